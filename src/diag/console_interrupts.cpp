@@ -1,0 +1,66 @@
+#include "diag/console_interrupts.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include "records/run_end.h"
+
+namespace kestro {
+namespace {
+
+struct ConsoleEvent {
+    int signal;
+    std::string_view name;
+    int status;
+};
+
+constexpr ConsoleEvent kConsoleEvents[] = {
+    {SIGINT, "control-C", kControlCStatus},
+    {SIGQUIT, "control-BREAK", kControlBreakStatus},
+    {SIGHUP, "window-CLOSE", kWindowCloseStatus},
+};
+
+sigset_t consoleSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const ConsoleEvent& event : kConsoleEvents) {
+        sigaddset(&signals, event.signal);
+    }
+    return signals;
+}
+
+// Runs on its own thread, so nothing of the ending runs in signal context.
+[[noreturn]] void onConsoleInterrupt(sigset_t signals) {
+    for (;;) {
+        int signal = 0;
+        if (sigwait(&signals, &signal) != 0) {
+            continue;
+        }
+        for (const ConsoleEvent& event : kConsoleEvents) {
+            if (event.signal == signal) {
+                endRunOnInterrupt(event.name, event.status);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void installConsoleInterruptHandler() {
+    ::signal(SIGPIPE, SIG_IGN);
+    const sigset_t signals = consoleSignals();
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &signals, &previous);
+    try {
+        std::thread(onConsoleInterrupt, signals).detach();
+    } catch (const std::system_error&) {
+        // Without the waiting thread the signals keep their default effect.
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+}
+
+}  // namespace kestro

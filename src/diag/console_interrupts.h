@@ -1,0 +1,19 @@
+// Console interrupts: Ctrl-C (SIGINT), Ctrl-Break (SIGQUIT, Ctrl-\ on a terminal) and the
+// terminal closing (SIGHUP).
+#pragma once
+
+namespace kestro {
+
+// Exit statuses after an interrupt: a shell's status for SIGINT, and the console's own
+// numbers for the other two events.
+inline constexpr int kControlCStatus = 130;
+inline constexpr int kControlBreakStatus = 1;
+inline constexpr int kWindowCloseStatus = 2;
+
+// To be called first, before any other thread exists. Blocks the three signals in every thread
+// and starts one thread that waits for them: on one it writes message 200 naming the event,
+// closes every unit once no record is half written, and ends the process with the event's
+// status. Also makes a closed pipe on the console a write failure instead of a silent death.
+void installConsoleInterruptHandler();
+
+}  // namespace kestro

@@ -1,0 +1,77 @@
+// The ends of the run and the failure report.
+//
+// The run ends in exactly one of four ways: the normal end, the stop after a limit report,
+// a failure report, or a console interrupt. All of them go through endRun, the one place that
+// closes the units (once) and ends the process. Records are handed to the operating system as
+// they are written, so nothing written before the end is lost.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace kestro {
+
+// Failure message numbers: each is also the exit status of a run ended by its report.
+enum MessageNumber : int {
+    kPermissionDenied = 9,
+    kInputRecordTooLong = 22,
+    kEndOfFileDuringRead = 24,
+    kFileNotFound = 29,
+    kOpenFailure = 30,
+    kErrorDuringWrite = 38,
+    kErrorDuringRead = 39,
+    kInsufficientMemory = 41,
+    kNoSuchDevice = 42,
+    kFileNameError = 43,
+    kWriteToReadOnlyFile = 47,
+    kListInputSyntaxError = 59,
+    kOutputOverflowsRecord = 66,
+    kConsoleInterrupt = 200,
+};
+
+enum class Severity { info, warning, error, severe };
+
+struct FailureMessage {
+    int number;
+    Severity severity;
+    std::string_view text;  // "%d" is the unit number, "%s" its file name
+};
+
+inline constexpr int kNormalEndStatus = 0;
+// A limit stop leaves this list entry and the ones after it undone; a calling script must be
+// able to tell that from a complete run, so it does not exit 0.
+inline constexpr int kLimitStopStatus = 3;
+
+// The catalogue entry for `number`. REQUIRES: `number` is one of MessageNumber.
+const FailureMessage& failureMessage(int number);
+
+// Prints the failure report for message `number` on `unit` to the standard error: the
+// operating system's description of `osError` when it is not 0, the message line and the
+// call-stack listing. Then closes every unit and ends the process with `number` as its exit
+// status. Does not return.
+[[noreturn]] void reportFailure(int number, int unit, int osError);
+
+// The stop after a limit report: prints nothing, closes every unit, exits kLimitStopStatus.
+[[noreturn]] void stopRun();
+
+// The normal end: closes every unit, exits 0.
+[[noreturn]] void finishRun();
+
+// Ends the run for a console interrupt from another thread: waits until no record is half
+// written, writes message 200 naming `eventName` (without a listing), closes every unit and
+// exits with `status`.
+[[noreturn]] void endRunOnInterrupt(std::string_view eventName, int status);
+
+// Appends the call-stack listing to the report text of `length` bytes held in `text` (room
+// for `capacity`) and returns the new length.
+using ListingAppender = std::size_t (*)(char* text, std::size_t length, std::size_t capacity);
+void setListingAppender(ListingAppender appender);
+
+// What ends the process once the units are closed. The default is _exit(status); tests and
+// fuzzers install one that throws, so that a run can end in-process. Must not return.
+using ProcessEnder = void (*)(int status);
+void setProcessEnder(ProcessEnder ender);
+// Lets a later in-process run close its units again (tests and fuzzers only).
+void rearmRunEnd();
+
+}  // namespace kestro

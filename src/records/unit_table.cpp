@@ -1,0 +1,299 @@
+// Units: opening, closing and the file system calls behind reading and writing.
+
+#include "records/unit_table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "records/run_end.h"
+#include "records/units.h"
+
+namespace kestro {
+namespace {
+
+using detail::Access;
+using detail::kFileNameCapacity;
+using detail::kReadBlockBytes;
+using detail::ReadBuffer;
+using detail::Unit;
+
+// Room for a partial record plus one block, the smallest buffer that can take a whole block.
+constexpr std::size_t kInitialReadCapacity = 2 * kReadBlockBytes;
+constexpr int kStandardOutput = 1;
+constexpr mode_t kCreateMode = 0666;  // before the umask, like any other program's new file
+
+Unit makeUnit(int number) {
+    Unit unit;
+    unit.number = number;
+    return unit;
+}
+
+Unit gUnits[] = {makeUnit(kListUnit), makeUnit(kTrackUnit), makeUnit(kOutputUnit)};
+
+bool isPermissionRefusal(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
+int openFailureNumber(int error) {
+    switch (error) {
+        case ENOENT:
+            return kFileNotFound;
+        case ENAMETOOLONG:
+            return kFileNameError;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return kPermissionDenied;
+        case ENXIO:
+        case ENODEV:
+            return kNoSuchDevice;
+        default:
+            return kOpenFailure;
+    }
+}
+
+std::string_view trimName(std::string_view name) {
+    const std::size_t first = name.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const std::size_t last = name.find_last_not_of(std::string_view(" \0", 2));
+    return name.substr(first, last + 1 - first);
+}
+
+void appendName(Unit& unit, std::string_view text) {
+    const std::size_t room = kFileNameCapacity - unit.fileNameLength;
+    const std::size_t length = text.size() < room ? text.size() : room;
+    std::memcpy(unit.fileName + unit.fileNameLength, text.data(), length);
+    unit.fileNameLength += length;
+}
+
+// The absolute form of the name, for failure reports: the working directory, "/" and the
+// name as it stands, without removing "." or ".." steps.
+void setFileName(Unit& unit, std::string_view name) {
+    unit.fileNameLength = 0;
+    if (name.empty()) {
+        return;
+    }
+    if (name.front() != '/' && ::getcwd(unit.fileName, kFileNameCapacity) != nullptr) {
+        unit.fileNameLength = std::strlen(unit.fileName);
+        if (unit.fileNameLength == 0 || unit.fileName[unit.fileNameLength - 1] != '/') {
+            appendName(unit, "/");
+        }
+    }
+    appendName(unit, name);
+}
+
+void ensureReadBuffer(Unit& unit) {
+    ReadBuffer& input = unit.input;
+    if (input.bytes == nullptr) {
+        input.bytes = new (std::nothrow) char[kInitialReadCapacity];
+        if (input.bytes == nullptr) {
+            reportFailure(kInsufficientMemory, unit.number, 0);
+        }
+        input.capacity = kInitialReadCapacity;
+    }
+    input.begin = input.end = input.scanned = 0;
+    input.fileEnded = false;
+}
+
+int openReadWriteOrReadOnly(const char* path, Access& access, int& error) {
+    access = Access::readWrite;
+    int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, kCreateMode);
+    if (fd >= 0 || !isPermissionRefusal(errno)) {
+        error = errno;
+        return fd;
+    }
+    const int refusal = errno;
+    access = Access::readOnly;
+    fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    error = errno;
+    // A file that does not exist and could not be created was refused, not missing.
+    if (fd < 0 && (error == ENOENT || isPermissionRefusal(error))) {
+        error = refusal;
+    }
+    return fd;
+}
+
+void growReadBuffer(Unit& unit) {
+    ReadBuffer& input = unit.input;
+    const std::size_t capacity = input.capacity * 2;
+    char* bytes = capacity > input.capacity ? new (std::nothrow) char[capacity] : nullptr;
+    if (bytes == nullptr) {
+        reportFailure(kInputRecordTooLong, unit.number, 0);
+    }
+    std::memcpy(bytes, input.bytes + input.begin, input.end - input.begin);
+    delete[] input.bytes;
+    input.bytes = bytes;
+    input.capacity = capacity;
+    input.end -= input.begin;
+    input.begin = 0;
+}
+
+// Makes room for one more block after the bytes not yet taken.
+void makeRoomForBlock(Unit& unit) {
+    ReadBuffer& input = unit.input;
+    if (input.capacity - input.end >= kReadBlockBytes) {
+        return;
+    }
+    if (input.begin > 0) {
+        std::memmove(input.bytes, input.bytes + input.begin, input.end - input.begin);
+        input.end -= input.begin;
+        input.begin = 0;
+    }
+    while (input.capacity - input.end < kReadBlockBytes) {
+        growReadBuffer(unit);
+    }
+}
+
+void writeAll(int fd, std::string_view bytes, int unitNumber) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            reportFailure(kErrorDuringWrite, unitNumber, errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void closeEntry(Unit& unit) {
+    if (unit.open) {
+        ::close(unit.fd);
+        unit.open = false;
+        unit.fd = -1;
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+std::recursive_mutex& recordLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+Unit& unitEntry(int number) {
+    for (Unit& unit : gUnits) {
+        if (unit.number == number) {
+            return unit;
+        }
+    }
+    // The tool uses units 10, 20 and 30 only; anything else is a fault in the tool itself.
+    std::abort();
+}
+
+bool fillReadBuffer(Unit& unit, std::unique_lock<std::recursive_mutex>& lock) {
+    ReadBuffer& input = unit.input;
+    if (input.fileEnded) {
+        return false;
+    }
+    makeRoomForBlock(unit);
+    const int fd = unit.fd;
+    char* destination = input.bytes + input.end;
+    lock.unlock();
+    ssize_t got = 0;
+    do {
+        got = ::read(fd, destination, kReadBlockBytes);
+    } while (got < 0 && errno == EINTR);
+    const int error = errno;
+    lock.lock();
+    if (got < 0) {
+        reportFailure(kErrorDuringRead, unit.number, error);
+    }
+    if (got == 0) {
+        input.fileEnded = true;
+        return false;
+    }
+    input.end += static_cast<std::size_t>(got);
+    return true;
+}
+
+void writeUnitBytes(int number, std::string_view bytes) {
+    if (number == kConsoleUnit) {
+        writeAll(kStandardOutput, bytes, number);
+        return;
+    }
+    Unit& unit = unitEntry(number);
+    if (unit.access == Access::readOnly) {
+        reportFailure(kWriteToReadOnlyFile, number, 0);
+    }
+    writeAll(unit.fd, bytes, number);
+    unit.written += static_cast<std::int64_t>(bytes.size());
+    if (unit.cutPending) {
+        unit.cutPending = false;
+        if (::ftruncate(unit.fd, static_cast<off_t>(unit.written)) != 0) {
+            reportFailure(kErrorDuringWrite, number, errno);
+        }
+    }
+}
+
+void closeAllUnits() {
+    for (Unit& unit : gUnits) {
+        closeEntry(unit);
+    }
+}
+
+}  // namespace detail
+
+void openUnit(int number, std::string_view name) {
+    std::unique_lock lock(detail::recordLock());
+    Unit& unit = detail::unitEntry(number);
+    const std::string_view trimmed = trimName(name);
+    setFileName(unit, trimmed);
+    ensureReadBuffer(unit);
+    unit.atEnd = false;
+    unit.written = 0;
+    unit.cutPending = false;
+    // No file system accepts a NUL byte inside a name.
+    if (trimmed.find('\0') != std::string_view::npos) {
+        reportFailure(kFileNameError, number, 0);
+    }
+    char path[kFileNameCapacity];
+    if (trimmed.size() >= sizeof path) {
+        reportFailure(kFileNameError, number, ENAMETOOLONG);
+    }
+    std::memcpy(path, trimmed.data(), trimmed.size());
+    path[trimmed.size()] = '\0';
+
+    // Opening a special file may block until a peer appears; an interrupt must still get in.
+    lock.unlock();
+    Access access = Access::readWrite;
+    int error = 0;
+    const int fd = openReadWriteOrReadOnly(path, access, error);
+    lock.lock();
+    if (fd < 0) {
+        reportFailure(openFailureNumber(error), number, error);
+    }
+    struct stat status {};
+    unit.cutPending = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    unit.fd = fd;
+    unit.access = access;
+    unit.open = true;
+}
+
+void closeUnit(int number) {
+    std::lock_guard lock(detail::recordLock());
+    closeEntry(detail::unitEntry(number));
+}
+
+std::string_view unitFileName(int number) {
+    if (number == kConsoleUnit) {
+        return kConsoleFileName;
+    }
+    if (number == kTextTargetUnit) {
+        return kTextTargetFileName;
+    }
+    const Unit& unit = detail::unitEntry(number);
+    return {unit.fileName, unit.fileNameLength};
+}
+
+}  // namespace kestro

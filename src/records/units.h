@@ -1,0 +1,38 @@
+// Files opened by unit number.
+//
+// Every file of the run is reached through a unit: 10 the list file, 20 the current track
+// file, 30 the current output file. The console is the standard output; it is always there
+// and is never opened or closed. None of these operations returns an error: any failure
+// other than the end of a file ends the run through the failure report (run_end.h).
+#pragma once
+
+#include <string_view>
+
+namespace kestro {
+
+inline constexpr int kListUnit = 10;
+inline constexpr int kTrackUnit = 20;
+inline constexpr int kOutputUnit = 30;
+// The standard output, as a failure report names it when a console record cannot be written.
+inline constexpr int kConsoleUnit = 6;
+inline constexpr std::string_view kConsoleFileName = "stdout";
+// What a failure report names for a record built in memory (the title's number text).
+inline constexpr int kTextTargetUnit = -5;
+inline constexpr std::string_view kTextTargetFileName = "Internal Formatted Write";
+
+// Opens `unit` on the file named by the text field `name`: leading blanks, and trailing blanks
+// and NUL bytes, are not part of the name. The file is opened for reading and writing at its
+// first byte, created empty when it does not exist, and never shortened at open; when
+// permission is refused it is opened for reading only. For a regular file the first write
+// cuts the file off after the written bytes, so that it ends up holding exactly what was
+// written through the unit. REQUIRES: `unit` is not open.
+void openUnit(int unit, std::string_view name);
+
+// Closes `unit`; the file stays where it is. Closing a unit that is not open does nothing.
+void closeUnit(int unit);
+
+// The absolute name `unit` was last opened with (empty for an empty name), the console's
+// name for kConsoleUnit and the text target's for kTextTargetUnit.
+std::string_view unitFileName(int unit);
+
+}  // namespace kestro

@@ -1,0 +1,129 @@
+#include "tracks/end_index.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kestro {
+namespace {
+
+constexpr int kMaxKeys = 2 * kTrackCapacity;
+// A power of two at least twice the number of keys, so that probes stay short.
+constexpr int kTableSize = 8192;
+static_assert(kTableSize >= 2 * kMaxKeys && (kTableSize & (kTableSize - 1)) == 0);
+// Each key's tracks plus one sentinel slot per key.
+constexpr int kMaxSlots = 2 * kTrackCapacity + kMaxKeys;
+constexpr std::int32_t kEmpty = -1;
+
+std::uint64_t hashRecord(const PointRecord& record) {
+    std::uint64_t hash = 0x243F6A8885A308D3ULL;
+    for (std::size_t at = 0; at < record.size(); at += sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, record.data() + at, sizeof word);
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
+        hash ^= hash >> 29;
+    }
+    return hash;
+}
+static_assert(kRecordColumns % sizeof(std::uint64_t) == 0);
+
+}  // namespace
+
+EndRecordIndex::EndRecordIndex()
+    : tableKey_(std::make_unique<std::int32_t[]>(kTableSize)),
+      occupiedSlots_(std::make_unique<std::int32_t[]>(kMaxKeys)),
+      keyRecord_(std::make_unique<const PointRecord*[]>(kMaxKeys)),
+      firstKey_(std::make_unique<std::int32_t[]>(kTrackCapacity + 1)),
+      lastKey_(std::make_unique<std::int32_t[]>(kTrackCapacity + 1)),
+      keyStart_(std::make_unique<std::int32_t[]>(kMaxKeys + 1)),
+      keyFill_(std::make_unique<std::int32_t[]>(kMaxKeys)),
+      entryTrack_(std::make_unique<std::int32_t[]>(kMaxSlots)),
+      nextUnretired_(std::make_unique<std::int32_t[]>(kMaxSlots)),
+      firstSlot_(std::make_unique<std::int32_t[]>(kTrackCapacity + 1)),
+      lastSlot_(std::make_unique<std::int32_t[]>(kTrackCapacity + 1)) {
+    std::fill_n(tableKey_.get(), kTableSize, kEmpty);
+}
+
+int EndRecordIndex::keyOf(const PointRecord& record) {
+    std::size_t slot = hashRecord(record) & (kTableSize - 1);
+    for (;; slot = (slot + 1) & (kTableSize - 1)) {
+        const std::int32_t key = tableKey_[slot];
+        if (key == kEmpty) {
+            tableKey_[slot] = keyCount_;
+            occupiedSlots_[occupiedCount_++] = static_cast<std::int32_t>(slot);
+            keyRecord_[keyCount_] = &record;
+            return keyCount_++;
+        }
+        if (*keyRecord_[key] == record) {
+            return key;
+        }
+    }
+}
+
+void EndRecordIndex::build(const TrackSet& tracks) {
+    for (int i = 0; i < occupiedCount_; ++i) {
+        tableKey_[occupiedSlots_[i]] = kEmpty;
+    }
+    occupiedCount_ = 0;
+    keyCount_ = 0;
+    const int n = tracks.trackCount;
+    for (int t = 1; t <= n; ++t) {
+        firstKey_[t] = keyOf(tracks.firstPoint[t]);
+        lastKey_[t] = keyOf(tracks.lastPoint[t]);
+    }
+    layOutKeys(n);
+    // Filling in ascending track order keeps every key's tracks sorted.
+    for (int t = 1; t <= n; ++t) {
+        firstSlot_[t] = fillSlot(firstKey_[t], t);
+        lastSlot_[t] = lastKey_[t] == firstKey_[t] ? -1 : fillSlot(lastKey_[t], t);
+    }
+}
+
+// Each key gets room for its tracks and one sentinel slot after them.
+void EndRecordIndex::layOutKeys(int trackCount) {
+    std::fill_n(keyStart_.get(), keyCount_ + 1, 0);
+    for (int t = 1; t <= trackCount; ++t) {
+        ++keyStart_[firstKey_[t] + 1];
+        if (lastKey_[t] != firstKey_[t]) {
+            ++keyStart_[lastKey_[t] + 1];
+        }
+    }
+    for (int k = 0; k < keyCount_; ++k) {
+        keyStart_[k + 1] += keyStart_[k] + 1;
+        keyFill_[k] = keyStart_[k];
+        const int sentinel = keyStart_[k + 1] - 1;
+        entryTrack_[sentinel] = 0;
+        nextUnretired_[sentinel] = sentinel;
+    }
+}
+
+int EndRecordIndex::fillSlot(int key, int t) {
+    const int slot = keyFill_[key]++;
+    entryTrack_[slot] = t;
+    nextUnretired_[slot] = slot;
+    return slot;
+}
+
+int EndRecordIndex::findUnretired(int slot) {
+    while (nextUnretired_[slot] != slot) {
+        nextUnretired_[slot] = nextUnretired_[nextUnretired_[slot]];
+        slot = nextUnretired_[slot];
+    }
+    return slot;
+}
+
+int EndRecordIndex::nextTrack(int key, int from) {
+    const std::int32_t* begin = entryTrack_.get() + keyStart_[key];
+    const int sentinel = keyStart_[key + 1] - 1;
+    const std::int32_t* atOrAbove = std::lower_bound(begin, static_cast<const std::int32_t*>(entryTrack_.get() + sentinel), from);
+    const int slot = findUnretired(static_cast<int>(atOrAbove - entryTrack_.get()));
+    return slot == sentinel ? 0 : entryTrack_[slot];
+}
+
+void EndRecordIndex::retire(int t) {
+    nextUnretired_[firstSlot_[t]] = firstSlot_[t] + 1;
+    if (lastSlot_[t] >= 0) {
+        nextUnretired_[lastSlot_[t]] = lastSlot_[t] + 1;
+    }
+}
+
+}  // namespace kestro

@@ -1,0 +1,23 @@
+// Loading one track file into the TrackSet.
+//
+// A track file holds four free-form header items, then data records: a record whose column 1
+// is "H" starts a track, one that begins "T  N" is the next point of the current track, and
+// every other record is passed over. Point records are kept whole as 120-column text.
+#pragma once
+
+#include <string_view>
+
+#include "tracks/track_set.h"
+
+namespace kestro {
+
+// Reads the track file named by the 80-column `listName` through unit 20 into `tracks`:
+// trackCount, maxPointCount, and per track its points, pointCount, firstPoint and lastPoint.
+// A track without points gets NUL records as its first and last points, so that it fits
+// only other tracks without points.
+// Ends the run when the file cannot be opened or read, when it ends inside its header, and,
+// after the limit report on the console, at the file's 2000th track, a track's 2000th point
+// or the file's 99,999th data record.
+void loadTrackFile(std::string_view listName, TrackSet& tracks);
+
+}  // namespace kestro
