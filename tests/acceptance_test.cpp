@@ -1,0 +1,97 @@
+// The worked runs kept beside the project: each folder holds the working directory before the
+// run (input/) and exactly what the run must print, its exit status and every file after it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/tool_run.h"
+
+namespace kestro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+std::vector<std::string> acceptanceCases() {
+    std::vector<std::string> cases;
+    const fs::path root = KESTRO_ACCEPTANCE_DIR;
+    if (!fs::is_directory(root)) {
+        return {"missing-acceptance-folder"};
+    }
+    for (const auto& entry : fs::directory_iterator(root)) {
+        if (entry.is_directory()) {
+            cases.push_back(entry.path().filename().string());
+        }
+    }
+    std::sort(cases.begin(), cases.end());
+    return cases;
+}
+
+std::map<std::string, std::string> filesBelow(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    if (fs::is_directory(root)) {
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            if (entry.is_regular_file()) {
+                files[fs::relative(entry.path(), root).string()] = readFile(entry.path());
+            }
+        }
+    }
+    return files;
+}
+
+class AcceptanceTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(AcceptanceTest, MatchesExpectedRunByteForByte) {
+    const fs::path folder = fs::path(KESTRO_ACCEPTANCE_DIR) / GetParam();
+    ASSERT_TRUE(fs::is_directory(folder / "expected")) << "no acceptance case at " << folder;
+    TempDir dir;
+    for (const auto& [name, bytes] : filesBelow(folder / "input")) {
+        dir.write(name, bytes);
+    }
+
+    const ToolResult run = runTool(dir.path());
+
+    const fs::path expected = folder / "expected";
+    const std::string expectedErr = replaceAll(readFile(expected / "stderr"), "@CWD@", dir.str());
+    EXPECT_EQ(visible(run.out), visible(readFile(expected / "stdout")));
+    EXPECT_EQ(visible(run.err), visible(expectedErr));
+    EXPECT_EQ(run.status, std::stoi(readFile(expected / "status")));
+    const auto expectedFiles = filesBelow(expected / "files");
+    const auto actualFiles = dir.files();
+    ASSERT_EQ(actualFiles.size(), expectedFiles.size());
+    for (const auto& [name, bytes] : expectedFiles) {
+        ASSERT_TRUE(actualFiles.contains(name)) << "missing file " << name;
+        EXPECT_EQ(visible(actualFiles.at(name)), visible(bytes)) << "file " << name;
+    }
+}
+
+std::string caseName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param.substr(0, 3);
+    for (const char c : info.param.substr(3)) {
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    }
+    return "case" + name;
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedRuns, AcceptanceTest, ::testing::ValuesIn(acceptanceCases()),
+                         caseName);
+
+}  // namespace
+}  // namespace kestro::testing

@@ -1,0 +1,276 @@
+// The run over the list file, its console lines and its failure reports, end to end.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/tool_run.h"
+#include "support/track_text.h"
+
+namespace kestro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOneTrack = trackFile({{"A", "B"}});
+const std::string kOneTrackOutput = [] { return chainBlock("x(00000)", {"A", "B"}); }();
+
+TEST(BatchRunTest, MissingListFileIsCreatedEmptyAndTheRunEndsNormally) {
+    TempDir dir;
+    const ToolResult run = runTool(dir.path());
+    EXPECT_EQ(run.out, kProgressLine);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{{"trklist.txt", ""}}));
+}
+
+TEST(BatchRunTest, EveryEntryIsHandledAndProgressIsPrintedOnceMore) {
+    TempDir dir;
+    dir.write("trklist.txt", "x.trk\r\n  y.trk  \n");
+    dir.write("x.trk", kOneTrack);
+    dir.write("y.trk", trackFile({{"C"}, {"D", "E", "F"}}));
+    const ToolResult run = runTool(dir.path());
+    EXPECT_EQ(visible(run.out), visible(entryLines("x.trk", 1, 2, "x_conn.trk") +
+                                        entryLines("  y.trk", 2, 3, "  y_conn.trk") +
+                                        std::string(kProgressLine)));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.read("x_conn.trk"), kOneTrackOutput);
+    // The base keeps the blanks before the name: they are columns of the list record.
+    EXPECT_EQ(dir.read("y_conn.trk"),
+              chainBlock("  y(00000)", {"C"}) + chainBlock("  y(00000)", {"D", "E", "F"}));
+}
+
+TEST(BatchRunTest, NamesAreTrimmedKeepInnerBlanksAndAreCutToEightyColumns) {
+    TempDir dir;
+    const std::string longName = std::string(60, 'n') + ".trk" + std::string(40, 'z');
+    dir.write("trklist.txt", "  my track.trk   \n" + longName + "\n");
+    dir.write("my track.trk", kOneTrack);
+    dir.write(std::string(60, 'n') + ".trk" + std::string(16, 'z'), kOneTrack);
+    const ToolResult run = runTool(dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.read("my track_conn.trk"), chainBlock("  my track(00000)", {"A", "B"}));
+    EXPECT_EQ(dir.read(std::string(60, 'n') + "_conn.trk"),
+              chainBlock(std::string(60, 'n') + "(00000)", {"A", "B"}));
+    // Only the first 40 columns of a name are shown.
+    EXPECT_NE(run.out.find("\r\n" + std::string(40, 'n') + "    1 LINES"), std::string::npos);
+}
+
+TEST(BatchRunTest, OutputNameIsTheBaseBeforeTheFirstDotAndTheSuffix) {
+    struct Case {
+        std::string listName;
+        std::string outputName;  // as the console shows it, before its blank padding
+        std::string title;       // of the chain blocks
+    };
+    const std::string base73(73, 'b');
+    const Case cases[] = {
+        {"run7.part2.trk", "run7_conn.trk", "run7(00000)"},
+        {"noextension", "_conn.trk", "(00000)"},
+        {".hidden", "_conn.trk", "(00000)"},
+        {base73 + ".t", base73 + "_conn.t", base73 + "(00000)"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("trklist.txt", c.listName + "\n");
+        dir.write(c.listName, kOneTrack);
+        const ToolResult run = runTool(dir.path());
+        EXPECT_EQ(visible(run.out), visible(entryLines(c.listName, 1, 2, c.outputName) +
+                                            std::string(kProgressLine)))
+            << c.listName;
+        EXPECT_EQ(run.status, 0) << c.listName << ": " << run.err;
+        EXPECT_EQ(dir.read(c.outputName), chainBlock(c.title, {"A", "B"})) << c.listName;
+    }
+}
+
+TEST(BatchRunTest, TitleWithoutRoomForItsNumberTextFails66WithTheOutputLeftAlone) {
+    TempDir dir;
+    const std::string base(74, 'b');  // first "." in column 75: 6 columns left
+    dir.write("trklist.txt", "ok.trk\n" + base + ".trk\n");
+    dir.write("ok.trk", kOneTrack);
+    dir.write(base + ".trk", kOneTrack);
+    dir.write(base + "_conn.", "earlier bytes");
+    const ToolResult run = runTool(dir.path());
+    EXPECT_EQ(visible(run.out), visible(entryLines("ok.trk", 1, 2, "ok_conn.trk") +
+                                        entryLines(base + ".trk", 1, 2, base + "_conn.")));
+    EXPECT_EQ(run.err,
+              "kestro: severe (66): output statement overflows record, unit -5, file Internal "
+              "Formatted Write\r\r\n");
+    EXPECT_EQ(run.status, 66);
+    EXPECT_EQ(dir.read("ok_conn.trk"), chainBlock("ok(00000)", {"A", "B"}));
+    EXPECT_EQ(dir.read(base + "_conn."), "earlier bytes");
+}
+
+// A run that ends with a failure report while handling the entry of `listName`.
+struct FailureCase {
+    std::string name;
+    std::string list;
+    std::map<std::string, std::string> files;
+    std::string expectedOut;  // after the progress line of the failing entry
+    std::string expectedErr;  // with @ for the working directory
+    int status;
+};
+
+std::string withDirectory(std::string text, const std::string& dir) {
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
+        text.replace(at, 1, dir);
+        at += dir.size();
+    }
+    return text;
+}
+
+TEST(BatchRunTest, FailuresReportExactlyAndKeepEarlierOutputs) {
+    const std::string ok = entryLines("ok.trk", 1, 2, "ok_conn.trk");
+    const std::string blankName(40, ' ');
+    const FailureCase cases[] = {
+        {"blank list record", "ok.trk\n\n", {}, blankName,
+         "kestro: No such file or directory\r\n"
+         "kestro: severe (29): file not found, unit 20, file \r\r\n",
+         29},
+        {"missing track file is created, then ends in its header", "ok.trk\nnew.trk\n", {},
+         padded("new.trk", 40),
+         "kestro: severe (24): end-of-file during read, unit 20, file @/new.trk\r\r\n", 24},
+        {"header runs out", "ok.trk\nshort.trk\n", {{"short.trk", "a\n\nb\n  \nc\n"}},
+         padded("short.trk", 40),
+         "kestro: severe (24): end-of-file during read, unit 20, file @/short.trk\r\r\n", 24},
+        {"header value over 2049 bytes", "ok.trk\nlong.trk\n",
+         {{"long.trk", "a\n" + std::string(2050, 'v') + "\nc\nd\n"}}, padded("long.trk", 40),
+         "kestro: severe (59): list-directed I/O syntax error, unit 20, file @/long.trk\r\r\n", 59},
+        {"missing directory", "ok.trk\nnodir/x.trk\n", {}, padded("nodir/x.trk", 40),
+         "kestro: No such file or directory\r\n"
+         "kestro: severe (29): file not found, unit 20, file @/nodir/x.trk\r\r\n",
+         29},
+        {"track file is a directory", "ok.trk\nsub.d\n", {{"sub.d/keep", ""}}, padded("sub.d", 40),
+         "kestro: Is a directory\r\nkestro: severe (30): open failure, unit 20, file @/sub.d\r\r\n",
+         30},
+        {"NUL byte inside the name", std::string("ok.trk\na\0b.trk\n", 15), {},
+         padded(std::string("a\0b.trk", 7), 40),
+         "kestro: severe (43): file name specification error, unit 20, file @/a" +
+             std::string(1, '\0') + "b.trk\r\r\n",
+         43},
+    };
+    for (const FailureCase& c : cases) {
+        TempDir dir;
+        dir.write("trklist.txt", c.list);
+        dir.write("ok.trk", kOneTrack);
+        for (const auto& [name, bytes] : c.files) {
+            dir.write(name, bytes);
+        }
+        const ToolResult run = runTool(dir.path());
+        EXPECT_EQ(visible(run.out), visible(ok + std::string(kProgressLine) + c.expectedOut))
+            << c.name;
+        EXPECT_EQ(visible(run.err), visible(withDirectory(c.expectedErr, dir.str()))) << c.name;
+        EXPECT_EQ(run.status, c.status) << c.name;
+        EXPECT_EQ(dir.read("ok_conn.trk"), chainBlock("ok(00000)", {"A", "B"})) << c.name;
+    }
+}
+
+TEST(BatchRunTest, MissingTrackFileIsLeftBehindEmpty) {
+    TempDir dir;
+    dir.write("trklist.txt", "gone.trk\n");
+    const ToolResult run = runTool(dir.path());
+    EXPECT_EQ(run.status, 24);
+    EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{{"trklist.txt", "gone.trk\n"},
+                                                               {"gone.trk", ""}}));
+}
+
+TEST(BatchRunTest, FullDiskBehindTheOutputNameFails38WithTheSystemsText) {
+    TempDir dir;
+    dir.write("trklist.txt", "ok.trk\nfull.trk\n");
+    dir.write("ok.trk", kOneTrack);
+    dir.write("full.trk", kOneTrack);
+    fs::create_symlink("/dev/full", dir.path() / "full_conn.trk");
+    const ToolResult run = runTool(dir.path());
+    EXPECT_EQ(visible(run.out),
+              visible(entryLines("ok.trk", 1, 2, "ok_conn.trk") +
+                      entryLines("full.trk", 1, 2, "full_conn.trk")));
+    EXPECT_EQ(run.err, "kestro: No space left on device\r\nkestro: severe (38): error during "
+                       "write, unit 30, file " + dir.str() + "/full_conn.trk\r\r\n");
+    EXPECT_EQ(run.status, 38);
+    EXPECT_EQ(dir.read("ok_conn.trk"), chainBlock("ok(00000)", {"A", "B"}));
+}
+
+TEST(BatchRunTest, ConsoleThatCannotBeWrittenFails38ForTheStandardOutput) {
+    for (const bool closedPipe : {false, true}) {
+        TempDir dir;
+        ToolOptions options;
+        if (closedPipe) {
+            options.stdoutClosedPipe = true;
+        } else {
+            options.stdoutFile = "/dev/full";
+        }
+        const ToolResult run = runTool(dir.path(), options);
+        const std::string osText = closedPipe ? "Broken pipe" : "No space left on device";
+        EXPECT_EQ(run.err, "kestro: " + osText +
+                               "\r\nkestro: severe (38): error during write, unit 6, file "
+                               "stdout\r\r\n");
+        EXPECT_EQ(run.status, 38);
+        EXPECT_TRUE(dir.exists("trklist.txt"));
+    }
+}
+
+// File permissions bind only an unprivileged user; as root the tool is run as uid 65534.
+ToolOptions unprivileged() {
+    ToolOptions options;
+    options.unprivileged = canDropPrivileges();
+    return options;
+}
+
+TEST(BatchRunTest, ReadOnlyOutputFileFails47AndIsLeftUnchanged) {
+    TempDir dir;
+    dir.write("trklist.txt", "ok.trk\nro.trk\n");
+    dir.write("ok.trk", kOneTrack);
+    dir.write("ro.trk", kOneTrack);
+    dir.write("ro_conn.trk", "old contents\r\n");
+    fs::permissions(dir.path() / "ro_conn.trk", fs::perms::owner_read | fs::perms::group_read |
+                                                    fs::perms::others_read);
+    const ToolResult run = runTool(dir.path(), unprivileged());
+    EXPECT_EQ(visible(run.out), visible(entryLines("ok.trk", 1, 2, "ok_conn.trk") +
+                                        entryLines("ro.trk", 1, 2, "ro_conn.trk")));
+    EXPECT_EQ(run.err, "kestro: severe (47): write to READONLY file, unit 30, file " +
+                           dir.str() + "/ro_conn.trk\r\r\n");
+    EXPECT_EQ(run.status, 47);
+    EXPECT_EQ(dir.read("ro_conn.trk"), "old contents\r\n");
+    EXPECT_EQ(dir.read("ok_conn.trk"), chainBlock("ok(00000)", {"A", "B"}));
+}
+
+TEST(BatchRunTest, ReadOnlyTrackFileIsStillRead) {
+    TempDir dir;
+    dir.write("trklist.txt", "ro.trk\n");
+    dir.write("ro.trk", kOneTrack);
+    fs::permissions(dir.path() / "ro.trk", fs::perms::owner_read | fs::perms::group_read |
+                                               fs::perms::others_read);
+    const ToolResult run = runTool(dir.path(), unprivileged());
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.read("ro_conn.trk"), chainBlock("ro(00000)", {"A", "B"}));
+}
+
+TEST(BatchRunTest, UnreadableTrackFileFails9) {
+    TempDir dir;
+    dir.write("trklist.txt", "secret.trk\n");
+    dir.write("secret.trk", kOneTrack);
+    fs::permissions(dir.path() / "secret.trk", fs::perms::owner_write);
+    const ToolResult run = runTool(dir.path(), unprivileged());
+    EXPECT_EQ(run.err, "kestro: Permission denied\r\nkestro: severe (9): permission to access "
+                       "file denied, unit 20, file " + dir.str() + "/secret.trk\r\r\n");
+    EXPECT_EQ(run.status, 9);
+}
+
+TEST(BatchRunTest, UncreatableTrackFileFails9) {
+    TempDir dir;
+    dir.write("trklist.txt", "locked/new.trk\n");
+    fs::create_directory(dir.path() / "locked");
+    fs::permissions(dir.path() / "locked", fs::perms::owner_all | fs::perms::group_read |
+                                               fs::perms::group_exec | fs::perms::others_read |
+                                               fs::perms::others_exec);
+    const ToolResult run = runTool(dir.path(), unprivileged());
+    EXPECT_EQ(run.err, "kestro: Permission denied\r\nkestro: severe (9): permission to access "
+                       "file denied, unit 20, file " + dir.str() + "/locked/new.trk\r\r\n");
+    EXPECT_EQ(run.status, 9);
+    EXPECT_FALSE(dir.exists("locked/new.trk"));
+}
+
+}  // namespace
+}  // namespace kestro::testing

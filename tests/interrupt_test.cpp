@@ -1,0 +1,116 @@
+// Console interrupts and the call-stack listing, end to end with real signals.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <regex>
+#include <string>
+
+#include "diag/call_stack.h"
+#include "support/tool_run.h"
+#include "support/track_text.h"
+
+namespace kestro::testing {
+namespace {
+
+TEST(InterruptTest, EachConsoleSignalEndsTheRunWithMessage200AndItsStatus) {
+    struct Case {
+        int signal;
+        std::string_view event;
+        int status;
+    };
+    for (const Case& c : {Case{SIGINT, "control-C", 130}, Case{SIGQUIT, "control-BREAK", 1},
+                          Case{SIGHUP, "window-CLOSE", 2}}) {
+        TempDir dir;
+        dir.write("trklist.txt", "done.trk\nfifo.trk\nnever.trk\n");
+        dir.write("done.trk", trackFile({{"A", "B"}, {"B", "C"}}));
+        ASSERT_EQ(::mkfifo((dir.path() / "fifo.trk").c_str(), 0666), 0);
+        // The listing stays on: an interrupt never prints one.
+        ToolOptions options;
+        options.env.clear();
+        ToolProcess tool(dir.path(), options);
+        // The run blocks reading the FIFO, which no one writes.
+        ASSERT_TRUE(tool.waitForOutput(std::string(kProgressLine) + padded("fifo.trk", 40)));
+        tool.sendSignal(c.signal);
+        const ToolResult run = tool.finish();
+        EXPECT_EQ(run.err, "kestro: error (200): program aborting due to " +
+                               std::string(c.event) + " event\r\r\n");
+        EXPECT_EQ(run.status, c.status) << c.event;
+        EXPECT_EQ(run.out, entryLines("done.trk", 2, 2, "done_conn.trk") +
+                               std::string(kProgressLine) + padded("fifo.trk", 40));
+        EXPECT_EQ(dir.read("done_conn.trk"), chainBlock("done(00000)", {"A", "B", "C"}));
+        EXPECT_FALSE(dir.exists("never.trk"));
+    }
+}
+
+TEST(InterruptTest, OtherSignalsKeepTheirDefaultEffect) {
+    TempDir dir;
+    dir.write("trklist.txt", "fifo.trk\n");
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo.trk").c_str(), 0666), 0);
+    ToolProcess tool(dir.path());
+    ASSERT_TRUE(tool.waitForOutput(padded("fifo.trk", 40)));
+    tool.sendSignal(SIGTERM);
+    const ToolResult run = tool.finish();
+    EXPECT_EQ(run.signal, SIGTERM);
+    EXPECT_EQ(run.err, "");
+}
+
+ToolResult runMissingTrackFile(TempDir& dir, std::vector<std::pair<std::string, std::string>> env) {
+    dir.write("trklist.txt", "missing.trk\n");
+    ToolOptions options;
+    options.env = std::move(env);
+    return runTool(dir.path(), options);
+}
+
+TEST(CallStackListingTest, FollowsTheMessageLineWithOneLinePerFrame) {
+    TempDir dir;
+    const ToolResult run = runMissingTrackFile(dir, {});
+    EXPECT_EQ(run.status, 24);
+    const std::string messageLine =
+        "kestro: severe (24): end-of-file during read, unit 20, file " + dir.str() +
+        "/missing.trk\r\r\n";
+    ASSERT_EQ(run.err.substr(0, messageLine.size()), messageLine);
+    const std::string header =
+        "Image              PC        Routine            Line        Source             \r\n";
+    ASSERT_EQ(run.err.substr(messageLine.size(), header.size()), header);
+
+    const std::regex frameLine(
+        "([^\r\n]{17})  [0-9A-F]{8}  Unknown {15}Unknown  Unknown\r\n");
+    std::string frames = run.err.substr(messageLine.size() + header.size());
+    int count = 0;
+    bool toolFrame = false;
+    for (std::smatch match; std::regex_search(frames, match, frameLine,
+                                              std::regex_constants::match_continuous);
+         frames = match.suffix()) {
+        ++count;
+        toolFrame = toolFrame || match[1].str().starts_with("travenlocke_new  ");
+    }
+    EXPECT_EQ(frames, "") << "lines that are not frame lines:\n" << visible(frames);
+    EXPECT_GE(count, 3);
+    EXPECT_TRUE(toolFrame) << visible(run.err);
+}
+
+TEST(CallStackListingTest, SwitchTurnsTheListingOffOnlyForTrueValues) {
+    struct Case {
+        std::string value;
+        bool off;
+    };
+    const Case cases[] = {{"1", true},   {"yes", true},  {"TRUE", true}, {"t", true},
+                          {"Y", true},   {"007", true},  {"0", false},    {"00", false},
+                          {"no", false}, {"false", false}, {"", false},   {"1x", false},
+                          {"-1", false}, {"on", false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(listingSwitchedOff(c.value), c.off) << "'" << c.value << "'";
+    }
+    // And in the tool itself, read from its environment.
+    for (const Case& c : {cases[0], cases[1], cases[2], cases[6], cases[8], cases[10]}) {
+        TempDir dir;
+        const ToolResult run = runMissingTrackFile(dir, {{"KESTRO_DISABLE_STACK_TRACE", c.value}});
+        EXPECT_EQ(run.err.find("Image  ") == std::string::npos, c.off) << "'" << c.value << "'";
+        EXPECT_EQ(run.status, 24);
+    }
+}
+
+}  // namespace
+}  // namespace kestro::testing

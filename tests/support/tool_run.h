@@ -1,0 +1,95 @@
+// Runs the built tool as a separate process in a folder of its own, and reads back what it did:
+// standard output, standard error, exit status and every file of the folder, byte for byte.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kestro::testing {
+
+// A fresh, empty folder under the system's temporary folder, removed with everything in it
+// when the object goes. Its path is resolved (no symbolic links), as the tool sees it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+
+    void write(const std::string& name, std::string_view bytes) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    // Every regular file below the folder (names relative to it) with its bytes.
+    std::map<std::string, std::string> files() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+struct ToolResult {
+    std::string out;     // standard output
+    std::string err;     // standard error
+    int status = -1;     // exit status, or -1 when a signal ended the process
+    int signal = 0;      // the signal that ended the process, 0 when it exited
+};
+
+struct ToolOptions {
+    // Added to a small clean environment (PATH, the sanitizers' options). By default the
+    // call-stack listing is switched off, so that failure reports can be compared exactly.
+    std::vector<std::pair<std::string, std::string>> env = {{"KESTRO_DISABLE_STACK_TRACE", "1"}};
+    // Run as uid/gid 65534, so that file permissions apply also when the tests run as root.
+    bool unprivileged = false;
+    // Extra resource limit on the address space, in bytes (0: none).
+    unsigned long long addressSpaceLimit = 0;
+    // When set, the standard output goes to this file (such as /dev/full) instead of a pipe.
+    std::string stdoutFile;
+    // The standard output is a pipe whose reading end is already closed.
+    bool stdoutClosedPipe = false;
+};
+
+// A running tool: its output can be waited for before a signal is sent.
+class ToolProcess {
+public:
+    ToolProcess(const std::filesystem::path& dir, const ToolOptions& options = {});
+    ~ToolProcess();
+    ToolProcess(const ToolProcess&) = delete;
+    ToolProcess& operator=(const ToolProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Reads standard output until it contains `text`; false when the output ends first or
+    // `seconds` pass.
+    bool waitForOutput(std::string_view text, int seconds = 20);
+    void sendSignal(int signal) const;
+    // Reads both streams to their end and waits for the process.
+    ToolResult finish();
+
+private:
+    bool pump(int timeoutMs);
+
+    pid_t pid_ = -1;
+    int outFd_ = -1;
+    int errFd_ = -1;
+    ToolResult result_;
+};
+
+ToolResult runTool(const std::filesystem::path& dir, const ToolOptions& options = {});
+
+// The built tool.
+std::filesystem::path toolPath();
+
+// True when this process may switch to another user (it runs as root).
+bool canDropPrivileges();
+
+// Text with CR, LF and non-printing bytes shown, for readable assertion messages.
+std::string visible(std::string_view bytes);
+
+}  // namespace kestro::testing
