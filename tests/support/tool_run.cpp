@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -102,6 +103,35 @@ std::map<std::string, std::string> TempDir::files() const {
 
 fs::path toolPath() { return KESTRO_TOOL_PATH; }
 
+namespace {
+
+// A copy of the tool that uid 65534 can reach: the build folder may lie below a folder that
+// only its owner may enter.
+class SharedToolCopy {
+public:
+    SharedToolCopy() : dir_(std::make_unique<TempDir>()) {
+        path_ = dir_->path() / toolPath().filename();
+        fs::copy_file(toolPath(), path_);
+        fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+        fs::permissions(dir_->path(), fs::perms::owner_all | fs::perms::group_exec |
+                                          fs::perms::others_exec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    std::unique_ptr<TempDir> dir_;
+    fs::path path_;
+};
+
+fs::path unprivilegedToolPath() {
+    static const SharedToolCopy copy;
+    return copy.path();
+}
+
+}  // namespace
+
 bool canDropPrivileges() { return ::geteuid() == 0; }
 
 ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
@@ -110,7 +140,8 @@ ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    const std::string binary = toolPath().string();
+    const std::string binary =
+        options.unprivileged ? unprivilegedToolPath().string() : toolPath().string();
     const std::string workDir = dir.string();
     std::vector<std::string> env = childEnvironment(options);
     std::vector<char*> envp;
