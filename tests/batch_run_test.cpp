@@ -1,7 +1,10 @@
 // The run over the list file, its console lines and its failure reports, end to end.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -32,9 +35,9 @@ TEST(BatchRunTest, EveryEntryIsHandledAndProgressIsPrintedOnceMore) {
     dir.write("x.trk", kOneTrack);
     dir.write("y.trk", trackFile({{"C"}, {"D", "E", "F"}}));
     const ToolResult run = runTool(dir.path());
-    EXPECT_EQ(visible(run.out), visible(entryLines("x.trk", 1, 2, "x_conn.trk") +
-                                        entryLines("  y.trk", 2, 3, "  y_conn.trk") +
-                                        std::string(kProgressLine)));
+    EXPECT_EQ(visible(run.out),
+              visible(entryLines("x.trk", 1, 2, "x_conn.trk") +
+                      entryLines("  y.trk", 2, 3, "  y_conn.trk") + std::string(kProgressLine)));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(dir.read("x_conn.trk"), kOneTrackOutput);
@@ -76,8 +79,8 @@ TEST(BatchRunTest, OutputNameIsTheBaseBeforeTheFirstDotAndTheSuffix) {
         dir.write("trklist.txt", c.listName + "\n");
         dir.write(c.listName, kOneTrack);
         const ToolResult run = runTool(dir.path());
-        EXPECT_EQ(visible(run.out), visible(entryLines(c.listName, 1, 2, c.outputName) +
-                                            std::string(kProgressLine)))
+        EXPECT_EQ(visible(run.out),
+                  visible(entryLines(c.listName, 1, 2, c.outputName) + std::string(kProgressLine)))
             << c.listName;
         EXPECT_EQ(run.status, 0) << c.listName << ": " << run.err;
         EXPECT_EQ(dir.read(c.outputName), chainBlock(c.title, {"A", "B"})) << c.listName;
@@ -124,27 +127,54 @@ TEST(BatchRunTest, FailuresReportExactlyAndKeepEarlierOutputs) {
     const std::string ok = entryLines("ok.trk", 1, 2, "ok_conn.trk");
     const std::string blankName(40, ' ');
     const FailureCase cases[] = {
-        {"blank list record", "ok.trk\n\n", {}, blankName,
+        {"blank list record",
+         "ok.trk\n\n",
+         {},
+         blankName,
          "kestro: No such file or directory\r\n"
          "kestro: severe (29): file not found, unit 20, file \r\r\n",
          29},
-        {"missing track file is created, then ends in its header", "ok.trk\nnew.trk\n", {},
+        {"missing track file is created, then ends in its header",
+         "ok.trk\nnew.trk\n",
+         {},
          padded("new.trk", 40),
-         "kestro: severe (24): end-of-file during read, unit 20, file @/new.trk\r\r\n", 24},
-        {"header runs out", "ok.trk\nshort.trk\n", {{"short.trk", "a\n\nb\n  \nc\n"}},
+         "kestro: severe (24): end-of-file during read, unit 20, file @/new.trk\r\r\n",
+         24},
+        {"header runs out",
+         "ok.trk\nshort.trk\n",
+         {{"short.trk", "a\n\nb\n  \nc\n"}},
          padded("short.trk", 40),
-         "kestro: severe (24): end-of-file during read, unit 20, file @/short.trk\r\r\n", 24},
-        {"header value over 2049 bytes", "ok.trk\nlong.trk\n",
-         {{"long.trk", "a\n" + std::string(2050, 'v') + "\nc\nd\n"}}, padded("long.trk", 40),
-         "kestro: severe (59): list-directed I/O syntax error, unit 20, file @/long.trk\r\r\n", 59},
-        {"missing directory", "ok.trk\nnodir/x.trk\n", {}, padded("nodir/x.trk", 40),
+         "kestro: severe (24): end-of-file during read, unit 20, file @/short.trk\r\r\n",
+         24},
+        {"header value over 2049 bytes",
+         "ok.trk\nlong.trk\n",
+         {{"long.trk", "a\n" + std::string(2050, 'v') + "\nc\nd\n"}},
+         padded("long.trk", 40),
+         "kestro: severe (59): list-directed I/O syntax error, unit 20, file @/long.trk\r\r\n",
+         59},
+        {"missing directory",
+         "ok.trk\nnodir/x.trk\n",
+         {},
+         padded("nodir/x.trk", 40),
          "kestro: No such file or directory\r\n"
          "kestro: severe (29): file not found, unit 20, file @/nodir/x.trk\r\r\n",
          29},
-        {"track file is a directory", "ok.trk\nsub.d\n", {{"sub.d/keep", ""}}, padded("sub.d", 40),
+        {"track file is a directory",
+         "ok.trk\nsub.d\n",
+         {{"sub.d/keep", ""}},
+         padded("sub.d", 40),
          "kestro: Is a directory\r\nkestro: severe (30): open failure, unit 20, file @/sub.d\r\r\n",
          30},
-        {"NUL byte inside the name", std::string("ok.trk\na\0b.trk\n", 15), {},
+        {"file system reports a read error",
+         "ok.trk\n/proc/self/mem\n",
+         {},
+         padded("/proc/self/mem", 40),
+         "kestro: Input/output error\r\n"
+         "kestro: severe (39): error during read, unit 20, file /proc/self/mem\r\r\n",
+         39},
+        {"NUL byte inside the name",
+         std::string("ok.trk\na\0b.trk\n", 15),
+         {},
          padded(std::string("a\0b.trk", 7), 40),
          "kestro: severe (43): file name specification error, unit 20, file @/a" +
              std::string(1, '\0') + "b.trk\r\r\n",
@@ -166,6 +196,25 @@ TEST(BatchRunTest, FailuresReportExactlyAndKeepEarlierOutputs) {
     }
 }
 
+TEST(BatchRunTest, SocketAsTrackFileFails42) {
+    TempDir dir;
+    dir.write("trklist.txt", "peer.sock\n");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = (dir.path() / "peer.sock").string();
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const ToolResult run = runTool(dir.path());
+    ::close(listener);
+    EXPECT_EQ(run.err,
+              "kestro: No such device or address\r\nkestro: severe (42): no such device, "
+              "unit 20, file " +
+                  path + "\r\r\n");
+    EXPECT_EQ(run.status, 42);
+}
+
 TEST(BatchRunTest, MissingTrackFileIsLeftBehindEmpty) {
     TempDir dir;
     dir.write("trklist.txt", "gone.trk\n");
@@ -182,11 +231,12 @@ TEST(BatchRunTest, FullDiskBehindTheOutputNameFails38WithTheSystemsText) {
     dir.write("full.trk", kOneTrack);
     fs::create_symlink("/dev/full", dir.path() / "full_conn.trk");
     const ToolResult run = runTool(dir.path());
-    EXPECT_EQ(visible(run.out),
-              visible(entryLines("ok.trk", 1, 2, "ok_conn.trk") +
-                      entryLines("full.trk", 1, 2, "full_conn.trk")));
-    EXPECT_EQ(run.err, "kestro: No space left on device\r\nkestro: severe (38): error during "
-                       "write, unit 30, file " + dir.str() + "/full_conn.trk\r\r\n");
+    EXPECT_EQ(visible(run.out), visible(entryLines("ok.trk", 1, 2, "ok_conn.trk") +
+                                        entryLines("full.trk", 1, 2, "full_conn.trk")));
+    EXPECT_EQ(run.err,
+              "kestro: No space left on device\r\nkestro: severe (38): error during "
+              "write, unit 30, file " +
+                  dir.str() + "/full_conn.trk\r\r\n");
     EXPECT_EQ(run.status, 38);
     EXPECT_EQ(dir.read("ok_conn.trk"), chainBlock("ok(00000)", {"A", "B"}));
 }
@@ -223,13 +273,13 @@ TEST(BatchRunTest, ReadOnlyOutputFileFails47AndIsLeftUnchanged) {
     dir.write("ok.trk", kOneTrack);
     dir.write("ro.trk", kOneTrack);
     dir.write("ro_conn.trk", "old contents\r\n");
-    fs::permissions(dir.path() / "ro_conn.trk", fs::perms::owner_read | fs::perms::group_read |
-                                                    fs::perms::others_read);
+    fs::permissions(dir.path() / "ro_conn.trk",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const ToolResult run = runTool(dir.path(), unprivileged());
     EXPECT_EQ(visible(run.out), visible(entryLines("ok.trk", 1, 2, "ok_conn.trk") +
                                         entryLines("ro.trk", 1, 2, "ro_conn.trk")));
-    EXPECT_EQ(run.err, "kestro: severe (47): write to READONLY file, unit 30, file " +
-                           dir.str() + "/ro_conn.trk\r\r\n");
+    EXPECT_EQ(run.err, "kestro: severe (47): write to READONLY file, unit 30, file " + dir.str() +
+                           "/ro_conn.trk\r\r\n");
     EXPECT_EQ(run.status, 47);
     EXPECT_EQ(dir.read("ro_conn.trk"), "old contents\r\n");
     EXPECT_EQ(dir.read("ok_conn.trk"), chainBlock("ok(00000)", {"A", "B"}));
@@ -239,8 +289,8 @@ TEST(BatchRunTest, ReadOnlyTrackFileIsStillRead) {
     TempDir dir;
     dir.write("trklist.txt", "ro.trk\n");
     dir.write("ro.trk", kOneTrack);
-    fs::permissions(dir.path() / "ro.trk", fs::perms::owner_read | fs::perms::group_read |
-                                               fs::perms::others_read);
+    fs::permissions(dir.path() / "ro.trk",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const ToolResult run = runTool(dir.path(), unprivileged());
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
@@ -253,8 +303,10 @@ TEST(BatchRunTest, UnreadableTrackFileFails9) {
     dir.write("secret.trk", kOneTrack);
     fs::permissions(dir.path() / "secret.trk", fs::perms::owner_write);
     const ToolResult run = runTool(dir.path(), unprivileged());
-    EXPECT_EQ(run.err, "kestro: Permission denied\r\nkestro: severe (9): permission to access "
-                       "file denied, unit 20, file " + dir.str() + "/secret.trk\r\r\n");
+    EXPECT_EQ(run.err,
+              "kestro: Permission denied\r\nkestro: severe (9): permission to access "
+              "file denied, unit 20, file " +
+                  dir.str() + "/secret.trk\r\r\n");
     EXPECT_EQ(run.status, 9);
 }
 
@@ -266,8 +318,10 @@ TEST(BatchRunTest, UncreatableTrackFileFails9) {
                                                fs::perms::group_exec | fs::perms::others_read |
                                                fs::perms::others_exec);
     const ToolResult run = runTool(dir.path(), unprivileged());
-    EXPECT_EQ(run.err, "kestro: Permission denied\r\nkestro: severe (9): permission to access "
-                       "file denied, unit 20, file " + dir.str() + "/locked/new.trk\r\r\n");
+    EXPECT_EQ(run.err,
+              "kestro: Permission denied\r\nkestro: severe (9): permission to access "
+              "file denied, unit 20, file " +
+                  dir.str() + "/locked/new.trk\r\r\n");
     EXPECT_EQ(run.status, 9);
     EXPECT_FALSE(dir.exists("locked/new.trk"));
 }

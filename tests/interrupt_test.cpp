@@ -34,8 +34,8 @@ TEST(InterruptTest, EachConsoleSignalEndsTheRunWithMessage200AndItsStatus) {
         ASSERT_TRUE(tool.waitForOutput(std::string(kProgressLine) + padded("fifo.trk", 40)));
         tool.sendSignal(c.signal);
         const ToolResult run = tool.finish();
-        EXPECT_EQ(run.err, "kestro: error (200): program aborting due to " +
-                               std::string(c.event) + " event\r\r\n");
+        EXPECT_EQ(run.err, "kestro: error (200): program aborting due to " + std::string(c.event) +
+                               " event\r\r\n");
         EXPECT_EQ(run.status, c.status) << c.event;
         EXPECT_EQ(run.out, entryLines("done.trk", 2, 2, "done_conn.trk") +
                                std::string(kProgressLine) + padded("fifo.trk", 40));
@@ -67,21 +67,19 @@ TEST(CallStackListingTest, FollowsTheMessageLineWithOneLinePerFrame) {
     TempDir dir;
     const ToolResult run = runMissingTrackFile(dir, {});
     EXPECT_EQ(run.status, 24);
-    const std::string messageLine =
-        "kestro: severe (24): end-of-file during read, unit 20, file " + dir.str() +
-        "/missing.trk\r\r\n";
+    const std::string messageLine = "kestro: severe (24): end-of-file during read, unit 20, file " +
+                                    dir.str() + "/missing.trk\r\r\n";
     ASSERT_EQ(run.err.substr(0, messageLine.size()), messageLine);
     const std::string header =
         "Image              PC        Routine            Line        Source             \r\n";
     ASSERT_EQ(run.err.substr(messageLine.size(), header.size()), header);
 
-    const std::regex frameLine(
-        "([^\r\n]{17})  [0-9A-F]{8}  Unknown {15}Unknown  Unknown\r\n");
+    const std::regex frameLine("([^\r\n]{17})  [0-9A-F]{8}  Unknown {15}Unknown  Unknown\r\n");
     std::string frames = run.err.substr(messageLine.size() + header.size());
     int count = 0;
     bool toolFrame = false;
-    for (std::smatch match; std::regex_search(frames, match, frameLine,
-                                              std::regex_constants::match_continuous);
+    for (std::smatch match;
+         std::regex_search(frames, match, frameLine, std::regex_constants::match_continuous);
          frames = match.suffix()) {
         ++count;
         toolFrame = toolFrame || match[1].str().starts_with("travenlocke_new  ");
@@ -96,9 +94,9 @@ TEST(CallStackListingTest, SwitchTurnsTheListingOffOnlyForTrueValues) {
         std::string value;
         bool off;
     };
-    const Case cases[] = {{"1", true},   {"yes", true},  {"TRUE", true}, {"t", true},
-                          {"Y", true},   {"007", true},  {"0", false},    {"00", false},
-                          {"no", false}, {"false", false}, {"", false},   {"1x", false},
+    const Case cases[] = {{"1", true},   {"yes", true},    {"TRUE", true}, {"t", true},
+                          {"Y", true},   {"007", true},    {"0", false},   {"00", false},
+                          {"no", false}, {"false", false}, {"", false},    {"1x", false},
                           {"-1", false}, {"on", false}};
     for (const Case& c : cases) {
         EXPECT_EQ(listingSwitchedOff(c.value), c.off) << "'" << c.value << "'";

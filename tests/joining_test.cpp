@@ -20,10 +20,9 @@ ToolResult runOneFile(TempDir& dir, const std::string& name, const std::string& 
 
 TEST(JoiningTest, WorkedExampleGivesSixteenRecords) {
     TempDir dir;
-    const ToolResult run =
-        runOneFile(dir, "route7.trk",
-                   trackFile({{"A", "B", "C"}, {"E", "D", "C"}, {"X", "Y", "A"}, {"P", "Q"},
-                              {"Q", "R"}}));
+    const ToolResult run = runOneFile(
+        dir, "route7.trk",
+        trackFile({{"A", "B", "C"}, {"E", "D", "C"}, {"X", "Y", "A"}, {"P", "Q"}, {"Q", "R"}}));
     EXPECT_EQ(visible(run.out), visible(entryLines("route7.trk", 5, 3, "route7_conn.trk") +
                                         std::string(kProgressLine)));
     EXPECT_EQ(run.err, "");
@@ -41,18 +40,23 @@ TEST(JoiningTest, ChainsAreWrittenInTravelOrderWithJunctionsOnce) {
     };
     const Case cases[] = {
         {"file without tracks", {}, {{}}},
-        {"closed ring writes its closing point twice", {{"A", "B"}, {"A", "C", "B"}},
+        {"closed ring writes its closing point twice",
+         {{"A", "B"}, {"A", "C", "B"}},
          {{"A", "B", "C", "A"}}},
-        {"reversed first member starts with its last point", {{"C", "D"}, {"C", "B", "A"}},
+        {"reversed first member starts with its last point",
+         {{"C", "D"}, {"C", "B", "A"}},
          {{"A", "B", "C", "D"}}},
-        {"one-point member after the first adds nothing", {{"A", "B"}, {"B"}, {"B", "C"}},
+        {"one-point member after the first adds nothing",
+         {{"A", "B"}, {"B"}, {"B", "C"}},
          {{"A", "B", "C"}}},
         {"two-point member adds one", {{"A", "B"}, {"B", "C"}}, {{"A", "B", "C"}}},
         {"branch point", {{"A", "B"}, {"B", "C"}, {"B", "D"}}, {{"A", "B", "C"}, {"B", "D"}}},
-        {"lower track joins in a later pass", {{"A", "B"}, {"C", "D"}, {"B", "C"}},
+        {"lower track joins in a later pass",
+         {{"A", "B"}, {"C", "D"}, {"B", "C"}},
          {{"A", "B", "C", "D"}}},
         {"closed track joins forward", {{"A", "B"}, {"B", "X", "B"}}, {{"A", "B", "X", "B"}}},
-        {"tracks without points fit only each other", {{}, {"A", "B"}, {}, {"B", "C"}},
+        {"tracks without points fit only each other",
+         {{}, {"A", "B"}, {}, {"B", "C"}},
          {{}, {"A", "B", "C"}}},
     };
     for (const Case& c : cases) {
@@ -78,9 +82,8 @@ TEST(JoiningTest, PointsAreComparedInTheirFirst120ColumnsOnly) {
     // from track 3's last point in one blank.
     const ToolResult run = runOneFile(
         dir, "c.trk",
-        "a\nb\nc\nd\nH\nT  NSTART\n" + base + "\nH\n" + base.substr(0, 30) +
-            "\nT  NMIDDLE\nH\n" + middle + "after column 120\nT  NEND\nH\n" + endWithDot +
-            "\nT  NOTHER\n");
+        "a\nb\nc\nd\nH\nT  NSTART\n" + base + "\nH\n" + base.substr(0, 30) + "\nT  NMIDDLE\nH\n" +
+            middle + "after column 120\nT  NEND\nH\n" + endWithDot + "\nT  NOTHER\n");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(visible(dir.read("c_conn.trk")),
               visible(chainBlock("c(00000)", {"START", base.substr(4), "MIDDLE", "END"}) +
@@ -98,23 +101,34 @@ TEST(JoiningTest, HeaderItemsAndRecordKinds) {
     const Case cases[] = {
         {"only the header", "a\nb\nc\nd\n", 0, 0, {{}}},
         {"a blank record makes an H record the fourth item",
-         "a\n\nb\nc\nH  first\nT  NA\nH\nT  NB\n", 1, 1, {{"B"}}},
+         "a\n\nb\nc\nH  first\nT  NA\nH\nT  NB\n",
+         1,
+         1,
+         {{"B"}}},
         {"quoted item runs over records", "'a\nb'\nc\nd\ne\nH\nT  NA\n", 1, 1, {{"A"}}},
         {"points before the first H belong to no track",
-         "a\nb\nc\nd\nT  NX\nT  NY\nH\nT  NA\n", 1, 1, {{"A"}}},
+         "a\nb\nc\nd\nT  NX\nT  NY\nH\nT  NA\n",
+         1,
+         1,
+         {{"A"}}},
         {"two H records in a row", "a\nb\nc\nd\nH\nH\nT  NA\n", 2, 1, {{}, {"A"}}},
         {"only capital H and exact T  N count",
-         "a\nb\nc\nd\nHEADER\nT  NA\nh\nT  NB\n H\nT N\nt  NC\nT  nD\nT  NE extra\n", 1, 3,
+         "a\nb\nc\nd\nHEADER\nT  NA\nh\nT  NB\n H\nT N\nt  NC\nT  nD\nT  NE extra\n",
+         1,
+         3,
          {{"A", "B", "E extra"}}},
-        {"H starts a track whatever follows", "a\nb\nc\nd\nH\tx\nT  NA\nHzz\nT  NA\n", 2, 1,
+        {"H starts a track whatever follows",
+         "a\nb\nc\nd\nH\tx\nT  NA\nHzz\nT  NA\n",
+         2,
+         1,
          {{"A"}}},
     };
     for (const Case& c : cases) {
         TempDir dir;
         const ToolResult run = runOneFile(dir, "h.trk", c.text);
-        EXPECT_EQ(visible(run.out), visible(entryLines("h.trk", c.tracks, c.maxPoints,
-                                                       "h_conn.trk") +
-                                            std::string(kProgressLine)))
+        EXPECT_EQ(visible(run.out),
+                  visible(entryLines("h.trk", c.tracks, c.maxPoints, "h_conn.trk") +
+                          std::string(kProgressLine)))
             << c.name;
         std::string expected;
         for (const auto& points : c.chainPoints) {
@@ -155,7 +169,9 @@ struct LimitCase {
     std::string report;  // the console lines after the list name, which the report's break ends
 };
 
-std::string header() { return "a\nb\nc\nd\n"; }
+std::string header() {
+    return "a\nb\nc\nd\n";
+}
 
 std::string tracksOf(int count) {
     std::string text = header();
@@ -198,9 +214,9 @@ TEST(JoiningTest, LimitsStopTheRunAtTheirEdge) {
         dir.write("ok.trk", trackFile({{"A", "B"}}));
         dir.write("big.trk", c.text);
         const ToolResult run = runTool(dir.path());
-        EXPECT_EQ(visible(run.out), visible(entryLines("ok.trk", 1, 2, "ok_conn.trk") +
-                                            std::string(kProgressLine) +
-                                            padded("big.trk", 40) + c.report))
+        EXPECT_EQ(visible(run.out),
+                  visible(entryLines("ok.trk", 1, 2, "ok_conn.trk") + std::string(kProgressLine) +
+                          padded("big.trk", 40) + c.report))
             << c.name;
         EXPECT_EQ(run.err, "") << c.name;
         EXPECT_EQ(run.status, 3) << c.name;
@@ -233,9 +249,9 @@ TEST(JoiningTest, LimitsAreNotReachedOneBelowTheirEdge) {
     for (const Case& c : cases) {
         TempDir dir;
         const ToolResult run = runOneFile(dir, "big.trk", c.text);
-        EXPECT_EQ(visible(run.out), visible(entryLines("big.trk", c.tracks, c.maxPoints,
-                                                       "big_conn.trk") +
-                                            std::string(kProgressLine)))
+        EXPECT_EQ(visible(run.out),
+                  visible(entryLines("big.trk", c.tracks, c.maxPoints, "big_conn.trk") +
+                          std::string(kProgressLine)))
             << c.name;
         EXPECT_EQ(run.status, 0) << c.name << ": " << run.err;
         EXPECT_TRUE(dir.exists("big_conn.trk")) << c.name;

@@ -17,7 +17,9 @@ using testing::TempDir;
 
 constexpr std::string_view kEnd = "<end>";
 
-std::string blanks(std::size_t n) { return std::string(n, ' '); }
+std::string blanks(std::size_t n) {
+    return std::string(n, ' ');
+}
 
 // Every readField result of a file holding `bytes`, fields of `width` columns, up to the end.
 std::vector<std::string> readAllFields(std::string_view bytes, std::size_t width) {
@@ -54,7 +56,8 @@ TEST(ReadFieldTest, TakesOneRecordPerLine) {
         {"Ctrl-Z alone ends the file", "a\n\x1a\nb\n", {"a" + blanks(11)}},
         {"Ctrl-Z CR ends the file", "a\n\x1a\r\nb\n", {"a" + blanks(11)}},
         {"Ctrl-Z as last bytes", "a\n\x1a", {"a" + blanks(11)}},
-        {"Ctrl-Z with more is a record", "\x1a x\n\x1a\x1a\n",
+        {"Ctrl-Z with more is a record",
+         "\x1a x\n\x1a\x1a\n",
          {"\x1a x" + blanks(9), "\x1a\x1a" + blanks(10)}},
         {"NUL bytes are kept", std::string("a\0b\n", 4), {std::string("a\0b", 3) + blanks(9)}},
         {"empty file", "", {}},

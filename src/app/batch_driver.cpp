@@ -23,8 +23,7 @@ constexpr int kCountColumns = 5;
 
 constexpr FormatItem kProgressFormat[] = {literal("READING DATA...")};
 constexpr FormatItem kListNameFormat[] = {textField(kShownNameColumns), noAdvance()};
-constexpr FormatItem kSummaryFormat[] = {integerField(kCountColumns),
-                                         literal(" LINES DATA    MAX"),
+constexpr FormatItem kSummaryFormat[] = {integerField(kCountColumns), literal(" LINES DATA    MAX"),
                                          integerField(kCountColumns), literal(" POINTS")};
 constexpr FormatItem kOutputNameFormat[] = {literal(" NOW CONNECTING TO "),
                                             textField(kNameColumns)};

@@ -23,7 +23,7 @@ constexpr std::string_view kHeader =
 constexpr std::string_view kAbnormalEnd = "\nStack trace terminated abnormally.\n";
 
 class ListingText {
-public:
+  public:
     ListingText(char* text, std::size_t length, std::size_t capacity)
         : text_(text), length_(length), capacity_(capacity) {}
 
@@ -52,7 +52,7 @@ public:
     }
     std::size_t length() const { return length_; }
 
-private:
+  private:
     void appendBlanks(std::size_t count) {
         for (; count > 0; --count) {
             append(" ");

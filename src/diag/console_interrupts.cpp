@@ -51,7 +51,8 @@ sigset_t consoleSignals() {
 }  // namespace
 
 void installConsoleInterruptHandler() {
-    ::signal(SIGPIPE, SIG_IGN);
+    // A console pipe closed by the reader must end the run with a write failure report.
+    static_cast<void>(::signal(SIGPIPE, SIG_IGN));
     const sigset_t signals = consoleSignals();
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &signals, &previous);

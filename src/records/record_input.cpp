@@ -65,13 +65,19 @@ std::string_view takeRecordBeforeEnd(Unit& unit, Lock& lock) {
     return *record;
 }
 
-bool isQuote(char c) { return c == '\'' || c == '"'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool endsEmptyRepeat(char c) { return c == ' ' || c == '\t' || c == ','; }
+bool isQuote(char c) {
+    return c == '\'' || c == '"';
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool endsEmptyRepeat(char c) {
+    return c == ' ' || c == '\t' || c == ',';
+}
 
 // Collects a value into a 120-column field, counting the bytes that do not fit.
 class ValueCollector {
-public:
+  public:
     ValueCollector(Unit& unit, std::span<char> destination)
         : unit_(unit), destination_(destination) {}
 
@@ -90,7 +96,7 @@ public:
         }
     }
 
-private:
+  private:
     Unit& unit_;
     std::span<char> destination_;
     std::size_t length_ = 0;

@@ -19,10 +19,10 @@ constexpr int kMaxDecimalDigits = 10;
 // 0), zeros on the left up to `minDigits`, a "-" for a negative value, right-aligned in
 // `width` columns, or `width` asterisks when the result does not fit.
 class IntegerText {
-public:
+  public:
     IntegerText(std::int32_t value, int minDigits) {
-        std::uint32_t magnitude = value < 0 ? 0U - static_cast<std::uint32_t>(value)
-                                            : static_cast<std::uint32_t>(value);
+        std::uint32_t magnitude =
+            value < 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
         char* end = digits_ + sizeof digits_;
         char* start = end;
         for (; magnitude != 0; magnitude /= 10) {
@@ -38,7 +38,7 @@ public:
     }
     std::string_view text() const { return text_; }
 
-private:
+  private:
     // Room for a sign and any minimum digit count a field of the tool asks for.
     char digits_[1 + 2 * kMaxDecimalDigits + 64] = {};
     std::string_view text_;
@@ -89,7 +89,7 @@ void placeStatement(Sink& sink, OutputFormat format, std::span<const OutputValue
 
 // The record under construction for units; its storage lives for the run.
 class UnitRecordSink {
-public:
+  public:
     explicit UnitRecordSink(int unit) : unit_(unit) {}
 
     void place(std::string_view text) {
@@ -114,7 +114,7 @@ public:
         noAdvance_ = false;
     }
 
-private:
+  private:
     void reserve(std::size_t more) {
         if (length_ + more + kLineEnd.size() <= capacity_) {
             return;
@@ -143,7 +143,7 @@ private:
 };
 
 class TextTargetSink {
-public:
+  public:
     explicit TextTargetSink(std::span<char> target) : target_(target) { moveText(target_, {}); }
 
     void place(std::string_view text) {
@@ -167,13 +167,15 @@ public:
         ended_ = true;
     }
 
-private:
+  private:
     void claim(std::size_t count) {
         if (ended_ || count > target_.size() - column_) {
             overflow();
         }
     }
-    [[noreturn]] static void overflow() { reportFailure(kOutputOverflowsRecord, kTextTargetUnit, 0); }
+    [[noreturn]] static void overflow() {
+        reportFailure(kOutputOverflowsRecord, kTextTargetUnit, 0);
+    }
 
     std::span<char> target_;
     std::size_t column_ = 0;
@@ -188,8 +190,7 @@ void writeRecord(int unit, OutputFormat format, std::span<const OutputValue> val
     placeStatement(sink, format, values);
 }
 
-void writeToText(std::span<char> target, OutputFormat format,
-                 std::span<const OutputValue> values) {
+void writeToText(std::span<char> target, OutputFormat format, std::span<const OutputValue> values) {
     TextTargetSink sink(target);
     placeStatement(sink, format, values);
 }

@@ -35,7 +35,9 @@ constexpr FormatItem integerField(int width, int minDigits = 1) {
 constexpr FormatItem recordBreak(int count = 1) {
     return {.kind = FormatItemKind::RecordBreak, .count = count};
 }
-constexpr FormatItem noAdvance() { return {.kind = FormatItemKind::NoAdvance}; }
+constexpr FormatItem noAdvance() {
+    return {.kind = FormatItemKind::NoAdvance};
+}
 
 // One value for a TextField or IntegerField item, in the order of the format.
 struct OutputValue {
@@ -43,8 +45,12 @@ struct OutputValue {
     std::int32_t integer = 0;
 };
 
-constexpr OutputValue textValue(std::string_view text) { return {.text = text}; }
-constexpr OutputValue integerValue(std::int32_t value) { return {.integer = value}; }
+constexpr OutputValue textValue(std::string_view text) {
+    return {.text = text};
+}
+constexpr OutputValue integerValue(std::int32_t value) {
+    return {.integer = value};
+}
 
 // Carries out one output statement on `unit` (kConsoleUnit or an open unit). Returns once
 // every record of the statement has been handed to the operating system. Ends the run with

@@ -37,7 +37,9 @@ constexpr FailureMessage kCatalogue[] = {
     {kConsoleInterrupt, Severity::error, "program aborting due to %s event"},
 };
 
-[[noreturn]] void exitProcess(int status) { ::_exit(status); }
+[[noreturn]] void exitProcess(int status) {
+    ::_exit(status);
+}
 
 ListingAppender gListingAppender = nullptr;
 ProcessEnder gProcessEnder = exitProcess;
@@ -59,7 +61,7 @@ std::string_view severityPrefix(Severity severity) {
 
 // Text of bounded length, built in place; what goes beyond the capacity is cut off.
 class BoundedText {
-public:
+  public:
     BoundedText(char* storage, std::size_t capacity) : storage_(storage), capacity_(capacity) {}
 
     void append(std::string_view text) {
@@ -71,7 +73,8 @@ public:
     void appendDecimal(int value) {
         char digits[16];
         char* start = digits + sizeof digits;
-        auto magnitude = value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+        auto magnitude =
+            value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
         do {
             *--start = static_cast<char>('0' + magnitude % 10);
             magnitude /= 10;
@@ -97,7 +100,7 @@ public:
     char* data() const { return storage_; }
     std::string_view view() const { return {storage_, length_}; }
 
-private:
+  private:
     char* storage_;
     std::size_t capacity_;
     std::size_t length_ = 0;
@@ -179,9 +182,13 @@ void reportFailure(int number, int unit, int osError) {
     endRun(number);
 }
 
-void stopRun() { endRun(kLimitStopStatus); }
+void stopRun() {
+    endRun(kLimitStopStatus);
+}
 
-void finishRun() { endRun(kNormalEndStatus); }
+void finishRun() {
+    endRun(kNormalEndStatus);
+}
 
 void endRunOnInterrupt(std::string_view eventName, int status) {
     std::unique_lock lock(detail::recordLock());
@@ -192,9 +199,13 @@ void endRunOnInterrupt(std::string_view eventName, int status) {
     endRun(status);
 }
 
-void setListingAppender(ListingAppender appender) { gListingAppender = appender; }
+void setListingAppender(ListingAppender appender) {
+    gListingAppender = appender;
+}
 
-void setProcessEnder(ProcessEnder ender) { gProcessEnder = ender != nullptr ? ender : exitProcess; }
+void setProcessEnder(ProcessEnder ender) {
+    gProcessEnder = ender != nullptr ? ender : exitProcess;
+}
 
 void rearmRunEnd() {
     std::lock_guard lock(detail::recordLock());

@@ -16,12 +16,12 @@ inline constexpr std::size_t kReadBlockBytes = 8192;
 enum class Access { readWrite, readOnly };
 
 struct ReadBuffer {
-    char* bytes = nullptr;      // allocated at the unit's first open, kept for the run
-    std::size_t capacity = 0;   // doubles when one record does not fit
-    std::size_t begin = 0;      // first byte not yet taken
-    std::size_t end = 0;        // one past the last byte read from the file
-    std::size_t scanned = 0;    // bytes from `begin` known to hold no line feed
-    bool fileEnded = false;     // the file has no more bytes
+    char* bytes = nullptr;     // allocated at the unit's first open, kept for the run
+    std::size_t capacity = 0;  // doubles when one record does not fit
+    std::size_t begin = 0;     // first byte not yet taken
+    std::size_t end = 0;       // one past the last byte read from the file
+    std::size_t scanned = 0;   // bytes from `begin` known to hold no line feed
+    bool fileEnded = false;    // the file has no more bytes
 };
 
 struct Unit {
@@ -30,8 +30,8 @@ struct Unit {
     int fd = -1;
     Access access = Access::readWrite;
     bool cutPending = false;
-    bool atEnd = false;          // an end of file was met; later reads meet it again
-    std::int64_t written = 0;    // bytes written since the open
+    bool atEnd = false;        // an end of file was met; later reads meet it again
+    std::int64_t written = 0;  // bytes written since the open
     char fileName[kFileNameCapacity] = {};
     std::size_t fileNameLength = 0;
     ReadBuffer input;

@@ -30,10 +30,10 @@ struct Chain {
 
 // Receives each chain as soon as it is complete, in the order the chains are built.
 class ChainSink {
-public:
+  public:
     virtual void chainComplete(const Chain& chain) = 0;
 
-protected:
+  protected:
     ~ChainSink() = default;
 };
 

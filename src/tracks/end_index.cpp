@@ -114,7 +114,8 @@ int EndRecordIndex::findUnretired(int slot) {
 int EndRecordIndex::nextTrack(int key, int from) {
     const std::int32_t* begin = entryTrack_.get() + keyStart_[key];
     const int sentinel = keyStart_[key + 1] - 1;
-    const std::int32_t* atOrAbove = std::lower_bound(begin, static_cast<const std::int32_t*>(entryTrack_.get() + sentinel), from);
+    const std::int32_t* atOrAbove = std::lower_bound(
+        begin, static_cast<const std::int32_t*>(entryTrack_.get() + sentinel), from);
     const int slot = findUnretired(static_cast<int>(atOrAbove - entryTrack_.get()));
     return slot == sentinel ? 0 : entryTrack_[slot];
 }

@@ -10,7 +10,7 @@
 namespace kestro {
 
 class EndRecordIndex {
-public:
+  public:
     EndRecordIndex();
     EndRecordIndex(const EndRecordIndex&) = delete;
     EndRecordIndex& operator=(const EndRecordIndex&) = delete;
@@ -30,7 +30,7 @@ public:
     // Track t has joined a chain: no later query returns it.
     void retire(int t);
 
-private:
+  private:
     int keyOf(const PointRecord& record);
     void layOutKeys(int trackCount);
     int fillSlot(int key, int t);

@@ -16,13 +16,10 @@ constexpr std::string_view kPointMark = "T  N";
 // name is still open, and the report starts on a line of its own.
 constexpr FormatItem kRecordsOverFormat[] = {recordBreak(), literal("LINES OVER "),
                                              integerField(8)};
-constexpr FormatItem kTracksOverFormat[] = {recordBreak(), literal("DATA OVER "),
-                                            integerField(8)};
-constexpr FormatItem kPointsOverFormat[] = {recordBreak(), literal("POINT OVER "),
-                                            integerField(8)};
+constexpr FormatItem kTracksOverFormat[] = {recordBreak(), literal("DATA OVER "), integerField(8)};
+constexpr FormatItem kPointsOverFormat[] = {recordBreak(), literal("POINT OVER "), integerField(8)};
 constexpr FormatItem kDivideFileFormat[] = {literal("THE FILE MUST BE DIVIDED.")};
-constexpr FormatItem kReviseNnlFormat[] = {literal("PARAMETER(NNL) MUST BE REVISED "),
-                                           noAdvance()};
+constexpr FormatItem kReviseNnlFormat[] = {literal("PARAMETER(NNL) MUST BE REVISED "), noAdvance()};
 constexpr FormatItem kReviseNnlEndFormat[] = {literal("IN TRAVENLOCKE_NEW.")};
 
 // The record limit is reported as the count the record counter reaches, not the records read.
@@ -86,7 +83,7 @@ void loadTrackFile(std::string_view listName, TrackSet& tracks) {
     tracks.trackCount = 0;
     tracks.maxPointCount = 0;
     tracks.storedPoints = 0;
-    for (int recordCounter = 1;; ) {
+    for (int recordCounter = 1;;) {
         PointRecord& record = tracks.points[tracks.storedPoints];
         if (readField(kTrackUnit, record) == ReadResult::endOfFile) {
             break;

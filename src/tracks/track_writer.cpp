@@ -11,15 +11,14 @@ namespace {
 // The number text is the same for every chain: every title record of a file is alike.
 constexpr std::int32_t kTitleNumber = 0;
 constexpr FormatItem kNumberTextFormat[] = {literal("("), integerField(5, 5), literal(")")};
-constexpr FormatItem kTitleGroupFormat[] = {recordBreak(), literal("H  "),
-                                            textField(kNameColumns), recordBreak()};
+constexpr FormatItem kTitleGroupFormat[] = {recordBreak(), literal("H  "), textField(kNameColumns),
+                                            recordBreak()};
 constexpr FormatItem kPointFormat[] = {textField(kRecordColumns)};
 
 void fillNumberText(const EntryTitle& title) {
     const int from = title.d == 0 ? 1 : title.d;
     const OutputValue number[] = {integerValue(kTitleNumber)};
-    writeToText(title.title.subspan(static_cast<std::size_t>(from - 1)), kNumberTextFormat,
-                number);
+    writeToText(title.title.subspan(static_cast<std::size_t>(from - 1)), kNumberTextFormat, number);
 }
 
 void writePoint(const PointRecord& record) {

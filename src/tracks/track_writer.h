@@ -23,11 +23,11 @@ void writeChain(const TrackSet& tracks, const Chain& chain, const EntryTitle& ti
 
 // Hands every chain to writeChain as soon as it is complete.
 class ChainWriter final : public ChainSink {
-public:
+  public:
     ChainWriter(const TrackSet& tracks, const EntryTitle& title) : tracks_(tracks), title_(title) {}
     void chainComplete(const Chain& chain) override { writeChain(tracks_, chain, title_); }
 
-private:
+  private:
     const TrackSet& tracks_;
     EntryTitle title_;
 };

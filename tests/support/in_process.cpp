@@ -10,7 +10,9 @@
 namespace kestro::testing {
 namespace {
 
-void throwRunEnded(int status) { throw RunEnded{status}; }
+void throwRunEnded(int status) {
+    throw RunEnded{status};
+}
 
 }  // namespace
 
@@ -32,6 +34,8 @@ CapturedRun::~CapturedRun() {
     rearmRunEnd();
 }
 
-std::string CapturedRun::text() const { return dir_.read("captured"); }
+std::string CapturedRun::text() const {
+    return dir_.read("captured");
+}
 
 }  // namespace kestro::testing

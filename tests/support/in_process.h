@@ -16,7 +16,7 @@ struct RunEnded {
 // While alive: a run end throws RunEnded, and file descriptor `fd` (1 or 2) goes to a file
 // whose bytes text() returns.
 class CapturedRun {
-public:
+  public:
     explicit CapturedRun(int fd = 2);
     ~CapturedRun();
     CapturedRun(const CapturedRun&) = delete;
@@ -24,7 +24,7 @@ public:
 
     std::string text() const;
 
-private:
+  private:
     TempDir dir_;
     int fd_;
     int saved_;

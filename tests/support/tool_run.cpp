@@ -1,9 +1,9 @@
 #include "support/tool_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,9 +74,9 @@ void TempDir::write(const std::string& name, std::string_view bytes) const {
     if (!out) {
         throw std::runtime_error("cannot write " + file.string());
     }
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write |
-                              fs::perms::group_read | fs::perms::group_write |
-                              fs::perms::others_read | fs::perms::others_write);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::group_write | fs::perms::others_read |
+                              fs::perms::others_write);
 }
 
 std::string TempDir::read(const std::string& name) const {
@@ -101,26 +101,28 @@ std::map<std::string, std::string> TempDir::files() const {
     return result;
 }
 
-fs::path toolPath() { return KESTRO_TOOL_PATH; }
+fs::path toolPath() {
+    return KESTRO_TOOL_PATH;
+}
 
 namespace {
 
 // A copy of the tool that uid 65534 can reach: the build folder may lie below a folder that
 // only its owner may enter.
 class SharedToolCopy {
-public:
+  public:
     SharedToolCopy() : dir_(std::make_unique<TempDir>()) {
         path_ = dir_->path() / toolPath().filename();
         fs::copy_file(toolPath(), path_);
         fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read |
                                    fs::perms::group_exec | fs::perms::others_read |
                                    fs::perms::others_exec);
-        fs::permissions(dir_->path(), fs::perms::owner_all | fs::perms::group_exec |
-                                          fs::perms::others_exec);
+        fs::permissions(dir_->path(),
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     }
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     std::unique_ptr<TempDir> dir_;
     fs::path path_;
 };
@@ -132,7 +134,9 @@ fs::path unprivilegedToolPath() {
 
 }  // namespace
 
-bool canDropPrivileges() { return ::geteuid() == 0; }
+bool canDropPrivileges() {
+    return ::geteuid() == 0;
+}
 
 ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
     int out[2];
@@ -191,8 +195,8 @@ ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
                 childFailed("setrlimit failed\n");
             }
         }
-        if (options.unprivileged && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
-                                     ::setuid(kNobody) != 0)) {
+        if (options.unprivileged &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
             childFailed("cannot drop privileges\n");
         }
         ::execve(argv[0], argv, envp.data());
@@ -257,7 +261,9 @@ bool ToolProcess::waitForOutput(std::string_view text, int seconds) {
     return true;
 }
 
-void ToolProcess::sendSignal(int signal) const { ::kill(pid_, signal); }
+void ToolProcess::sendSignal(int signal) const {
+    ::kill(pid_, signal);
+}
 
 ToolResult ToolProcess::finish() {
     while (pump(-1)) {

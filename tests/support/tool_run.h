@@ -16,7 +16,7 @@ namespace kestro::testing {
 // A fresh, empty folder under the system's temporary folder, removed with everything in it
 // when the object goes. Its path is resolved (no symbolic links), as the tool sees it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -31,15 +31,15 @@ public:
     // Every regular file below the folder (names relative to it) with its bytes.
     std::map<std::string, std::string> files() const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 struct ToolResult {
-    std::string out;     // standard output
-    std::string err;     // standard error
-    int status = -1;     // exit status, or -1 when a signal ended the process
-    int signal = 0;      // the signal that ended the process, 0 when it exited
+    std::string out;  // standard output
+    std::string err;  // standard error
+    int status = -1;  // exit status, or -1 when a signal ended the process
+    int signal = 0;   // the signal that ended the process, 0 when it exited
 };
 
 struct ToolOptions {
@@ -58,7 +58,7 @@ struct ToolOptions {
 
 // A running tool: its output can be waited for before a signal is sent.
 class ToolProcess {
-public:
+  public:
     ToolProcess(const std::filesystem::path& dir, const ToolOptions& options = {});
     ~ToolProcess();
     ToolProcess(const ToolProcess&) = delete;
@@ -72,7 +72,7 @@ public:
     // Reads both streams to their end and waits for the process.
     ToolResult finish();
 
-private:
+  private:
     bool pump(int timeoutMs);
 
     pid_t pid_ = -1;

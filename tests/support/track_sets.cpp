@@ -6,7 +6,7 @@ namespace kestro::testing {
 namespace {
 
 class ChainCollector final : public ChainSink {
-public:
+  public:
     void chainComplete(const Chain& chain) override {
         chains.emplace_back(chain.members.begin(), chain.members.end());
     }

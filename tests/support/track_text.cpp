@@ -10,7 +10,9 @@ std::string padded(std::string_view text, std::size_t width) {
     return field;
 }
 
-std::string point(std::string_view name) { return "T  N" + std::string(name); }
+std::string point(std::string_view name) {
+    return "T  N" + std::string(name);
+}
 
 std::string trackFile(const std::vector<std::vector<std::string>>& tracks) {
     std::string text = "TRACKFILE\r\nVERSION 2\r\n'made by the tests'\r\n1,2,3\r\n";
