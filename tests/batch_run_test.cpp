@@ -215,6 +215,19 @@ TEST(BatchRunTest, SocketAsTrackFileFails42) {
     EXPECT_EQ(run.status, 42);
 }
 
+TEST(BatchRunTest, TooLittleMemoryForTheRunsTablesFails41) {
+    if (KESTRO_SANITIZED) {
+        GTEST_SKIP() << "a sanitized build cannot run under a lowered address-space limit";
+    }
+    TempDir dir;
+    ToolOptions options;
+    options.addressSpaceLimit = 12ULL << 20;  // below the 12 MB of point records alone
+    const ToolResult run = runTool(dir.path(), options);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "kestro: severe (41): insufficient virtual memory\r\r\n");
+    EXPECT_EQ(run.status, 41);
+}
+
 TEST(BatchRunTest, MissingTrackFileIsLeftBehindEmpty) {
     TempDir dir;
     dir.write("trklist.txt", "gone.trk\n");

@@ -292,8 +292,12 @@ std::string_view unitFileName(int number) {
     if (number == kTextTargetUnit) {
         return kTextTargetFileName;
     }
-    const Unit& unit = detail::unitEntry(number);
-    return {unit.fileName, unit.fileNameLength};
+    for (const Unit& unit : gUnits) {
+        if (unit.number == number) {
+            return {unit.fileName, unit.fileNameLength};
+        }
+    }
+    return {};  // a failure that concerns no unit, such as memory for the run's tables
 }
 
 }  // namespace kestro

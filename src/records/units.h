@@ -32,7 +32,7 @@ void openUnit(int unit, std::string_view name);
 void closeUnit(int unit);
 
 // The absolute name `unit` was last opened with (empty for an empty name), the console's
-// name for kConsoleUnit and the text target's for kTextTargetUnit.
+// name for kConsoleUnit, the text target's for kTextTargetUnit, and empty for any other.
 std::string_view unitFileName(int unit);
 
 }  // namespace kestro
