@@ -1,0 +1,123 @@
+# Installs the build into a fresh prefix and runs the installed tool on the example folder.
+#
+# cmake -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> -DWORK_DIR=<scratch folder>
+#       -P install_check.cmake
+#
+# Checks, in order:
+# - `cmake --install <build tree> --prefix <prefix>` succeeds and puts the tool into
+#   <prefix>/bin/ and the manual page, unchanged, into <prefix>/share/man/man1/;
+# - the installed tool, run in a copy of examples/ without its *_conn.trk files, exits 0
+#   without a word on the standard error and leaves exactly the files of examples/ there,
+#   each equal byte for byte;
+# - its standard output is the console output that the manual page's EXAMPLES section
+#   shows, laid out as the manual page says: every line ends with CR LF, and the output
+#   name after " NOW CONNECTING TO " fills 80 columns.
+
+foreach(variable BUILD_DIR SOURCE_DIR WORK_DIR)
+  if(NOT DEFINED ${variable} OR "${${variable}}" STREQUAL "")
+    message(FATAL_ERROR "${variable} is not set")
+  endif()
+endforeach()
+
+set(prefix "${WORK_DIR}/prefix")
+set(run_dir "${WORK_DIR}/run")
+set(examples "${SOURCE_DIR}/examples")
+set(man_source "${SOURCE_DIR}/doc/travenlocke_new.1")
+set(installed_tool "${prefix}/bin/travenlocke_new")
+set(installed_man "${prefix}/share/man/man1/travenlocke_new.1")
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+file(MAKE_DIRECTORY "${prefix}" "${run_dir}")
+
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}"
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE log
+  ERROR_VARIABLE log)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cmake --install exited ${status}:\n${log}")
+endif()
+foreach(file "${installed_tool}" "${installed_man}")
+  if(NOT EXISTS "${file}" OR IS_DIRECTORY "${file}")
+    message(FATAL_ERROR "the install did not put ${file} in place:\n${log}")
+  endif()
+endforeach()
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -E compare_files "${man_source}" "${installed_man}"
+  RESULT_VARIABLE differs)
+if(NOT differs EQUAL 0)
+  message(FATAL_ERROR "${installed_man} differs from ${man_source}")
+endif()
+
+# The inputs of the example: every file of examples/ but the joined ones.
+file(GLOB example_files LIST_DIRECTORIES false RELATIVE "${examples}" "${examples}/*")
+list(SORT example_files)
+foreach(name IN LISTS example_files)
+  if(NOT name MATCHES "_conn\\.trk$")
+    file(COPY "${examples}/${name}" DESTINATION "${run_dir}")
+  endif()
+endforeach()
+
+execute_process(
+  COMMAND "${installed_tool}"
+  WORKING_DIRECTORY "${run_dir}"
+  RESULT_VARIABLE status
+  OUTPUT_FILE "${WORK_DIR}/stdout"
+  ERROR_FILE "${WORK_DIR}/stderr"
+  TIMEOUT 120)
+file(READ "${WORK_DIR}/stderr" err)
+if(NOT status STREQUAL "0" OR NOT err STREQUAL "")
+  message(FATAL_ERROR "the installed tool exited '${status}' with this on the standard error:\n${err}")
+endif()
+
+file(GLOB run_files LIST_DIRECTORIES false RELATIVE "${run_dir}" "${run_dir}/*")
+list(SORT run_files)
+if(NOT run_files STREQUAL example_files)
+  message(FATAL_ERROR "the run left the files '${run_files}'; examples/ holds '${example_files}'")
+endif()
+foreach(name IN LISTS example_files)
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E compare_files "${examples}/${name}" "${run_dir}/${name}"
+    RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    message(FATAL_ERROR "${name} of the run differs from examples/${name}")
+  endif()
+endforeach()
+
+# The console lines that the manual page shows for this run, between its two markers.
+file(READ "${man_source}" man)
+string(FIND "${man}" ".\\\" console-begin\n" begin)
+string(FIND "${man}" ".\\\" console-end\n" end)
+if(begin EQUAL -1 OR end EQUAL -1 OR end LESS begin)
+  message(FATAL_ERROR "${man_source} has no console-begin and console-end markers")
+endif()
+string(LENGTH ".\\\" console-begin\n" marker_length)
+math(EXPR begin "${begin} + ${marker_length}")
+math(EXPR length "${end} - ${begin}")
+string(SUBSTRING "${man}" ${begin} ${length} shown)
+string(REGEX REPLACE "\n$" "" shown "${shown}")
+string(REPLACE "\n" ";" shown_lines "${shown}")
+set(expected "")
+foreach(line IN LISTS shown_lines)
+  if(line MATCHES "^ NOW CONNECTING TO ")
+    string(LENGTH "${line}" columns)
+    math(EXPR blanks "19 + 80 - ${columns}")
+    string(REPEAT " " ${blanks} padding)
+    string(APPEND line "${padding}")
+  endif()
+  string(APPEND expected "${line}\r\n")
+endforeach()
+
+# file(READ) drops CR bytes: the comparison goes through files, byte for byte.
+file(WRITE "${WORK_DIR}/expected_stdout" "${expected}")
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -E compare_files "${WORK_DIR}/expected_stdout" "${WORK_DIR}/stdout"
+  RESULT_VARIABLE differs)
+if(NOT differs EQUAL 0)
+  message(FATAL_ERROR "the standard output (${WORK_DIR}/stdout) differs from the console lines "
+    "of the manual page's EXAMPLES as the tool must print them "
+    "(${WORK_DIR}/expected_stdout); compare them with: cat -A")
+endif()
+
+message("installed into ${prefix}; the example run gives the files of examples/ and the "
+  "manual page's console lines")
