@@ -14,6 +14,18 @@ static_assert(kTableSize >= 2 * kMaxKeys && (kTableSize & (kTableSize - 1)) == 0
 constexpr int kMaxSlots = 2 * kTrackCapacity + kMaxKeys;
 constexpr std::int32_t kEmpty = -1;
 
+// The table takes the low bits of the hash, which the multiplications alone fill only from
+// the low bytes of each word: the last step mixes every bit down, so that records that differ
+// only in their last columns (point numbers, times) still spread over the table.
+std::uint64_t mixDown(std::uint64_t hash) {
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ULL;
+    hash ^= hash >> 33;
+    return hash;
+}
+
 std::uint64_t hashRecord(const PointRecord& record) {
     std::uint64_t hash = 0x243F6A8885A308D3ULL;
     for (std::size_t at = 0; at < record.size(); at += sizeof(std::uint64_t)) {
@@ -22,7 +34,7 @@ std::uint64_t hashRecord(const PointRecord& record) {
         hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
         hash ^= hash >> 29;
     }
-    return hash;
+    return mixDown(hash);
 }
 static_assert(kRecordColumns % sizeof(std::uint64_t) == 0);
 
@@ -114,7 +126,8 @@ int EndRecordIndex::findUnretired(int slot) {
 int EndRecordIndex::nextTrack(int key, int from) {
     const std::int32_t* begin = entryTrack_.get() + keyStart_[key];
     const int sentinel = keyStart_[key + 1] - 1;
-    const std::int32_t* atOrAbove = std::lower_bound(begin, static_cast<const std::int32_t*>(entryTrack_.get() + sentinel), from);
+    const std::int32_t* atOrAbove = std::lower_bound(
+        begin, static_cast<const std::int32_t*>(entryTrack_.get() + sentinel), from);
     const int slot = findUnretired(static_cast<int>(atOrAbove - entryTrack_.get()));
     return slot == sentinel ? 0 : entryTrack_[slot];
 }
