@@ -40,18 +40,20 @@ static_assert(kRecordColumns % sizeof(std::uint64_t) == 0);
 
 }  // namespace
 
+// Only the hash table needs a start value; every other table is written by build() before it
+// is read, so its pages are not touched before a file needs them.
 EndRecordIndex::EndRecordIndex()
     : tableKey_(std::make_unique<std::int32_t[]>(kTableSize)),
-      occupiedSlots_(std::make_unique<std::int32_t[]>(kMaxKeys)),
-      keyRecord_(std::make_unique<const PointRecord*[]>(kMaxKeys)),
-      firstKey_(std::make_unique<std::int32_t[]>(kTrackCapacity + 1)),
-      lastKey_(std::make_unique<std::int32_t[]>(kTrackCapacity + 1)),
-      keyStart_(std::make_unique<std::int32_t[]>(kMaxKeys + 1)),
-      keyFill_(std::make_unique<std::int32_t[]>(kMaxKeys)),
-      entryTrack_(std::make_unique<std::int32_t[]>(kMaxSlots)),
-      nextUnretired_(std::make_unique<std::int32_t[]>(kMaxSlots)),
-      firstSlot_(std::make_unique<std::int32_t[]>(kTrackCapacity + 1)),
-      lastSlot_(std::make_unique<std::int32_t[]>(kTrackCapacity + 1)) {
+      occupiedSlots_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxKeys)),
+      keyRecord_(std::make_unique_for_overwrite<const PointRecord*[]>(kMaxKeys)),
+      firstKey_(std::make_unique_for_overwrite<std::int32_t[]>(kTrackCapacity + 1)),
+      lastKey_(std::make_unique_for_overwrite<std::int32_t[]>(kTrackCapacity + 1)),
+      keyStart_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxKeys + 1)),
+      keyFill_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxKeys)),
+      entryTrack_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxSlots)),
+      nextUnretired_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxSlots)),
+      firstSlot_(std::make_unique_for_overwrite<std::int32_t[]>(kTrackCapacity + 1)),
+      lastSlot_(std::make_unique_for_overwrite<std::int32_t[]>(kTrackCapacity + 1)) {
     std::fill_n(tableKey_.get(), kTableSize, kEmpty);
 }
 
