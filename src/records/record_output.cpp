@@ -94,7 +94,9 @@ public:
 
     void place(std::string_view text) {
         reserve(text.size());
-        std::memcpy(storage_ + length_, text.data(), text.size());
+        if (!text.empty()) {
+            std::memcpy(storage_ + length_, text.data(), text.size());
+        }
         length_ += text.size();
     }
     void fill(char c, std::size_t count) {
@@ -146,7 +148,9 @@ public:
 
     void place(std::string_view text) {
         claim(text.size());
-        std::memcpy(target_.data() + column_, text.data(), text.size());
+        if (!text.empty()) {
+            std::memcpy(target_.data() + column_, text.data(), text.size());
+        }
         column_ += text.size();
     }
     void fill(char c, std::size_t count) {

@@ -12,7 +12,9 @@ int indexOf(std::string_view field, char c) {
 
 void moveText(std::span<char> destination, std::string_view source) {
     const std::size_t copied = std::min(destination.size(), source.size());
-    std::memcpy(destination.data(), source.data(), copied);
+    if (copied > 0) {
+        std::memcpy(destination.data(), source.data(), copied);
+    }
     std::fill(destination.begin() + static_cast<std::ptrdiff_t>(copied), destination.end(), ' ');
 }
 

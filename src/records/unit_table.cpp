@@ -286,7 +286,7 @@ void openUnit(int number, std::string_view name) {
     if (trimmed.size() >= sizeof path) {
         reportFailure(kFileNameError, number, ENAMETOOLONG);
     }
-    std::memcpy(path, trimmed.data(), trimmed.size());
+    trimmed.copy(path, trimmed.size());
     path[trimmed.size()] = '\0';
 
     // Opening a special file may block until a peer appears; an interrupt must still get in.
