@@ -128,6 +128,11 @@ TEST(BatchRunTest, FailuresReportExactlyAndKeepEarlierOutputs) {
          "kestro: No such file or directory\r\n"
          "kestro: severe (29): file not found, unit 20, file \r\r\n",
          29},
+        {"blanks and NUL bytes name nothing", std::string("ok.trk\n  \0 \0\n", 12), {},
+         padded(std::string("  \0 \0", 5), 40),
+         "kestro: No such file or directory\r\n"
+         "kestro: severe (29): file not found, unit 20, file \r\r\n",
+         29},
         {"missing track file is created, then ends in its header", "ok.trk\nnew.trk\n", {},
          padded("new.trk", 40),
          "kestro: severe (24): end-of-file during read, unit 20, file @/new.trk\r\r\n", 24},

@@ -57,13 +57,22 @@ int openFailureNumber(int error) {
     }
 }
 
+bool isBlankOrNul(char c) {
+    return c == ' ' || c == '\0';
+}
+
+// A name is scanned from its end one byte at a time: finding the last byte that is neither
+// blank nor NUL by looking each one up in a set of two cost as much as the rest of the open.
 std::string_view trimName(std::string_view name) {
     const std::size_t first = name.find_first_not_of(' ');
     if (first == std::string_view::npos) {
         return {};
     }
-    const std::size_t last = name.find_last_not_of(std::string_view(" \0", 2));
-    return name.substr(first, last + 1 - first);
+    std::size_t end = name.size();
+    while (end > first && isBlankOrNul(name[end - 1])) {
+        --end;
+    }
+    return name.substr(first, end - first);
 }
 
 void appendName(Unit& unit, std::string_view text) {
