@@ -61,6 +61,18 @@ TEST(BatchRunTest, NamesAreTrimmedKeepInnerBlanksAndAreCutToEightyColumns) {
     EXPECT_NE(run.out.find("\r\n" + std::string(40, 'n') + "    1 LINES"), std::string::npos);
 }
 
+// Trailing NUL bytes go with the trailing blanks, also after leading blanks: such a name is
+// empty, like a blank one, and not one that holds a NUL byte (failure 43).
+TEST(BatchRunTest, NameOfBlanksAndNulBytesIsEmptyAndNotFound) {
+    TempDir dir;
+    dir.write("trklist.txt", std::string("  \0 \0\n", 6));
+    const ToolResult run = runTool(dir.path());
+    EXPECT_EQ(visible(run.err),
+              visible("kestro: No such file or directory\r\n"
+                      "kestro: severe (29): file not found, unit 20, file \r\r\n"));
+    EXPECT_EQ(run.status, 29);
+}
+
 TEST(BatchRunTest, OutputNameIsTheBaseBeforeTheFirstDotAndTheSuffix) {
     struct Case {
         std::string listName;

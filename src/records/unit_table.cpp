@@ -57,13 +57,22 @@ int openFailureNumber(int error) {
     }
 }
 
+bool isBlankOrNul(char c) {
+    return c == ' ' || c == '\0';
+}
+
+// A name is scanned from its end one byte at a time: finding the last byte that is neither
+// blank nor NUL by looking each one up in a set of two cost as much as the rest of the open.
 std::string_view trimName(std::string_view name) {
     const std::size_t first = name.find_first_not_of(' ');
     if (first == std::string_view::npos) {
         return {};
     }
-    const std::size_t last = name.find_last_not_of(std::string_view(" \0", 2));
-    return name.substr(first, last + 1 - first);
+    std::size_t end = name.size();
+    while (end > first && isBlankOrNul(name[end - 1])) {
+        --end;
+    }
+    return name.substr(first, end - first);
 }
 
 void appendName(Unit& unit, std::string_view text) {
@@ -73,6 +82,24 @@ void appendName(Unit& unit, std::string_view text) {
     unit.fileNameLength += length;
 }
 
+// The working directory followed by "/", asked for once: the tool never changes its working
+// directory, so every relative name of the run is taken against the same folder. Empty when
+// the system cannot name it.
+std::string_view workingFolder() {
+    static char folder[kFileNameCapacity];
+    static const std::size_t length = [] {
+        if (::getcwd(folder, kFileNameCapacity - 1) == nullptr) {
+            return std::size_t{0};
+        }
+        std::size_t folderLength = std::strlen(folder);
+        if (folderLength == 0 || folder[folderLength - 1] != '/') {
+            folder[folderLength++] = '/';
+        }
+        return folderLength;
+    }();
+    return {folder, length};
+}
+
 // The absolute form of the name, for failure reports: the working directory, "/" and the
 // name as it stands, without removing "." or ".." steps.
 void setFileName(Unit& unit, std::string_view name) {
@@ -80,11 +107,8 @@ void setFileName(Unit& unit, std::string_view name) {
     if (name.empty()) {
         return;
     }
-    if (name.front() != '/' && ::getcwd(unit.fileName, kFileNameCapacity) != nullptr) {
-        unit.fileNameLength = std::strlen(unit.fileName);
-        if (unit.fileNameLength == 0 || unit.fileName[unit.fileNameLength - 1] != '/') {
-            appendName(unit, "/");
-        }
+    if (name.front() != '/') {
+        appendName(unit, workingFolder());
     }
     appendName(unit, name);
 }
@@ -164,6 +188,18 @@ void writeAll(int fd, std::string_view bytes, int unitNumber) {
     }
 }
 
+// Only a regular file has an end to cut. Its kind is asked for at the first write rather than
+// at the open, since most units (the list and the track files) are never written.
+void cutRegularFile(const Unit& unit) {
+    struct stat status {};
+    if (::fstat(unit.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return;
+    }
+    if (::ftruncate(unit.fd, static_cast<off_t>(unit.written)) != 0) {
+        reportFailure(kErrorDuringWrite, unit.number, errno);
+    }
+}
+
 void closeEntry(Unit& unit) {
     if (unit.open) {
         ::close(unit.fd);
@@ -230,9 +266,7 @@ void writeUnitBytes(int number, std::string_view bytes) {
     unit.written += static_cast<std::int64_t>(bytes.size());
     if (unit.cutPending) {
         unit.cutPending = false;
-        if (::ftruncate(unit.fd, static_cast<off_t>(unit.written)) != 0) {
-            reportFailure(kErrorDuringWrite, number, errno);
-        }
+        cutRegularFile(unit);
     }
 }
 
@@ -273,8 +307,7 @@ void openUnit(int number, std::string_view name) {
     if (fd < 0) {
         reportFailure(openFailureNumber(error), number, error);
     }
-    struct stat status {};
-    unit.cutPending = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    unit.cutPending = true;
     unit.fd = fd;
     unit.access = access;
     unit.open = true;

@@ -14,6 +14,18 @@ static_assert(kTableSize >= 2 * kMaxKeys && (kTableSize & (kTableSize - 1)) == 0
 constexpr int kMaxSlots = 2 * kTrackCapacity + kMaxKeys;
 constexpr std::int32_t kEmpty = -1;
 
+// The table takes the low bits of the hash, which the multiplications alone fill only from
+// the low bytes of each word: the last step mixes every bit down, so that records that differ
+// only in their last columns (point numbers, times) still spread over the table.
+std::uint64_t mixDown(std::uint64_t hash) {
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ULL;
+    hash ^= hash >> 33;
+    return hash;
+}
+
 std::uint64_t hashRecord(const PointRecord& record) {
     std::uint64_t hash = 0x243F6A8885A308D3ULL;
     for (std::size_t at = 0; at < record.size(); at += sizeof(std::uint64_t)) {
@@ -22,24 +34,26 @@ std::uint64_t hashRecord(const PointRecord& record) {
         hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
         hash ^= hash >> 29;
     }
-    return hash;
+    return mixDown(hash);
 }
 static_assert(kRecordColumns % sizeof(std::uint64_t) == 0);
 
 }  // namespace
 
+// Only the hash table needs a start value; every other table is written by build() before it
+// is read, so its pages are not touched before a file needs them.
 EndRecordIndex::EndRecordIndex()
     : tableKey_(std::make_unique<std::int32_t[]>(kTableSize)),
-      occupiedSlots_(std::make_unique<std::int32_t[]>(kMaxKeys)),
-      keyRecord_(std::make_unique<const PointRecord*[]>(kMaxKeys)),
-      firstKey_(std::make_unique<std::int32_t[]>(kTrackCapacity + 1)),
-      lastKey_(std::make_unique<std::int32_t[]>(kTrackCapacity + 1)),
-      keyStart_(std::make_unique<std::int32_t[]>(kMaxKeys + 1)),
-      keyFill_(std::make_unique<std::int32_t[]>(kMaxKeys)),
-      entryTrack_(std::make_unique<std::int32_t[]>(kMaxSlots)),
-      nextUnretired_(std::make_unique<std::int32_t[]>(kMaxSlots)),
-      firstSlot_(std::make_unique<std::int32_t[]>(kTrackCapacity + 1)),
-      lastSlot_(std::make_unique<std::int32_t[]>(kTrackCapacity + 1)) {
+      occupiedSlots_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxKeys)),
+      keyRecord_(std::make_unique_for_overwrite<const PointRecord*[]>(kMaxKeys)),
+      firstKey_(std::make_unique_for_overwrite<std::int32_t[]>(kTrackCapacity + 1)),
+      lastKey_(std::make_unique_for_overwrite<std::int32_t[]>(kTrackCapacity + 1)),
+      keyStart_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxKeys + 1)),
+      keyFill_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxKeys)),
+      entryTrack_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxSlots)),
+      nextUnretired_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxSlots)),
+      firstSlot_(std::make_unique_for_overwrite<std::int32_t[]>(kTrackCapacity + 1)),
+      lastSlot_(std::make_unique_for_overwrite<std::int32_t[]>(kTrackCapacity + 1)) {
     std::fill_n(tableKey_.get(), kTableSize, kEmpty);
 }
 

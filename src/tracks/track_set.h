@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "records/large_table.h"
 #include "records/text_field.h"
 
 namespace kestro {
@@ -33,7 +34,7 @@ struct TrackSet {
     std::unique_ptr<std::int32_t[]> pointOffset;  // per track: index of its point 1 in `points`
     std::unique_ptr<PointRecord[]> firstPoint;    // per track: copy of point 1
     std::unique_ptr<PointRecord[]> lastPoint;     // per track: copy of the latest point
-    std::unique_ptr<PointRecord[]> points;        // kRecordLimit point records
+    LargeTable<PointRecord> points;               // kRecordLimit point records
     std::int32_t storedPoints = 0;                // point records of the current file in `points`
 };
 

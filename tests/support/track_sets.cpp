@@ -1,5 +1,7 @@
 #include "support/track_sets.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace kestro::testing {
@@ -13,36 +15,60 @@ class ChainCollector final : public ChainSink {
     Chains chains;
 };
 
-PointRecord letterRecord(char letter) {
+PointRecord pointMarkRecord() {
     PointRecord record;
     record.fill(' ');
     record[0] = 'T';
     record[3] = 'N';
+    return record;
+}
+
+PointRecord letterRecord(char letter) {
+    PointRecord record = pointMarkRecord();
     record[4] = letter;
     return record;
+}
+
+PointRecord numberRecord(int number) {
+    PointRecord record = pointMarkRecord();
+    char digits[16];
+    const int length = std::snprintf(digits, sizeof digits, "%d", number);
+    std::copy_n(digits, length, record.end() - length);
+    return record;
+}
+
+// Stores the tracks one after the other as the reader does; a track without points gets
+// NUL records as its ends, like the reader gives it.
+template <typename Track, typename RecordOf>
+void loadTracks(TrackSet& tracks, const std::vector<Track>& pointTracks, RecordOf recordOf) {
+    tracks.trackCount = 0;
+    tracks.maxPointCount = 0;
+    tracks.storedPoints = 0;
+    for (const Track& track : pointTracks) {
+        const int t = ++tracks.trackCount;
+        tracks.pointOffset[t] = tracks.storedPoints;
+        tracks.pointCount[t] = static_cast<int>(track.size());
+        tracks.firstPoint[t].fill('\0');
+        tracks.lastPoint[t].fill('\0');
+        for (const auto point : track) {
+            tracks.points[tracks.storedPoints++] = recordOf(point);
+        }
+        if (!track.empty()) {
+            tracks.firstPoint[t] = recordOf(track.front());
+            tracks.lastPoint[t] = recordOf(track.back());
+        }
+        tracks.maxPointCount = std::max(tracks.maxPointCount, tracks.pointCount[t]);
+    }
 }
 
 }  // namespace
 
 void loadLetterTracks(TrackSet& tracks, const std::vector<std::string>& letterTracks) {
-    tracks.trackCount = 0;
-    tracks.maxPointCount = 0;
-    tracks.storedPoints = 0;
-    for (const std::string& letters : letterTracks) {
-        const int t = ++tracks.trackCount;
-        tracks.pointOffset[t] = tracks.storedPoints;
-        tracks.pointCount[t] = static_cast<int>(letters.size());
-        tracks.firstPoint[t].fill('\0');
-        tracks.lastPoint[t].fill('\0');
-        for (const char letter : letters) {
-            tracks.points[tracks.storedPoints++] = letterRecord(letter);
-        }
-        if (!letters.empty()) {
-            tracks.firstPoint[t] = letterRecord(letters.front());
-            tracks.lastPoint[t] = letterRecord(letters.back());
-        }
-        tracks.maxPointCount = std::max(tracks.maxPointCount, tracks.pointCount[t]);
-    }
+    loadTracks(tracks, letterTracks, letterRecord);
+}
+
+void loadNumberedTracks(TrackSet& tracks, const std::vector<NumberedTrack>& numberedTracks) {
+    loadTracks(tracks, numberedTracks, numberRecord);
 }
 
 Chains chainsByScan(const TrackSet& tracks, ChainTables& chains) {

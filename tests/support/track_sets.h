@@ -1,5 +1,5 @@
-// Track sets for the chaining tests, written as letters: each letter is one point record,
-// equal letters are records equal in all 120 columns.
+// Track sets for the chaining tests and benchmarks, written as letters or numbers: each
+// letter or number is one point record, equal ones are records equal in all 120 columns.
 #pragma once
 
 #include <string>
@@ -15,6 +15,14 @@ using Chains = std::vector<std::vector<int>>;
 // Fills `tracks` as the reader would from a file with these tracks; "" is a track without
 // points.
 void loadLetterTracks(TrackSet& tracks, const std::vector<std::string>& letterTracks);
+
+// A track as the numbers of its points in file order; {} is a track without points. Records
+// of different numbers differ only in their last columns, so every comparison of two of them
+// runs over all 120 columns.
+using NumberedTrack = std::vector<int>;
+
+// Fills `tracks` as the reader would from a file with these tracks.
+void loadNumberedTracks(TrackSet& tracks, const std::vector<NumberedTrack>& numberedTracks);
 
 // The chains of the loaded tracks, each as its members in order.
 Chains chainsByScan(const TrackSet& tracks, ChainTables& chains);

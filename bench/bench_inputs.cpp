@@ -1,0 +1,131 @@
+#include "bench/bench_inputs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <numeric>
+#include <random>
+#include <vector>
+
+namespace kestro::bench {
+namespace {
+
+constexpr int kLargeTracks = 1999;
+constexpr int kTracksPerPath = 8;
+// Point numbers of the shared end points start here, above every inner point.
+constexpr int kEndPointBase = 500000;
+
+// Closes the file when it goes out of scope; any failure to write ends the program, since a
+// benchmark on a partial file would time the wrong thing.
+class TrackFileWriter {
+  public:
+    explicit TrackFileWriter(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {
+        if (file_ == nullptr) {
+            std::perror(path.c_str());
+            std::exit(1);
+        }
+        header(path);
+    }
+    ~TrackFileWriter() {
+        if (std::fclose(file_) != 0) {
+            std::perror("close");
+            std::exit(1);
+        }
+    }
+    TrackFileWriter(const TrackFileWriter&) = delete;
+    TrackFileWriter& operator=(const TrackFileWriter&) = delete;
+
+    void trackRecord(int t) { line("H  TRACK %d", t); }
+
+    // Point number n as a record: its own latitude and longitude, height and time.
+    void pointRecord(int n) {
+        line("T  N%8.5f E%9.5f %8.1f 2024/05/04 %02d:%02d:%02d", 30.0 + (n / 1000) * 0.001,
+             130.0 + (n % 1000) * 0.001, 1000.0 + (n % 977) * 0.1, (n / 3600) % 24, (n / 60) % 60,
+             n % 60);
+    }
+
+  private:
+    void header(const std::string& path) {
+        line("TRACKFILE");
+        line("VERSION 2");
+        line("'%s'", path.substr(path.find_last_of('/') + 1).c_str());
+        line("WGS84");
+    }
+
+    template <typename... Values>
+    void line(const char* format, Values... values) {
+        if (std::fprintf(file_, format, values...) < 0 || std::fputs("\r\n", file_) < 0) {
+            std::perror("write");
+            std::exit(1);
+        }
+    }
+
+    std::FILE* file_;
+};
+
+// End points a and b and the inner points of one track, written in the given direction.
+void writeTrack(TrackFileWriter& file, int t, int a, int b, int innerFrom, int innerCount,
+                bool backwards) {
+    file.trackRecord(t);
+    file.pointRecord(backwards ? b : a);
+    for (int i = 0; i < innerCount; ++i) {
+        file.pointRecord(backwards ? innerFrom + innerCount - 1 - i : innerFrom + i);
+    }
+    file.pointRecord(backwards ? a : b);
+}
+
+void writeList(const std::string& folder, const std::string& list) {
+    const std::string path = folder + "/trklist.txt";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || std::fputs(list.c_str(), file) < 0 || std::fclose(file) != 0) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+}
+
+}  // namespace
+
+void writeLargeTrackFile(const std::string& path) {
+    // Track k of the file is link order[k] of the paths: link l runs from end point l + l /
+    // kTracksPerPath to the next one, so the links of one path share their end points.
+    std::vector<int> order(kLargeTracks);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(20240504));
+    const int pointRecords = kLargeFileDataRecords - kLargeTracks;
+    TrackFileWriter file(path);
+    int nextInner = 0;
+    for (int k = 0; k < kLargeTracks; ++k) {
+        const int points = pointRecords / kLargeTracks + (k < pointRecords % kLargeTracks ? 1 : 0);
+        const int l = order[static_cast<std::size_t>(k)];
+        const int a = kEndPointBase + l + l / kTracksPerPath;
+        writeTrack(file, k + 1, a, a + 1, nextInner, points - 2, k % 3 == 0);
+        nextInner += points - 2;
+    }
+}
+
+void writeSmallTrackFile(const std::string& path, int n) {
+    const int base = n * 16;
+    TrackFileWriter file(path);
+    writeTrack(file, 1, base, base + 1, base + 2, 1 + n % 2, false);
+    writeTrack(file, 2, base + 5, base + 1, base + 6, n % 3, n % 2 == 0);
+    writeTrack(file, 3, base + 10, base + 11, base + 12, 1, false);
+}
+
+void writeSmallTrackList(const std::string& folder, int count) {
+    std::string list;
+    for (int n = 1; n <= count; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "s%05d.trk", n);
+        writeSmallTrackFile(folder + "/" + name, n);
+        list += name;
+        list += "\r\n";
+    }
+    writeList(folder, list);
+}
+
+void writeLargeTrackList(const std::string& folder) {
+    writeLargeTrackFile(folder + "/large.trk");
+    writeList(folder, "large.trk\r\n");
+}
+
+}  // namespace kestro::bench

@@ -1,0 +1,28 @@
+// Track files for the benchmarks: one as large as a track file may be, and many small ones
+// like the bundled examples. Point records look like the examples' (latitude, longitude,
+// height, date and time) and every file is the same from run to run.
+#pragma once
+
+#include <string>
+
+namespace kestro::bench {
+
+// The data records of the large file: one short of the record limit.
+inline constexpr int kLargeFileDataRecords = 99998;
+
+// Writes a track file of kLargeFileDataRecords data records: 1999 tracks of 49 or 50
+// points. The tracks form paths of eight tracks through shared end points; the tracks of a
+// path stand apart in the file and a third of them run backwards.
+void writeLargeTrackFile(const std::string& path);
+
+// Writes the small track file number `n` (from 1): three tracks of two to four points, of
+// which two meet at one end.
+void writeSmallTrackFile(const std::string& path, int n);
+
+// Writes `folder`/trklist.txt naming the files s00001.trk, s00002.trk, ... and writes them.
+void writeSmallTrackList(const std::string& folder, int count);
+
+// Writes `folder`/trklist.txt naming large.trk and writes it.
+void writeLargeTrackList(const std::string& folder);
+
+}  // namespace kestro::bench

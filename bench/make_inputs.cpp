@@ -1,0 +1,22 @@
+// Writes the inputs of the end-to-end timing into a folder that exists:
+//   make_bench_inputs large FOLDER        trklist.txt naming one file of 99,998 data records
+//   make_bench_inputs small FOLDER COUNT  trklist.txt naming COUNT small track files
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "bench/bench_inputs.h"
+
+int main(int argc, char** argv) {
+    const std::string_view kind = argc > 2 ? argv[1] : "";
+    if (kind == "large" && argc == 3) {
+        kestro::bench::writeLargeTrackList(argv[2]);
+        return 0;
+    }
+    if (kind == "small" && argc == 4 && std::atoi(argv[3]) > 0) {
+        kestro::bench::writeSmallTrackList(argv[2], std::atoi(argv[3]));
+        return 0;
+    }
+    std::fputs("usage: make_bench_inputs large FOLDER | small FOLDER COUNT\n", stderr);
+    return 2;
+}

@@ -1,0 +1,28 @@
+// Generated track sets for comparing the chaining through the end index with the plain scan,
+// and for timing both.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "support/track_sets.h"
+
+namespace kestro::testing {
+
+// `trackCount` tracks whose ends are drawn from a pool of `poolSize` points (numbers 1 to
+// poolSize), so that they connect, branch, run in either direction and close into rings.
+// Some tracks have one point or none, some repeat an earlier track forward or reversed, and
+// inner points are fresh points or pool points that meet other tracks' ends. The same seed
+// gives the same tracks.
+std::vector<NumberedTrack> randomTracks(std::uint32_t seed, int trackCount, int poolSize);
+
+// How the chain of onePerPassTracks grows, and so which join takes each link.
+enum class Growth { forwardAtEnd, reversedAtEnd, forwardInFront, reversedInFront };
+
+// `trackCount` links of one path of points 0, 1, ..., trackCount. Track 1 is the link that
+// seeds the chain and every further link sits at a lower track number than the link joined
+// before it, so that each pass over the tracks joins one track: trackCount + 1 passes for
+// the chain.
+std::vector<NumberedTrack> onePerPassTracks(int trackCount, Growth growth);
+
+}  // namespace kestro::testing
