@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -261,7 +262,8 @@ void openUnit(int number, std::string_view name) {
     if (trimmed.size() >= sizeof path) {
         reportFailure(kFileNameError, number, ENAMETOOLONG);
     }
-    std::memcpy(path, trimmed.data(), trimmed.size());
+    // An empty name has no bytes behind it.
+    std::copy_n(trimmed.data(), trimmed.size(), path);
     path[trimmed.size()] = '\0';
 
     // Opening a special file may block until a peer appears; an interrupt must still get in.
