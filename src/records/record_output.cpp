@@ -90,7 +90,8 @@ void placeStatement(Sink& sink, OutputFormat format, std::span<const OutputValue
 // The record under construction for units; its storage lives for the run.
 class UnitRecordSink {
 public:
-    explicit UnitRecordSink(int unit) : unit_(unit) {}
+    UnitRecordSink(int unit, std::unique_lock<std::recursive_mutex>& lock)
+        : unit_(unit), lock_(lock) {}
 
     void place(std::string_view text) {
         reserve(text.size());
@@ -107,7 +108,7 @@ public:
         if (!noAdvance_) {
             place(kLineEnd);
         }
-        detail::writeUnitBytes(unit_, {storage_, length_});
+        detail::writeUnitBytes(unit_, {storage_, length_}, lock_);
         length_ = 0;
         noAdvance_ = false;
     }
@@ -136,6 +137,7 @@ private:
     static inline char* storage_ = nullptr;
     static inline std::size_t capacity_ = 0;
     int unit_;
+    std::unique_lock<std::recursive_mutex>& lock_;
     std::size_t length_ = 0;
     bool noAdvance_ = false;
 };
@@ -179,8 +181,8 @@ private:
 }  // namespace
 
 void writeRecord(int unit, OutputFormat format, std::span<const OutputValue> values) {
-    std::lock_guard lock(detail::recordLock());
-    UnitRecordSink sink(unit);
+    std::unique_lock lock(detail::recordLock());
+    UnitRecordSink sink(unit, lock);
     placeStatement(sink, format, values);
 }
 

@@ -58,12 +58,13 @@ int openFailureNumber(int error) {
     }
 }
 
+// A field of blanks and NUL bytes alone is an empty name.
 std::string_view trimName(std::string_view name) {
-    const std::size_t first = name.find_first_not_of(' ');
-    if (first == std::string_view::npos) {
+    const std::size_t last = name.find_last_not_of(std::string_view(" \0", 2));
+    if (last == std::string_view::npos) {
         return {};
     }
-    const std::size_t last = name.find_last_not_of(std::string_view(" \0", 2));
+    const std::size_t first = name.find_first_not_of(' ');
     return name.substr(first, last + 1 - first);
 }
 
@@ -167,10 +168,38 @@ void writeAll(int fd, std::string_view bytes, int unitNumber) {
 
 void closeEntry(Unit& unit) {
     if (unit.open) {
-        ::close(unit.fd);
+        if (!unit.openDeferred) {
+            ::close(unit.fd);
+        }
         unit.open = false;
+        unit.openDeferred = false;
         unit.fd = -1;
     }
+}
+
+bool isFifo(const char* path) {
+    struct stat status {};
+    return ::stat(path, &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+// Opens a FIFO unit for the direction of its first use (O_RDONLY or O_WRONLY). The open waits
+// for the other end, so the lock is released meanwhile.
+void openDeferredFifo(Unit& unit, int direction, std::unique_lock<std::recursive_mutex>& lock) {
+    if (!unit.openDeferred) {
+        return;
+    }
+    lock.unlock();
+    int fd = -1;
+    do {
+        fd = ::open(unit.path, direction | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    const int error = errno;
+    lock.lock();
+    if (fd < 0) {
+        reportFailure(openFailureNumber(error), unit.number, error);
+    }
+    unit.fd = fd;
+    unit.openDeferred = false;
 }
 
 }  // namespace
@@ -197,6 +226,7 @@ bool fillReadBuffer(Unit& unit, std::unique_lock<std::recursive_mutex>& lock) {
     if (input.fileEnded) {
         return false;
     }
+    openDeferredFifo(unit, O_RDONLY, lock);
     makeRoomForBlock(unit);
     const int fd = unit.fd;
     char* destination = input.bytes + input.end;
@@ -218,7 +248,8 @@ bool fillReadBuffer(Unit& unit, std::unique_lock<std::recursive_mutex>& lock) {
     return true;
 }
 
-void writeUnitBytes(int number, std::string_view bytes) {
+void writeUnitBytes(int number, std::string_view bytes,
+                    std::unique_lock<std::recursive_mutex>& lock) {
     if (number == kConsoleUnit) {
         writeAll(kStandardOutput, bytes, number);
         return;
@@ -227,6 +258,7 @@ void writeUnitBytes(int number, std::string_view bytes) {
     if (unit.access == Access::readOnly) {
         reportFailure(kWriteToReadOnlyFile, number, 0);
     }
+    openDeferredFifo(unit, O_WRONLY, lock);
     writeAll(unit.fd, bytes, number);
     unit.written += static_cast<std::int64_t>(bytes.size());
     if (unit.cutPending) {
@@ -258,19 +290,24 @@ void openUnit(int number, std::string_view name) {
     if (trimmed.find('\0') != std::string_view::npos) {
         reportFailure(kFileNameError, number, 0);
     }
-    char path[kFileNameCapacity];
-    if (trimmed.size() >= sizeof path) {
+    if (trimmed.size() >= sizeof unit.path) {
         reportFailure(kFileNameError, number, ENAMETOOLONG);
     }
     // An empty name has no bytes behind it.
-    std::copy_n(trimmed.data(), trimmed.size(), path);
-    path[trimmed.size()] = '\0';
+    std::copy_n(trimmed.data(), trimmed.size(), unit.path);
+    unit.path[trimmed.size()] = '\0';
+    if (isFifo(unit.path)) {
+        unit.access = Access::readWrite;
+        unit.openDeferred = true;
+        unit.open = true;
+        return;
+    }
 
     // Opening a special file may block until a peer appears; an interrupt must still get in.
     lock.unlock();
     Access access = Access::readWrite;
     int error = 0;
-    const int fd = openReadWriteOrReadOnly(path, access, error);
+    const int fd = openReadWriteOrReadOnly(unit.path, access, error);
     lock.lock();
     if (fd < 0) {
         reportFailure(openFailureNumber(error), number, error);
