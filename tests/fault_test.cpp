@@ -334,23 +334,46 @@ TEST(FifoTest, OutputFifoWhoseReaderGoesAwayFails38) {
 }
 
 TEST(FaultTest, DiskFillingUpInsideAnOutputFileFails38AndKeepsWhatWasWritten) {
-    TempDir dir;
     const std::vector<std::string> points = numberedPoints(20);
-    dir.write("trklist.txt", "ok.trk\nbig.trk\nnever.trk\n");
-    dir.write("ok.trk", kOneTrack);
-    dir.write("big.trk", trackFile({points}));
-    dir.write("big_conn.trk", std::string(5000, 'o'));
-    ToolOptions options;
-    // Room for ok_conn.trk, but not for big_conn.trk: a record in the middle is cut.
-    constexpr std::size_t kRoom = 1000;
-    options.fileSizeLimit = kRoom;
-    const ToolResult run = runTool(dir.path(), options);
-    expectEndAfterOk(run, dir, entryLines("big.trk", 1, 20, "big_conn.trk"),
-                     "kestro: File too large\r\nkestro: severe (38): error during write, unit "
-                     "30, file @/big_conn.trk\r\r\n",
-                     38);
-    EXPECT_EQ(dir.read("big_conn.trk"), chainBlock("big(00000)", points).substr(0, kRoom));
-    EXPECT_FALSE(dir.exists("never.trk"));
+    const std::string bigOutput = chainBlock("big(00000)", points);
+    const std::string okLines = entryLines("ok.trk", 1, 2, "ok_conn.trk");
+    struct Case {
+        std::string name;
+        std::size_t room;  // bytes a file may hold
+        std::string list;
+        std::string expectedOut;
+    };
+    const Case cases[] = {
+        {"room for ok_conn.trk, not for big_conn.trk: a record in the middle is cut", 1000,
+         "ok.trk\nbig.trk\nnever.trk\n", okLines},
+        {"the first record is cut: the old bytes after it go all the same", 1,
+         "big.trk\nnever.trk\n", ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("trklist.txt", c.list);
+        dir.write("ok.trk", kOneTrack);
+        dir.write("big.trk", trackFile({points}));
+        dir.write("big_conn.trk", std::string(5000, 'o'));
+        ToolOptions options;
+        options.fileSizeLimit = c.room;
+        const ToolResult run = runTool(dir.path(), options);
+        EXPECT_EQ(visible(run.out),
+                  visible(c.expectedOut + entryLines("big.trk", 1, 20, "big_conn.trk")))
+            << c.name;
+        EXPECT_EQ(run.err, withDirectory("kestro: File too large\r\nkestro: severe (38): error "
+                                         "during write, unit 30, file @/big_conn.trk\r\r\n",
+                                         dir.str()))
+            << c.name;
+        EXPECT_EQ(run.status, 38) << c.name;
+        EXPECT_EQ(dir.exists("ok_conn.trk"), !c.expectedOut.empty()) << c.name;
+        if (!c.expectedOut.empty()) {
+            EXPECT_EQ(dir.read("ok_conn.trk"), okOutput("ok")) << c.name;
+        }
+        EXPECT_EQ(visible(dir.read("big_conn.trk")), visible(bigOutput.substr(0, c.room)))
+            << c.name;
+        EXPECT_FALSE(dir.exists("never.trk")) << c.name;
+    }
 }
 
 }  // namespace

@@ -153,17 +153,21 @@ void makeRoomForBlock(Unit& unit) {
     }
 }
 
-void writeAll(int fd, std::string_view bytes, int unitNumber) {
+// Writes all of `bytes`, adding what the system took to `written`. Returns 0, or the error
+// of the write request that the system refused.
+int writeAll(int fd, std::string_view bytes, std::int64_t& written) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            reportFailure(kErrorDuringWrite, unitNumber, errno);
+            return errno;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        written += count;
+        bytes.remove_prefix(static_cast<std::size_t>(count));
     }
+    return 0;
 }
 
 void closeEntry(Unit& unit) {
@@ -251,7 +255,10 @@ bool fillReadBuffer(Unit& unit, std::unique_lock<std::recursive_mutex>& lock) {
 void writeUnitBytes(int number, std::string_view bytes,
                     std::unique_lock<std::recursive_mutex>& lock) {
     if (number == kConsoleUnit) {
-        writeAll(kStandardOutput, bytes, number);
+        std::int64_t written = 0;
+        if (const int error = writeAll(kStandardOutput, bytes, written); error != 0) {
+            reportFailure(kErrorDuringWrite, number, error);
+        }
         return;
     }
     Unit& unit = unitEntry(number);
@@ -259,13 +266,17 @@ void writeUnitBytes(int number, std::string_view bytes,
         reportFailure(kWriteToReadOnlyFile, number, 0);
     }
     openDeferredFifo(unit, O_WRONLY, lock);
-    writeAll(unit.fd, bytes, number);
-    unit.written += static_cast<std::int64_t>(bytes.size());
+    const int error = writeAll(unit.fd, bytes, unit.written);
+    // Also when the first write stops short (a full disk), the file is cut after what it took:
+    // the old bytes behind it must not pass for records of this run.
     if (unit.cutPending) {
         unit.cutPending = false;
-        if (::ftruncate(unit.fd, static_cast<off_t>(unit.written)) != 0) {
+        if (::ftruncate(unit.fd, static_cast<off_t>(unit.written)) != 0 && error == 0) {
             reportFailure(kErrorDuringWrite, number, errno);
         }
+    }
+    if (error != 0) {
+        reportFailure(kErrorDuringWrite, number, error);
     }
 }
 
