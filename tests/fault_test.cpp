@@ -97,6 +97,23 @@ TEST(FaultTest, ListEntryNamingTheListFileReadsItAsATrackFile) {
     }
 }
 
+TEST(FaultTest, TitleWithoutRoomForItsNumberTextLeavesANewOutputFileEmpty) {
+    const std::string base(74, 'b');
+    const std::string list = "ok.trk\n" + base + ".trk\n";
+    checkRun({"the output is opened, then the title fails before any record",
+              {{"trklist.txt", list}, {"ok.trk", kOneTrack}, {base + ".trk", kOneTrack}},
+              entryLines("ok.trk", 1, 2, "ok_conn.trk") +
+                  entryLines(base + ".trk", 1, 2, base + "_conn."),
+              "kestro: severe (66): output statement overflows record, unit -5, file Internal "
+              "Formatted Write\r\r\n",
+              66,
+              {{"trklist.txt", list},
+               {"ok.trk", kOneTrack},
+               {base + ".trk", kOneTrack},
+               {"ok_conn.trk", okOutput("ok")},
+               {base + "_conn.", ""}}});
+}
+
 TEST(FaultTest, NulCrAndCtrlZBytesInsideRecordsAreKeptAsBytes) {
     using namespace std::string_literals;
     // Point names after "T  N": a NUL, a lone CR and a Ctrl-Z inside; a CR kept before the CR
@@ -341,18 +358,22 @@ TEST(FaultTest, DiskFillingUpInsideAnOutputFileFails38AndKeepsWhatWasWritten) {
         std::string name;
         std::size_t room;  // bytes a file may hold
         std::string list;
-        std::string expectedOut;
+        std::string expectedOut;  // before the lines of big.trk
+        bool okHandled;
     };
     const Case cases[] = {
         {"room for ok_conn.trk, not for big_conn.trk: a record in the middle is cut", 1000,
-         "ok.trk\nbig.trk\nnever.trk\n", okLines},
+         "ok.trk\nbig.trk\nnever.trk\n", okLines, true},
         {"the first record is cut: the old bytes after it go all the same", 1,
-         "big.trk\nnever.trk\n", ""},
+         "big.trk\nnever.trk\n", "", false},
+        {"an earlier entry's output that the failing entry writes again is cut too", 1000,
+         "big.ok.trk\nbig.trk\nnever.trk\n", entryLines("big.ok.trk", 1, 2, "big_conn.trk"), false},
     };
     for (const Case& c : cases) {
         TempDir dir;
         dir.write("trklist.txt", c.list);
         dir.write("ok.trk", kOneTrack);
+        dir.write("big.ok.trk", kOneTrack);
         dir.write("big.trk", trackFile({points}));
         dir.write("big_conn.trk", std::string(5000, 'o'));
         ToolOptions options;
@@ -366,8 +387,8 @@ TEST(FaultTest, DiskFillingUpInsideAnOutputFileFails38AndKeepsWhatWasWritten) {
                                          dir.str()))
             << c.name;
         EXPECT_EQ(run.status, 38) << c.name;
-        EXPECT_EQ(dir.exists("ok_conn.trk"), !c.expectedOut.empty()) << c.name;
-        if (!c.expectedOut.empty()) {
+        EXPECT_EQ(dir.exists("ok_conn.trk"), c.okHandled) << c.name;
+        if (c.okHandled) {
             EXPECT_EQ(dir.read("ok_conn.trk"), okOutput("ok")) << c.name;
         }
         EXPECT_EQ(visible(dir.read("big_conn.trk")), visible(bigOutput.substr(0, c.room)))
