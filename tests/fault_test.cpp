@@ -114,6 +114,20 @@ TEST(FaultTest, TitleWithoutRoomForItsNumberTextLeavesANewOutputFileEmpty) {
                {base + "_conn.", ""}}});
 }
 
+TEST(FaultTest, TrackFileTheSystemCannotReadFails39) {
+    // The tool's own memory file opens for reading and writing, and its first byte, at address
+    // 0, gives an input/output error.
+    const std::string list = "ok.trk\n/proc/self/mem\nnever.trk\n";
+    checkRun({"a read error",
+              {{"trklist.txt", list}, {"ok.trk", kOneTrack}},
+              entryLines("ok.trk", 1, 2, "ok_conn.trk") + std::string(kProgressLine) +
+                  padded("/proc/self/mem", 40),
+              "kestro: Input/output error\r\n"
+              "kestro: severe (39): error during read, unit 20, file /proc/self/mem\r\r\n",
+              39,
+              {{"trklist.txt", list}, {"ok.trk", kOneTrack}, {"ok_conn.trk", okOutput("ok")}}});
+}
+
 TEST(FaultTest, NulCrAndCtrlZBytesInsideRecordsAreKeptAsBytes) {
     using namespace std::string_literals;
     // Point names after "T  N": a NUL, a lone CR and a Ctrl-Z inside; a CR kept before the CR
