@@ -4,6 +4,7 @@
 // of joinTracksByScan, hold every track once, and meet on equal point records; the output file
 // must hold one title group per chain and every point record of the chains.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
