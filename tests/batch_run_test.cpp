@@ -127,14 +127,6 @@ struct FailureCase {
     int status;
 };
 
-std::string withDirectory(std::string text, const std::string& dir) {
-    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
-        text.replace(at, 1, dir);
-        at += dir.size();
-    }
-    return text;
-}
-
 TEST(BatchRunTest, FailuresReportExactlyAndKeepEarlierOutputs) {
     const std::string ok = entryLines("ok.trk", 1, 2, "ok_conn.trk");
     const std::string blankName(40, ' ');

@@ -33,6 +33,8 @@ TEST(MoveTextTest, PadsCutsAndLeavesOtherColumnsAlone) {
         {80, 80, "_conn.trk", std::string(79, 'z') + "_"},
         {3, 5, "a", "zza  " + std::string(75, 'z')},
         {5, 4, "ignored", std::string(80, 'z')},  // an empty range moves nothing
+        // A source without bytes behind it, as an empty default view has, gives blanks.
+        {2, 4, std::string_view(), "z   " + std::string(76, 'z')},
     };
     for (const Case& c : cases) {
         std::string target(80, 'z');

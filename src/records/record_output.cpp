@@ -90,7 +90,8 @@ void placeStatement(Sink& sink, OutputFormat format, std::span<const OutputValue
 // The record under construction for units; its storage lives for the run.
 class UnitRecordSink {
   public:
-    explicit UnitRecordSink(int unit) : unit_(unit) {}
+    UnitRecordSink(int unit, std::unique_lock<std::recursive_mutex>& lock)
+        : unit_(unit), lock_(lock) {}
 
     void place(std::string_view text) {
         reserve(text.size());
@@ -109,7 +110,7 @@ class UnitRecordSink {
         if (!noAdvance_) {
             place(kLineEnd);
         }
-        detail::writeUnitBytes(unit_, {storage_, length_});
+        detail::writeUnitBytes(unit_, {storage_, length_}, lock_);
         length_ = 0;
         noAdvance_ = false;
     }
@@ -138,6 +139,7 @@ class UnitRecordSink {
     static inline char* storage_ = nullptr;
     static inline std::size_t capacity_ = 0;
     int unit_;
+    std::unique_lock<std::recursive_mutex>& lock_;
     std::size_t length_ = 0;
     bool noAdvance_ = false;
 };
@@ -185,8 +187,8 @@ class TextTargetSink {
 }  // namespace
 
 void writeRecord(int unit, OutputFormat format, std::span<const OutputValue> values) {
-    std::lock_guard lock(detail::recordLock());
-    UnitRecordSink sink(unit);
+    std::unique_lock lock(detail::recordLock());
+    UnitRecordSink sink(unit, lock);
     placeStatement(sink, format, values);
 }
 

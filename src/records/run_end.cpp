@@ -106,6 +106,11 @@ class BoundedText {
     std::size_t length_ = 0;
 };
 
+// A message without a file part, such as 41 for the run's tables, may come with no unit.
+bool namesFile(const FailureMessage& message) {
+    return message.text.find("%s") != std::string_view::npos;
+}
+
 void appendMessageLine(BoundedText& line, const FailureMessage& message, int unit,
                        std::string_view fillText) {
     line.append(severityPrefix(message.severity));
@@ -174,7 +179,8 @@ void reportFailure(int number, int unit, int osError) {
         osLineLength = osLine.length();
     }
     BoundedText line(report + osLineLength, kReportLimit);
-    appendMessageLine(line, failureMessage(number), unit, unitFileName(unit));
+    const FailureMessage& message = failureMessage(number);
+    appendMessageLine(line, message, unit, namesFile(message) ? unitFileName(unit) : "");
     if (gListingAppender != nullptr) {
         line.setLength(gListingAppender(line.data(), line.length(), kReportLimit));
     }

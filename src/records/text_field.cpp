@@ -1,7 +1,6 @@
 #include "records/text_field.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace kestro {
 
@@ -12,9 +11,8 @@ int indexOf(std::string_view field, char c) {
 
 void moveText(std::span<char> destination, std::string_view source) {
     const std::size_t copied = std::min(destination.size(), source.size());
-    if (copied > 0) {
-        std::memcpy(destination.data(), source.data(), copied);
-    }
+    // copy_n, not memcpy: an empty source may have no bytes behind it at all.
+    std::copy_n(source.data(), copied, destination.data());
     std::fill(destination.begin() + static_cast<std::ptrdiff_t>(copied), destination.end(), ' ');
 }
 

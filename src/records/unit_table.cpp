@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -61,8 +62,9 @@ bool isBlankOrNul(char c) {
     return c == ' ' || c == '\0';
 }
 
-// A name is scanned from its end one byte at a time: finding the last byte that is neither
-// blank nor NUL by looking each one up in a set of two cost as much as the rest of the open.
+// Leading blanks, then trailing blanks and NUL bytes are dropped: a field of blanks and NUL
+// bytes alone is an empty name. The end is scanned one byte at a time: looking each byte up in
+// a set of two cost as much as the rest of the open.
 std::string_view trimName(std::string_view name) {
     const std::size_t first = name.find_first_not_of(' ');
     if (first == std::string_view::npos) {
@@ -175,37 +177,71 @@ void makeRoomForBlock(Unit& unit) {
     }
 }
 
-void writeAll(int fd, std::string_view bytes, int unitNumber) {
+// Writes all of `bytes`, adding what the system took to `written`. Returns 0, or the error
+// of the write request that the system refused.
+int writeAll(int fd, std::string_view bytes, std::int64_t& written) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            reportFailure(kErrorDuringWrite, unitNumber, errno);
+            return errno;
         }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        written += count;
+        bytes.remove_prefix(static_cast<std::size_t>(count));
     }
+    return 0;
 }
 
 // Only a regular file has an end to cut. Its kind is asked for at the first write rather than
 // at the open, since most units (the list and the track files) are never written.
-void cutRegularFile(const Unit& unit) {
+// A failed cut is reported only when the write itself went through: a write failure is
+// reported anyway, with its own reason.
+void cutRegularFile(const Unit& unit, bool reportCutFailure) {
     struct stat status {};
     if (::fstat(unit.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         return;
     }
-    if (::ftruncate(unit.fd, static_cast<off_t>(unit.written)) != 0) {
+    if (::ftruncate(unit.fd, static_cast<off_t>(unit.written)) != 0 && reportCutFailure) {
         reportFailure(kErrorDuringWrite, unit.number, errno);
     }
 }
 
 void closeEntry(Unit& unit) {
     if (unit.open) {
-        ::close(unit.fd);
+        if (!unit.openDeferred) {
+            ::close(unit.fd);
+        }
         unit.open = false;
+        unit.openDeferred = false;
         unit.fd = -1;
     }
+}
+
+bool isFifo(const char* path) {
+    struct stat status {};
+    return ::stat(path, &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+// Opens a FIFO unit for the direction of its first use (O_RDONLY or O_WRONLY). The open waits
+// for the other end, so the lock is released meanwhile.
+void openDeferredFifo(Unit& unit, int direction, std::unique_lock<std::recursive_mutex>& lock) {
+    if (!unit.openDeferred) {
+        return;
+    }
+    lock.unlock();
+    int fd = -1;
+    do {
+        fd = ::open(unit.path, direction | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    const int error = errno;
+    lock.lock();
+    if (fd < 0) {
+        reportFailure(openFailureNumber(error), unit.number, error);
+    }
+    unit.fd = fd;
+    unit.openDeferred = false;
 }
 
 }  // namespace
@@ -232,6 +268,7 @@ bool fillReadBuffer(Unit& unit, std::unique_lock<std::recursive_mutex>& lock) {
     if (input.fileEnded) {
         return false;
     }
+    openDeferredFifo(unit, O_RDONLY, lock);
     makeRoomForBlock(unit);
     const int fd = unit.fd;
     char* destination = input.bytes + input.end;
@@ -253,20 +290,29 @@ bool fillReadBuffer(Unit& unit, std::unique_lock<std::recursive_mutex>& lock) {
     return true;
 }
 
-void writeUnitBytes(int number, std::string_view bytes) {
+void writeUnitBytes(int number, std::string_view bytes,
+                    std::unique_lock<std::recursive_mutex>& lock) {
     if (number == kConsoleUnit) {
-        writeAll(kStandardOutput, bytes, number);
+        std::int64_t written = 0;
+        if (const int error = writeAll(kStandardOutput, bytes, written); error != 0) {
+            reportFailure(kErrorDuringWrite, number, error);
+        }
         return;
     }
     Unit& unit = unitEntry(number);
     if (unit.access == Access::readOnly) {
         reportFailure(kWriteToReadOnlyFile, number, 0);
     }
-    writeAll(unit.fd, bytes, number);
-    unit.written += static_cast<std::int64_t>(bytes.size());
+    openDeferredFifo(unit, O_WRONLY, lock);
+    const int error = writeAll(unit.fd, bytes, unit.written);
+    // Also when the first write stops short (a full disk), the file is cut after what it took:
+    // the old bytes behind it must not pass for records of this run.
     if (unit.cutPending) {
         unit.cutPending = false;
-        cutRegularFile(unit);
+        cutRegularFile(unit, error == 0);
+    }
+    if (error != 0) {
+        reportFailure(kErrorDuringWrite, number, error);
     }
 }
 
@@ -291,18 +337,24 @@ void openUnit(int number, std::string_view name) {
     if (trimmed.find('\0') != std::string_view::npos) {
         reportFailure(kFileNameError, number, 0);
     }
-    char path[kFileNameCapacity];
-    if (trimmed.size() >= sizeof path) {
+    if (trimmed.size() >= sizeof unit.path) {
         reportFailure(kFileNameError, number, ENAMETOOLONG);
     }
-    trimmed.copy(path, trimmed.size());
-    path[trimmed.size()] = '\0';
+    // An empty name has no bytes behind it.
+    std::copy_n(trimmed.data(), trimmed.size(), unit.path);
+    unit.path[trimmed.size()] = '\0';
+    if (isFifo(unit.path)) {
+        unit.access = Access::readWrite;
+        unit.openDeferred = true;
+        unit.open = true;
+        return;
+    }
 
     // Opening a special file may block until a peer appears; an interrupt must still get in.
     lock.unlock();
     Access access = Access::readWrite;
     int error = 0;
-    const int fd = openReadWriteOrReadOnly(path, access, error);
+    const int fd = openReadWriteOrReadOnly(unit.path, access, error);
     lock.lock();
     if (fd < 0) {
         reportFailure(openFailureNumber(error), number, error);

@@ -35,6 +35,10 @@ struct Unit {
     char fileName[kFileNameCapacity] = {};
     std::size_t fileNameLength = 0;
     ReadBuffer input;
+    // A FIFO is opened at its first read or write, for that direction alone: were the tool to
+    // hold both of its ends, it would never see the last writer close it or the reader go.
+    bool openDeferred = false;
+    char path[kFileNameCapacity] = {};  // the name to open it by
 };
 
 // Every record operation and the closing of the units hold this lock, so that a console
@@ -49,8 +53,10 @@ Unit& unitEntry(int number);
 // file system call blocks, so that an interrupt can end the run meanwhile.
 bool fillReadBuffer(Unit& unit, std::unique_lock<std::recursive_mutex>& lock);
 
-// Hands one record's bytes to the operating system in one write request.
-void writeUnitBytes(int number, std::string_view bytes);
+// Hands one record's bytes to the operating system in one write request. The lock is
+// released while a FIFO waits for its reader to open it.
+void writeUnitBytes(int number, std::string_view bytes,
+                    std::unique_lock<std::recursive_mutex>& lock);
 
 // Closes every open unit, once per run.
 void closeAllUnits();

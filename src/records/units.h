@@ -25,7 +25,9 @@ inline constexpr std::string_view kTextTargetFileName = "Internal Formatted Writ
 // first byte, created empty when it does not exist, and never shortened at open; when
 // permission is refused it is opened for reading only. For a regular file the first write
 // cuts the file off after the written bytes, so that it ends up holding exactly what was
-// written through the unit. REQUIRES: `unit` is not open.
+// written through the unit, also when that first write stops short. A FIFO is opened only at
+// the unit's first read or write, and only for that direction, so that reading ends when its
+// last writer closes it. REQUIRES: `unit` is not open.
 void openUnit(int unit, std::string_view name);
 
 // Closes `unit`; the file stays where it is. Closing a unit that is not open does nothing.

@@ -195,8 +195,15 @@ ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
                 childFailed("setrlimit failed\n");
             }
         }
-        if (options.unprivileged &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+        if (options.fileSizeLimit != 0) {
+            const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                childFailed("setrlimit failed\n");
+            }
+            ::signal(SIGXFSZ, SIG_IGN);
+        }
+        if (options.unprivileged && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
+                                     ::setuid(kNobody) != 0)) {
             childFailed("cannot drop privileges\n");
         }
         ::execve(argv[0], argv, envp.data());
@@ -265,6 +272,17 @@ void ToolProcess::sendSignal(int signal) const {
     ::kill(pid_, signal);
 }
 
+unsigned long long ToolProcess::addressSpace() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    constexpr unsigned long long kKibibyte = 1024;
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmSize:")) {
+            return std::stoull(line.substr(line.find_first_not_of(" \t", 7))) * kKibibyte;
+        }
+    }
+    throw std::runtime_error("no VmSize for the tool's process");
+}
+
 ToolResult ToolProcess::finish() {
     while (pump(-1)) {
     }
@@ -282,6 +300,14 @@ ToolResult ToolProcess::finish() {
 ToolResult runTool(const fs::path& dir, const ToolOptions& options) {
     ToolProcess process(dir, options);
     return process.finish();
+}
+
+std::string withDirectory(std::string text, const std::string& dir) {
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
+        text.replace(at, 1, dir);
+        at += dir.size();
+    }
+    return text;
 }
 
 std::string visible(std::string_view bytes) {

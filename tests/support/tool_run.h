@@ -50,6 +50,10 @@ struct ToolOptions {
     bool unprivileged = false;
     // Extra resource limit on the address space, in bytes (0: none).
     unsigned long long addressSpaceLimit = 0;
+    // Extra resource limit on the size of every file the tool writes, in bytes (0: none). The
+    // tool starts with SIGXFSZ ignored, so a write beyond the limit writes what fits and the
+    // next one fails, as on a disk that fills up.
+    unsigned long long fileSizeLimit = 0;
     // When set, the standard output goes to this file (such as /dev/full) instead of a pipe.
     std::string stdoutFile;
     // The standard output is a pipe whose reading end is already closed.
@@ -69,6 +73,8 @@ class ToolProcess {
     // `seconds` pass.
     bool waitForOutput(std::string_view text, int seconds = 20);
     void sendSignal(int signal) const;
+    // The address space the running process holds, in bytes.
+    unsigned long long addressSpace() const;
     // Reads both streams to their end and waits for the process.
     ToolResult finish();
 
@@ -91,5 +97,22 @@ bool canDropPrivileges();
 
 // Text with CR, LF and non-printing bytes shown, for readable assertion messages.
 std::string visible(std::string_view bytes);
+
+// `text` with every @ replaced by `dir`, for failure reports that name the working directory.
+std::string withDirectory(std::string text, const std::string& dir);
+
+// AddressSanitizer reserves far more address space than a small limit allows; the tool is built
+// with the same flags as the tests.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizerBuild = true;
+#else
+inline constexpr bool kAddressSanitizerBuild = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizerBuild = false;
+#endif
 
 }  // namespace kestro::testing
