@@ -194,15 +194,9 @@ int writeAll(int fd, std::string_view bytes, std::int64_t& written) {
     return 0;
 }
 
-// Only a regular file has an end to cut. Its kind is asked for at the first write rather than
-// at the open, since most units (the list and the track files) are never written.
 // A failed cut is reported only when the write itself went through: a write failure is
 // reported anyway, with its own reason.
-void cutRegularFile(const Unit& unit, bool reportCutFailure) {
-    struct stat status {};
-    if (::fstat(unit.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return;
-    }
+void cutAfterWrittenBytes(const Unit& unit, bool reportCutFailure) {
     if (::ftruncate(unit.fd, static_cast<off_t>(unit.written)) != 0 && reportCutFailure) {
         reportFailure(kErrorDuringWrite, unit.number, errno);
     }
@@ -219,9 +213,20 @@ void closeEntry(Unit& unit) {
     }
 }
 
-bool isFifo(const char* path) {
+// What kind of file a name stands for, asked before the open: a FIFO must not be opened
+// before its first use, and only a regular file has an end to cut.
+enum class FileKind { regular, fifo, other };
+
+FileKind kindOfFile(const char* path) {
     struct stat status {};
-    return ::stat(path, &status) == 0 && S_ISFIFO(status.st_mode);
+    if (::stat(path, &status) != 0) {
+        // A file that is not there yet is created by the open as a regular file.
+        return errno == ENOENT ? FileKind::regular : FileKind::other;
+    }
+    if (S_ISFIFO(status.st_mode)) {
+        return FileKind::fifo;
+    }
+    return S_ISREG(status.st_mode) ? FileKind::regular : FileKind::other;
 }
 
 // Opens a FIFO unit for the direction of its first use (O_RDONLY or O_WRONLY). The open waits
@@ -309,7 +314,7 @@ void writeUnitBytes(int number, std::string_view bytes,
     // the old bytes behind it must not pass for records of this run.
     if (unit.cutPending) {
         unit.cutPending = false;
-        cutRegularFile(unit, error == 0);
+        cutAfterWrittenBytes(unit, error == 0);
     }
     if (error != 0) {
         reportFailure(kErrorDuringWrite, number, error);
@@ -343,7 +348,8 @@ void openUnit(int number, std::string_view name) {
     // An empty name has no bytes behind it.
     std::copy_n(trimmed.data(), trimmed.size(), unit.path);
     unit.path[trimmed.size()] = '\0';
-    if (isFifo(unit.path)) {
+    const FileKind kind = kindOfFile(unit.path);
+    if (kind == FileKind::fifo) {
         unit.access = Access::readWrite;
         unit.openDeferred = true;
         unit.open = true;
@@ -359,7 +365,7 @@ void openUnit(int number, std::string_view name) {
     if (fd < 0) {
         reportFailure(openFailureNumber(error), number, error);
     }
-    unit.cutPending = true;
+    unit.cutPending = kind == FileKind::regular;
     unit.fd = fd;
     unit.access = access;
     unit.open = true;
