@@ -6,8 +6,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "support/tool_run.h"
 #include "support/track_text.h"
@@ -275,6 +278,48 @@ TEST(BatchRunTest, ConsoleThatCannotBeWrittenFails38ForTheStandardOutput) {
         EXPECT_EQ(run.status, 38);
         EXPECT_TRUE(dir.exists("trklist.txt"));
     }
+}
+
+TEST(BatchRunTest, MissingStandardStreamsNeverLetRecordsIntoTheFiles) {
+    const std::vector<int> cases[] = {{1}, {2}, {1, 2}, {0, 1, 2}};
+    for (const std::vector<int>& closed : cases) {
+        TempDir dir;
+        dir.write("trklist.txt", "ok.trk\nmissing.trk\n");
+        dir.write("ok.trk", kOneTrack);
+        ToolOptions options;
+        options.closedDescriptors = closed;
+        const ToolResult run = runTool(dir.path(), options);
+        const std::string label =
+            "closed " + std::to_string(closed.size()) + " from " + std::to_string(closed.front());
+        EXPECT_EQ(run.status, 24) << label;
+        EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{
+                                   {"trklist.txt", "ok.trk\nmissing.trk\n"},
+                                   {"ok.trk", kOneTrack},
+                                   {"ok_conn.trk", chainBlock("ok(00000)", {"A", "B"})},
+                                   {"missing.trk", ""}}))
+            << label;
+    }
+}
+
+TEST(BatchRunTest, ConsoleInNonBlockingModeWaitsForASlowReader) {
+    TempDir dir;
+    std::string list;
+    std::string expected;
+    for (int entry = 0; entry < 2000; ++entry) {
+        list += "ok.trk\n";
+        expected += entryLines("ok.trk", 1, 2, "ok_conn.trk");
+    }
+    dir.write("trklist.txt", list);
+    dir.write("ok.trk", kOneTrack);
+    ToolOptions options;
+    options.nonBlockingStdout = true;
+    ToolProcess tool(dir.path(), options);
+    // Nothing is read meanwhile: the console pipe fills up and refuses the tool's writes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const ToolResult run = tool.finish();
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out == expected + std::string(kProgressLine)) << run.out.size() << " bytes";
 }
 
 // File permissions bind only an unprivileged user; as root the tool is run as uid 65534.

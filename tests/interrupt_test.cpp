@@ -4,8 +4,14 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "diag/call_stack.h"
 #include "support/tool_run.h"
@@ -41,6 +47,66 @@ TEST(InterruptTest, EachConsoleSignalEndsTheRunWithMessage200AndItsStatus) {
                                std::string(kProgressLine) + padded("fifo.trk", 40));
         EXPECT_EQ(dir.read("done_conn.trk"), chainBlock("done(00000)", {"A", "B", "C"}));
         EXPECT_FALSE(dir.exists("never.trk"));
+    }
+}
+
+// A console that nobody reads: a FIFO whose reading end the test holds open without reading.
+class StuckConsole {
+  public:
+    StuckConsole() {
+        EXPECT_EQ(::mkfifo(path().c_str(), 0666), 0);
+        reader_ = ::open(path().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~StuckConsole() { closeReader(); }
+    std::string path() const { return (dir_.path() / "console").string(); }
+    void closeReader() {
+        if (reader_ >= 0) {
+            ::close(reader_);
+            reader_ = -1;
+        }
+    }
+    // True once the pipe holds so much that the next console record cannot go in.
+    bool waitUntilFull() const {
+        constexpr int kNearlyFull = 64 * 1024 - 256;
+        for (int tries = 0; tries < 2000; ++tries) {
+            int held = 0;
+            if (::ioctl(reader_, FIONREAD, &held) == 0 && held >= kNearlyFull) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+  private:
+    TempDir dir_;
+    int reader_ = -1;
+};
+
+TEST(InterruptTest, InterruptEndsTheRunAlsoWhileAConsoleWriteIsStuck) {
+    // And when the console's reader goes away right after the interrupt, the failed write is
+    // the interrupt's doing: message 200, not a write failure.
+    for (const bool readerLeaves : {false, true}) {
+        TempDir dir;
+        std::string list;
+        for (int entry = 0; entry < 3000; ++entry) {
+            list += "ok.trk\n";
+        }
+        dir.write("trklist.txt", list);
+        dir.write("ok.trk", trackFile({{"A", "B"}}));
+        StuckConsole console;
+        ToolOptions options;
+        options.stdoutFile = console.path();
+        ToolProcess tool(dir.path(), options);
+        ASSERT_TRUE(console.waitUntilFull());
+        tool.sendSignal(SIGINT);
+        if (readerLeaves) {
+            console.closeReader();
+        }
+        const ToolResult run = tool.finish();
+        EXPECT_EQ(run.err, "kestro: error (200): program aborting due to control-C event\r\r\n")
+            << "reader leaves: " << readerLeaves;
+        EXPECT_EQ(run.status, 130) << "reader leaves: " << readerLeaves;
     }
 }
 

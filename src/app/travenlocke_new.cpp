@@ -4,8 +4,10 @@
 #include "diag/call_stack.h"
 #include "diag/console_interrupts.h"
 #include "records/run_end.h"
+#include "records/units.h"
 
 int main() {
+    kestro::guardStandardStreams();
     kestro::installConsoleInterruptHandler();
     kestro::primeCallStackListing();
     kestro::setListingAppender(kestro::appendCallStackListing);

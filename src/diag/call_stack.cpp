@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "records/bounded_text.h"
+
 namespace kestro {
 namespace {
 
@@ -22,47 +24,14 @@ constexpr std::string_view kHeader =
     "Image              PC        Routine            Line        Source             \n";
 constexpr std::string_view kAbnormalEnd = "\nStack trace terminated abnormally.\n";
 
-class ListingText {
-  public:
-    ListingText(char* text, std::size_t length, std::size_t capacity)
-        : text_(text), length_(length), capacity_(capacity) {}
-
-    void append(std::string_view part) {
-        const std::size_t taken = std::min(part.size(), capacity_ - length_);
-        std::memcpy(text_ + length_, part.data(), taken);
-        length_ += taken;
+void appendHex8(BoundedText& listing, std::uintptr_t value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char hex[8];
+    for (int i = 7; i >= 0; --i, value >>= 4) {
+        hex[i] = kDigits[value & 0xF];
     }
-    void appendLeft(std::string_view part, std::size_t width) {
-        part = part.substr(0, width);
-        append(part);
-        appendBlanks(width - part.size());
-    }
-    void appendRight(std::string_view part, std::size_t width) {
-        part = part.substr(0, width);
-        appendBlanks(width - part.size());
-        append(part);
-    }
-    void appendHex8(std::uintptr_t value) {
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        char hex[8];
-        for (int i = 7; i >= 0; --i, value >>= 4) {
-            hex[i] = kDigits[value & 0xF];
-        }
-        append({hex, sizeof hex});
-    }
-    std::size_t length() const { return length_; }
-
-  private:
-    void appendBlanks(std::size_t count) {
-        for (; count > 0; --count) {
-            append(" ");
-        }
-    }
-
-    char* text_;
-    std::size_t length_;
-    std::size_t capacity_;
-};
+    listing.append({hex, sizeof hex});
+}
 
 std::string_view baseName(const char* path) {
     if (path == nullptr || *path == '\0') {
@@ -72,7 +41,7 @@ std::string_view baseName(const char* path) {
     return slash != nullptr ? slash + 1 : path;
 }
 
-void appendFrame(ListingText& listing, void* address) {
+void appendFrame(BoundedText& listing, void* address) {
     Dl_info module{};
     std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(address);
     std::string_view moduleName = kUnknown;
@@ -82,7 +51,7 @@ void appendFrame(ListingText& listing, void* address) {
     }
     listing.appendLeft(moduleName, kNameColumns);
     listing.append(kGap);
-    listing.appendHex8(offset);
+    appendHex8(listing, offset);
     listing.append(kGap);
     listing.appendLeft(kUnknown, kNameColumns);
     listing.append(kGap);
@@ -113,7 +82,7 @@ std::size_t appendCallStackListing(char* text, std::size_t length, std::size_t c
     }
     void* frames[kMaxFrames];
     const int frameCount = backtrace(frames, kMaxFrames);
-    ListingText listing(text, length, capacity);
+    BoundedText listing(text, length, capacity);
     listing.append(kHeader);
     for (int i = 0; i < frameCount; ++i) {
         appendFrame(listing, frames[i]);

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -33,6 +34,27 @@ sigset_t consoleSignals() {
     return signals;
 }
 
+// Set as soon as the waiting thread has taken a console signal, before it ends the run.
+std::atomic<bool> gInterruptTaken{false};
+
+// True from the moment a console signal is sent until the run has ended: pending while the
+// waiting thread has not yet taken it, then taken.
+bool consoleInterruptArriving() {
+    if (gInterruptTaken.load()) {
+        return true;
+    }
+    sigset_t pending;
+    if (sigpending(&pending) != 0) {
+        return false;
+    }
+    for (const ConsoleEvent& event : kConsoleEvents) {
+        if (sigismember(&pending, event.signal) == 1) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Runs on its own thread, so nothing of the ending runs in signal context.
 [[noreturn]] void onConsoleInterrupt(sigset_t signals) {
     for (;;) {
@@ -42,6 +64,7 @@ sigset_t consoleSignals() {
         }
         for (const ConsoleEvent& event : kConsoleEvents) {
             if (event.signal == signal) {
+                gInterruptTaken.store(true);
                 endRunOnInterrupt(event.name, event.status);
             }
         }
@@ -58,6 +81,7 @@ void installConsoleInterruptHandler() {
     pthread_sigmask(SIG_BLOCK, &signals, &previous);
     try {
         std::thread(onConsoleInterrupt, signals).detach();
+        setInterruptProbe(consoleInterruptArriving);
     } catch (const std::system_error&) {
         // Without the waiting thread the signals keep their default effect.
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);

@@ -12,7 +12,7 @@ namespace kestro {
 namespace {
 
 using detail::Unit;
-using Lock = std::unique_lock<std::recursive_mutex>;
+using Lock = detail::RecordGuard;
 
 constexpr char kLineFeed = '\n';
 constexpr char kCarriageReturn = '\r';

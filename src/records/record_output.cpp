@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "records/bounded_text.h"
 #include "records/run_end.h"
 #include "records/text_field.h"
 #include "records/unit_table.h"
@@ -13,36 +14,6 @@ namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kInitialRecordCapacity = 256;
-constexpr int kMaxDecimalDigits = 10;
-
-// The columns of an integer field by the field rule: the digits of the magnitude (none for
-// 0), zeros on the left up to `minDigits`, a "-" for a negative value, right-aligned in
-// `width` columns, or `width` asterisks when the result does not fit.
-class IntegerText {
-  public:
-    IntegerText(std::int32_t value, int minDigits) {
-        std::uint32_t magnitude =
-            value < 0 ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-        char* end = digits_ + sizeof digits_;
-        char* start = end;
-        for (; magnitude != 0; magnitude /= 10) {
-            *--start = static_cast<char>('0' + magnitude % 10);
-        }
-        while (end - start < minDigits && start > digits_ + 1) {
-            *--start = '0';
-        }
-        if (value < 0) {
-            *--start = '-';
-        }
-        text_ = {start, static_cast<std::size_t>(end - start)};
-    }
-    std::string_view text() const { return text_; }
-
-  private:
-    // Room for a sign and any minimum digit count a field of the tool asks for.
-    char digits_[1 + 2 * kMaxDecimalDigits + 64] = {};
-    std::string_view text_;
-};
 
 // Places the items of one statement on a record sink: a unit (records go to the operating
 // system) or a text target (one record in memory).
@@ -64,7 +35,7 @@ void placeStatement(Sink& sink, OutputFormat format, std::span<const OutputValue
                 break;
             }
             case FormatItemKind::IntegerField: {
-                const IntegerText number(values[nextValue++].integer, item.minDigits);
+                const DecimalText number(values[nextValue++].integer, item.minDigits);
                 const auto width = static_cast<std::size_t>(item.width);
                 if (number.text().size() > width) {
                     sink.fill('*', width);
@@ -90,8 +61,7 @@ void placeStatement(Sink& sink, OutputFormat format, std::span<const OutputValue
 // The record under construction for units; its storage lives for the run.
 class UnitRecordSink {
   public:
-    UnitRecordSink(int unit, std::unique_lock<std::recursive_mutex>& lock)
-        : unit_(unit), lock_(lock) {}
+    UnitRecordSink(int unit, detail::RecordGuard& lock) : unit_(unit), lock_(lock) {}
 
     void place(std::string_view text) {
         reserve(text.size());
@@ -139,7 +109,7 @@ class UnitRecordSink {
     static inline char* storage_ = nullptr;
     static inline std::size_t capacity_ = 0;
     int unit_;
-    std::unique_lock<std::recursive_mutex>& lock_;
+    detail::RecordGuard& lock_;
     std::size_t length_ = 0;
     bool noAdvance_ = false;
 };

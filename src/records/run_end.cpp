@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <span>
+#include <thread>
 
+#include "records/bounded_text.h"
 #include "records/unit_table.h"
 #include "records/units.h"
 
@@ -41,7 +45,13 @@ constexpr FailureMessage kCatalogue[] = {
     ::_exit(status);
 }
 
+// How long an interrupt waits for a record being written, and a failure for an interrupt that
+// is on its way.
+constexpr auto kInterruptWaitForRecord = std::chrono::seconds(1);
+constexpr auto kFailureWaitForInterrupt = std::chrono::seconds(5);
+
 ListingAppender gListingAppender = nullptr;
+InterruptProbe gInterruptProbe = nullptr;
 ProcessEnder gProcessEnder = exitProcess;
 bool gUnitsClosed = false;
 
@@ -59,54 +69,20 @@ std::string_view severityPrefix(Severity severity) {
     return "kestro: severe";
 }
 
-// Text of bounded length, built in place; what goes beyond the capacity is cut off.
-class BoundedText {
-  public:
-    BoundedText(char* storage, std::size_t capacity) : storage_(storage), capacity_(capacity) {}
-
-    void append(std::string_view text) {
-        const std::size_t room = capacity_ - length_;
-        const std::size_t taken = text.size() < room ? text.size() : room;
-        std::memcpy(storage_ + length_, text.data(), taken);
-        length_ += taken;
-    }
-    void appendDecimal(int value) {
-        char digits[16];
-        char* start = digits + sizeof digits;
-        auto magnitude =
-            value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-        do {
-            *--start = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        if (value < 0) {
-            *--start = '-';
-        }
-        append({start, static_cast<std::size_t>(digits + sizeof digits - start)});
-    }
-    // Fills "%d" with `number` and "%s" with `text`, in order.
-    void appendFilled(std::string_view pattern, int number, std::string_view text) {
-        for (std::size_t at = 0; at < pattern.size(); ++at) {
-            if (pattern[at] == '%' && at + 1 < pattern.size() &&
-                (pattern[at + 1] == 'd' || pattern[at + 1] == 's')) {
-                pattern[++at] == 'd' ? appendDecimal(number) : append(text);
-            } else {
-                append(pattern.substr(at, 1));
-            }
+// Fills "%d" with `number` and "%s" with `text`, in order.
+void appendFilled(BoundedText& line, std::string_view pattern, int number, std::string_view text) {
+    for (std::size_t at = 0; at < pattern.size(); ++at) {
+        if (pattern[at] == '%' && at + 1 < pattern.size() &&
+            (pattern[at + 1] == 'd' || pattern[at + 1] == 's')) {
+            pattern[++at] == 'd' ? line.appendDecimal(number) : line.append(text);
+        } else {
+            line.append(pattern.substr(at, 1));
         }
     }
-    std::size_t length() const { return length_; }
-    void setLength(std::size_t length) { length_ = length < capacity_ ? length : capacity_; }
-    char* data() const { return storage_; }
-    std::string_view view() const { return {storage_, length_}; }
+}
 
-  private:
-    char* storage_;
-    std::size_t capacity_;
-    std::size_t length_ = 0;
-};
-
-// A message without a file part, such as 41 for the run's tables, may come with no unit.
+// Only a message with a file name in its text asks the unit for one: a failure such as no
+// memory for the run's tables concerns no unit.
 bool namesFile(const FailureMessage& message) {
     return message.text.find("%s") != std::string_view::npos;
 }
@@ -117,37 +93,37 @@ void appendMessageLine(BoundedText& line, const FailureMessage& message, int uni
     line.append(" (");
     line.appendDecimal(message.number);
     line.append("): ");
-    line.appendFilled(message.text, unit, fillText);
+    appendFilled(line, message.text, unit, fillText);
     line.append("\r\n");
 }
 
 // The standard error is a text stream: every LF goes out as CR LF. The whole text goes out
 // in one write request where the system allows.
-void writeToStandardError(std::string_view text) {
-    static char translated[2 * (kOsLineCapacity + kReportLimit)];
+// `scratch` has room for twice the text.
+void writeToStandardError(std::string_view text, std::span<char> scratch) {
     std::size_t length = 0;
     for (const char c : text) {
         if (c == '\n') {
-            translated[length++] = '\r';
+            scratch[length++] = '\r';
         }
-        translated[length++] = c;
+        scratch[length++] = c;
     }
-    const char* next = translated;
-    while (length > 0) {
-        const ssize_t written = ::write(kStandardError, next, length);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return;  // nowhere left to report to; the exit status still tells
-        }
-        next += written;
-        length -= static_cast<std::size_t>(written);
+    std::int64_t written = 0;
+    // Nowhere left to report to when this fails; the exit status still tells.
+    static_cast<void>(detail::writeWhole(kStandardError, {scratch.data(), length}, written));
+}
+
+// A failure that an interrupt brought about (a console pipe closed by the same Ctrl-C, a
+// terminal that hung up) is the interrupt's to report: its thread is given the time to end
+// the run with message 200.
+void waitForArrivingInterrupt() {
+    if (gInterruptProbe != nullptr && gInterruptProbe()) {
+        std::this_thread::sleep_for(kFailureWaitForInterrupt);
     }
 }
 
 [[noreturn]] void endRun(int status) {
-    std::unique_lock lock(detail::recordLock());
+    detail::RecordGuard lock(detail::recordLock());
     if (!gUnitsClosed) {
         gUnitsClosed = true;
         detail::closeAllUnits();
@@ -168,23 +144,25 @@ const FailureMessage& failureMessage(int number) {
 }
 
 void reportFailure(int number, int unit, int osError) {
-    std::unique_lock lock(detail::recordLock());
+    detail::RecordGuard lock(detail::recordLock());
+    waitForArrivingInterrupt();
     static char report[kOsLineCapacity + kReportLimit];
     std::size_t osLineLength = 0;
     if (osError != 0) {
-        BoundedText osLine(report, kOsLineCapacity);
+        BoundedText osLine(report, 0, kOsLineCapacity);
         osLine.append("kestro: ");
         osLine.append(::strerror(osError));
         osLine.append("\n");
         osLineLength = osLine.length();
     }
-    BoundedText line(report + osLineLength, kReportLimit);
+    BoundedText line(report + osLineLength, 0, kReportLimit);
     const FailureMessage& message = failureMessage(number);
     appendMessageLine(line, message, unit, namesFile(message) ? unitFileName(unit) : "");
     if (gListingAppender != nullptr) {
         line.setLength(gListingAppender(line.data(), line.length(), kReportLimit));
     }
-    writeToStandardError({report, osLineLength + line.length()});
+    static char translated[2 * sizeof report];
+    writeToStandardError({report, osLineLength + line.length()}, translated);
     endRun(number);
 }
 
@@ -197,16 +175,28 @@ void finishRun() {
 }
 
 void endRunOnInterrupt(std::string_view eventName, int status) {
-    std::unique_lock lock(detail::recordLock());
+    detail::RecordGuard lock(detail::recordLock(), std::defer_lock);
+    const bool recordsAtRest = lock.try_lock_for(kInterruptWaitForRecord);
     char storage[256];
-    BoundedText line(storage, sizeof storage);
+    BoundedText line(storage, 0, sizeof storage);
     appendMessageLine(line, failureMessage(kConsoleInterrupt), 0, eventName);
-    writeToStandardError(line.view());
-    endRun(status);
+    char translated[2 * sizeof storage];
+    writeToStandardError(line.view(), translated);
+    if (recordsAtRest) {
+        endRun(status);
+    }
+    // A record is stuck in a write that nobody takes; ending the process closes the files all
+    // the same, and what was written before stays written.
+    gProcessEnder(status);
+    std::abort();
 }
 
 void setListingAppender(ListingAppender appender) {
     gListingAppender = appender;
+}
+
+void setInterruptProbe(InterruptProbe probe) {
+    gInterruptProbe = probe;
 }
 
 void setProcessEnder(ProcessEnder ender) {

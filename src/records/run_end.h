@@ -58,14 +58,20 @@ const FailureMessage& failureMessage(int number);
 [[noreturn]] void finishRun();
 
 // Ends the run for a console interrupt from another thread: waits until no record is half
-// written, writes message 200 naming `eventName` (without a listing), closes every unit and
-// exits with `status`.
+// written (for a second at most: a write to a console that nobody reads may never end),
+// writes message 200 naming `eventName` (without a listing), closes every unit and exits with
+// `status`.
 [[noreturn]] void endRunOnInterrupt(std::string_view eventName, int status);
 
 // Appends the call-stack listing to the report text of `length` bytes held in `text` (room
 // for `capacity`) and returns the new length.
 using ListingAppender = std::size_t (*)(char* text, std::size_t length, std::size_t capacity);
 void setListingAppender(ListingAppender appender);
+
+// Tells whether a console interrupt has arrived that has not yet ended the run. A failure
+// report first waits a while for such an interrupt, which then ends the run in its place.
+using InterruptProbe = bool (*)();
+void setInterruptProbe(InterruptProbe probe);
 
 // What ends the process once the units are closed. The default is _exit(status); tests and
 // fuzzers install one that throws, so that a run can end in-process. Must not return.

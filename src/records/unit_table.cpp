@@ -3,6 +3,7 @@
 #include "records/unit_table.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -177,13 +178,26 @@ void makeRoomForBlock(Unit& unit) {
     }
 }
 
-// Writes all of `bytes`, adding what the system took to `written`. Returns 0, or the error
-// of the write request that the system refused.
-int writeAll(int fd, std::string_view bytes, std::int64_t& written) {
+bool isWouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+// A console or FIFO handed over in non-blocking mode refuses a write while its reader lags;
+// the record still goes out whole once there is room.
+bool waitUntilWritable(int fd) {
+    pollfd writable{fd, POLLOUT, 0};
+    return ::poll(&writable, 1, -1) >= 0 || errno == EINTR;
+}
+
+}  // namespace
+
+namespace detail {
+
+int writeWhole(int fd, std::string_view bytes, std::int64_t& written) {
     while (!bytes.empty()) {
         const ssize_t count = ::write(fd, bytes.data(), bytes.size());
         if (count < 0) {
-            if (errno == EINTR) {
+            if (errno == EINTR || (isWouldBlock(errno) && waitUntilWritable(fd))) {
                 continue;
             }
             return errno;
@@ -193,6 +207,10 @@ int writeAll(int fd, std::string_view bytes, std::int64_t& written) {
     }
     return 0;
 }
+
+}  // namespace detail
+
+namespace {
 
 // A failed cut is reported only when the write itself went through: a write failure is
 // reported anyway, with its own reason.
@@ -231,7 +249,7 @@ FileKind kindOfFile(const char* path) {
 
 // Opens a FIFO unit for the direction of its first use (O_RDONLY or O_WRONLY). The open waits
 // for the other end, so the lock is released meanwhile.
-void openDeferredFifo(Unit& unit, int direction, std::unique_lock<std::recursive_mutex>& lock) {
+void openDeferredFifo(Unit& unit, int direction, detail::RecordGuard& lock) {
     if (!unit.openDeferred) {
         return;
     }
@@ -253,8 +271,8 @@ void openDeferredFifo(Unit& unit, int direction, std::unique_lock<std::recursive
 
 namespace detail {
 
-std::recursive_mutex& recordLock() {
-    static std::recursive_mutex lock;
+RecordMutex& recordLock() {
+    static RecordMutex lock;
     return lock;
 }
 
@@ -268,7 +286,7 @@ Unit& unitEntry(int number) {
     std::abort();
 }
 
-bool fillReadBuffer(Unit& unit, std::unique_lock<std::recursive_mutex>& lock) {
+bool fillReadBuffer(Unit& unit, RecordGuard& lock) {
     ReadBuffer& input = unit.input;
     if (input.fileEnded) {
         return false;
@@ -295,11 +313,10 @@ bool fillReadBuffer(Unit& unit, std::unique_lock<std::recursive_mutex>& lock) {
     return true;
 }
 
-void writeUnitBytes(int number, std::string_view bytes,
-                    std::unique_lock<std::recursive_mutex>& lock) {
+void writeUnitBytes(int number, std::string_view bytes, RecordGuard& lock) {
     if (number == kConsoleUnit) {
         std::int64_t written = 0;
-        if (const int error = writeAll(kStandardOutput, bytes, written); error != 0) {
+        if (const int error = detail::writeWhole(kStandardOutput, bytes, written); error != 0) {
             reportFailure(kErrorDuringWrite, number, error);
         }
         return;
@@ -309,7 +326,7 @@ void writeUnitBytes(int number, std::string_view bytes,
         reportFailure(kWriteToReadOnlyFile, number, 0);
     }
     openDeferredFifo(unit, O_WRONLY, lock);
-    const int error = writeAll(unit.fd, bytes, unit.written);
+    const int error = detail::writeWhole(unit.fd, bytes, unit.written);
     // Also when the first write stops short (a full disk), the file is cut after what it took:
     // the old bytes behind it must not pass for records of this run.
     if (unit.cutPending) {
@@ -328,6 +345,16 @@ void closeAllUnits() {
 }
 
 }  // namespace detail
+
+void guardStandardStreams() {
+    constexpr int kStandardStreams = 3;
+    for (int fd = 0; fd < kStandardStreams; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            // The lowest free descriptor is this one, since those below it are open.
+            static_cast<void>(::open("/dev/null", O_RDWR));
+        }
+    }
+}
 
 void openUnit(int number, std::string_view name) {
     std::unique_lock lock(detail::recordLock());

@@ -42,8 +42,12 @@ struct Unit {
 };
 
 // Every record operation and the closing of the units hold this lock, so that a console
-// interrupt never closes the units half-way through a record and the closing runs once.
-std::recursive_mutex& recordLock();
+// interrupt never closes the units half-way through a record and the closing runs once. It is
+// timed: an interrupt waits only so long for a record whose write is stuck (a console pipe
+// that nobody reads).
+using RecordMutex = std::recursive_timed_mutex;
+using RecordGuard = std::unique_lock<RecordMutex>;
+RecordMutex& recordLock();
 
 // The unit with this number. REQUIRES: `number` is 10, 20 or 30.
 Unit& unitEntry(int number);
@@ -51,12 +55,15 @@ Unit& unitEntry(int number);
 // Reads the next block of the file behind `unit` into its read buffer, growing the buffer
 // when it is full. Returns false at the end of the file. The lock is released while the
 // file system call blocks, so that an interrupt can end the run meanwhile.
-bool fillReadBuffer(Unit& unit, std::unique_lock<std::recursive_mutex>& lock);
+bool fillReadBuffer(Unit& unit, RecordGuard& lock);
+
+// Writes all of `bytes` to `fd`, adding what the system took to `written`; a descriptor in
+// non-blocking mode is waited for. Returns 0, or the error of the request the system refused.
+int writeWhole(int fd, std::string_view bytes, std::int64_t& written);
 
 // Hands one record's bytes to the operating system in one write request. The lock is
 // released while a FIFO waits for its reader to open it.
-void writeUnitBytes(int number, std::string_view bytes,
-                    std::unique_lock<std::recursive_mutex>& lock);
+void writeUnitBytes(int number, std::string_view bytes, RecordGuard& lock);
 
 // Closes every open unit, once per run.
 void closeAllUnits();

@@ -20,6 +20,12 @@ inline constexpr std::string_view kConsoleFileName = "stdout";
 inline constexpr int kTextTargetUnit = -5;
 inline constexpr std::string_view kTextTargetFileName = "Internal Formatted Write";
 
+// Opens /dev/null on any of the descriptors of the standard input, output and error that the
+// run was started without. Otherwise the first file opened would take the place of the
+// console or the standard error, and records or reports would be written into a list or track
+// file. To be called first, before any unit is opened.
+void guardStandardStreams();
+
 // Opens `unit` on the file named by the text field `name`: leading blanks, and trailing blanks
 // and NUL bytes, are not part of the name. The file is opened for reading and writing at its
 // first byte, created empty when it does not exist, and never shortened at open; when

@@ -178,6 +178,12 @@ ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
         if (deadEnd[1] >= 0) {
             ::dup2(deadEnd[1], 1);
         }
+        if (options.nonBlockingStdout) {
+            ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
+        }
+        for (const int fd : options.closedDescriptors) {
+            ::close(fd);
+        }
         ::dup2(err[1], 2);
         // The test runner may block or ignore signals; the tool starts with the defaults.
         sigset_t none;
@@ -202,8 +208,8 @@ ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
             }
             ::signal(SIGXFSZ, SIG_IGN);
         }
-        if (options.unprivileged && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 ||
-                                     ::setuid(kNobody) != 0)) {
+        if (options.unprivileged &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
             childFailed("cannot drop privileges\n");
         }
         ::execve(argv[0], argv, envp.data());

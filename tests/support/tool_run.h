@@ -58,6 +58,10 @@ struct ToolOptions {
     std::string stdoutFile;
     // The standard output is a pipe whose reading end is already closed.
     bool stdoutClosedPipe = false;
+    // The standard output is in non-blocking mode, as some parents hand it over.
+    bool nonBlockingStdout = false;
+    // Descriptors (of 0, 1 and 2) the tool starts without.
+    std::vector<int> closedDescriptors;
 };
 
 // A running tool: its output can be waited for before a signal is sent.
