@@ -74,8 +74,10 @@ bool consoleInterruptArriving() {
 }  // namespace
 
 void installConsoleInterruptHandler() {
-    // A console pipe closed by the reader must end the run with a write failure report.
+    // A console pipe closed by its reader, and a file that reaches the size limit of the
+    // process, must end the run with a write failure report, not a silent death.
     static_cast<void>(::signal(SIGPIPE, SIG_IGN));
+    static_cast<void>(::signal(SIGXFSZ, SIG_IGN));
     const sigset_t signals = consoleSignals();
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &signals, &previous);

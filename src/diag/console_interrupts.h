@@ -13,7 +13,8 @@ inline constexpr int kWindowCloseStatus = 2;
 // To be called first, before any other thread exists. Blocks the three signals in every thread
 // and starts one thread that waits for them: on one it writes message 200 naming the event,
 // closes every unit once no record is half written, and ends the process with the event's
-// status. Also makes a closed pipe on the console a write failure instead of a silent death.
+// status. Also makes a closed console pipe, and a file that reaches the process's size limit,
+// a write failure instead of a silent death.
 void installConsoleInterruptHandler();
 
 }  // namespace kestro

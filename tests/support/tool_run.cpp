@@ -206,7 +206,6 @@ ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
                 childFailed("setrlimit failed\n");
             }
-            ::signal(SIGXFSZ, SIG_IGN);
         }
         if (options.unprivileged &&
             (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {

@@ -51,8 +51,8 @@ struct ToolOptions {
     // Extra resource limit on the address space, in bytes (0: none).
     unsigned long long addressSpaceLimit = 0;
     // Extra resource limit on the size of every file the tool writes, in bytes (0: none). The
-    // tool starts with SIGXFSZ ignored, so a write beyond the limit writes what fits and the
-    // next one fails, as on a disk that fills up.
+    // tool ignores SIGXFSZ, so a write beyond the limit writes what fits and the next one
+    // fails, as on a disk that fills up.
     unsigned long long fileSizeLimit = 0;
     // When set, the standard output goes to this file (such as /dev/full) instead of a pipe.
     std::string stdoutFile;
