@@ -98,8 +98,7 @@ void appendMessageLine(BoundedText& line, const FailureMessage& message, int uni
 }
 
 // The standard error is a text stream: every LF goes out as CR LF. The whole text goes out
-// in one write request where the system allows.
-// `scratch` has room for twice the text.
+// in one write request where the system allows; `scratch` has room for twice the text.
 void writeToStandardError(std::string_view text, std::span<char> scratch) {
     std::size_t length = 0;
     for (const char c : text) {

@@ -189,29 +189,6 @@ bool waitUntilWritable(int fd) {
     return ::poll(&writable, 1, -1) >= 0 || errno == EINTR;
 }
 
-}  // namespace
-
-namespace detail {
-
-int writeWhole(int fd, std::string_view bytes, std::int64_t& written) {
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-        if (count < 0) {
-            if (errno == EINTR || (isWouldBlock(errno) && waitUntilWritable(fd))) {
-                continue;
-            }
-            return errno;
-        }
-        written += count;
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return 0;
-}
-
-}  // namespace detail
-
-namespace {
-
 // A failed cut is reported only when the write itself went through: a write failure is
 // reported anyway, with its own reason.
 void cutAfterWrittenBytes(const Unit& unit, bool reportCutFailure) {
@@ -270,6 +247,21 @@ void openDeferredFifo(Unit& unit, int direction, detail::RecordGuard& lock) {
 }  // namespace
 
 namespace detail {
+
+int writeWhole(int fd, std::string_view bytes, std::int64_t& written) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+        if (count < 0) {
+            if (errno == EINTR || (isWouldBlock(errno) && waitUntilWritable(fd))) {
+                continue;
+            }
+            return errno;
+        }
+        written += count;
+        bytes.remove_prefix(static_cast<std::size_t>(count));
+    }
+    return 0;
+}
 
 RecordMutex& recordLock() {
     static RecordMutex lock;
