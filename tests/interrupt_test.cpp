@@ -20,29 +20,42 @@
 namespace kestro::testing {
 namespace {
 
+// A list whose second entry is a FIFO that no one writes: the run blocks reading it.
+void writeListBlockedOnFifo(const TempDir& dir) {
+    dir.write("trklist.txt", "done.trk\nfifo.trk\nnever.trk\n");
+    dir.write("done.trk", trackFile({{"A", "B"}, {"B", "C"}}));
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo.trk").c_str(), 0666), 0);
+}
+
+std::string blockedOnFifoOutput() {
+    return std::string(kProgressLine) + padded("fifo.trk", 40);
+}
+
 TEST(InterruptTest, EachConsoleSignalEndsTheRunWithMessage200AndItsStatus) {
+    // Ctrl-C ends the process by SIGINT itself, which a shell shows as 130; the other two exit
+    // with the console's numbers.
     struct Case {
         int signal;
         std::string_view event;
         int status;
+        int endingSignal;
     };
-    for (const Case& c : {Case{SIGINT, "control-C", 130}, Case{SIGQUIT, "control-BREAK", 1},
-                          Case{SIGHUP, "window-CLOSE", 2}}) {
+    for (const Case& c :
+         {Case{SIGINT, "control-C", -1, SIGINT}, Case{SIGQUIT, "control-BREAK", 1, 0},
+          Case{SIGHUP, "window-CLOSE", 2, 0}}) {
         TempDir dir;
-        dir.write("trklist.txt", "done.trk\nfifo.trk\nnever.trk\n");
-        dir.write("done.trk", trackFile({{"A", "B"}, {"B", "C"}}));
-        ASSERT_EQ(::mkfifo((dir.path() / "fifo.trk").c_str(), 0666), 0);
+        writeListBlockedOnFifo(dir);
         // The listing stays on: an interrupt never prints one.
         ToolOptions options;
         options.env.clear();
         ToolProcess tool(dir.path(), options);
-        // The run blocks reading the FIFO, which no one writes.
-        ASSERT_TRUE(tool.waitForOutput(std::string(kProgressLine) + padded("fifo.trk", 40)));
+        ASSERT_TRUE(tool.waitForOutput(blockedOnFifoOutput()));
         tool.sendSignal(c.signal);
         const ToolResult run = tool.finish();
         EXPECT_EQ(run.err, "kestro: error (200): program aborting due to " + std::string(c.event) +
                                " event\r\r\n");
         EXPECT_EQ(run.status, c.status) << c.event;
+        EXPECT_EQ(run.signal, c.endingSignal) << c.event;
         EXPECT_EQ(run.out, entryLines("done.trk", 2, 2, "done_conn.trk") +
                                std::string(kProgressLine) + padded("fifo.trk", 40));
         EXPECT_EQ(dir.read("done_conn.trk"), chainBlock("done(00000)", {"A", "B", "C"}));
@@ -106,8 +119,101 @@ TEST(InterruptTest, InterruptEndsTheRunAlsoWhileAConsoleWriteIsStuck) {
         const ToolResult run = tool.finish();
         EXPECT_EQ(run.err, "kestro: error (200): program aborting due to control-C event\r\r\n")
             << "reader leaves: " << readerLeaves;
-        EXPECT_EQ(run.status, 130) << "reader leaves: " << readerLeaves;
+        EXPECT_EQ(run.signal, SIGINT) << "reader leaves: " << readerLeaves;
     }
+}
+
+TEST(InterruptTest, ASignalInheritedAsIgnoredStaysIgnored) {
+    // nohup hands over SIGHUP ignored, a shell's background job SIGINT and SIGQUIT. The ignored
+    // one is sent first and changes nothing; one still waited for then ends the run.
+    struct Case {
+        int ignored;
+        int thenSent;
+        std::string_view event;
+    };
+    for (const Case& c : {Case{SIGHUP, SIGINT, "control-C"}, Case{SIGINT, SIGQUIT, "control-BREAK"},
+                          Case{SIGQUIT, SIGHUP, "window-CLOSE"}}) {
+        TempDir dir;
+        writeListBlockedOnFifo(dir);
+        ToolOptions options;
+        options.ignoredSignals = {c.ignored};
+        ToolProcess tool(dir.path(), options);
+        ASSERT_TRUE(tool.waitForOutput(blockedOnFifoOutput()));
+        tool.sendSignal(c.ignored);
+        // Had the ignored signal been taken, the run would have ended by now.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(::kill(tool.pid(), 0), 0) << "ended by an ignored signal " << c.ignored;
+        tool.sendSignal(c.thenSent);
+        const ToolResult run = tool.finish();
+        EXPECT_EQ(run.err, "kestro: error (200): program aborting due to " + std::string(c.event) +
+                               " event\r\r\n");
+    }
+    // With all three ignored, no console signal ends the run; SIGTERM still does.
+    TempDir dir;
+    writeListBlockedOnFifo(dir);
+    ToolOptions options;
+    options.ignoredSignals = {SIGINT, SIGQUIT, SIGHUP};
+    ToolProcess tool(dir.path(), options);
+    ASSERT_TRUE(tool.waitForOutput(blockedOnFifoOutput()));
+    for (const int signal : {SIGINT, SIGQUIT, SIGHUP}) {
+        tool.sendSignal(signal);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::kill(tool.pid(), 0), 0);
+    tool.sendSignal(SIGTERM);
+    const ToolResult run = tool.finish();
+    EXPECT_EQ(run.signal, SIGTERM);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(InterruptTest, ControlCStopsAShellLoopThatRunsTheTool) {
+    // bash ends a loop when a command it waits for dies of SIGINT; with an exit status of 130
+    // the loop would go on with the next run.
+    TempDir dir;
+    writeListBlockedOnFifo(dir);
+    const std::string script = "for i in 1 2 3; do '" + toolPath().string() +
+                               "'; echo \"status $?\"; done; echo loop-ended";
+    const pid_t shell = ::fork();
+    ASSERT_GE(shell, 0);
+    if (shell == 0) {
+        ::setpgid(0, 0);
+        ::signal(SIGINT, SIG_DFL);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        const int log = ::open((dir.path() / "loop.log").c_str(), O_WRONLY | O_CREAT, 0666);
+        ::dup2(log, 1);
+        if (::chdir(dir.str().c_str()) == 0) {
+            ::execl("/bin/bash", "bash", "-c", script.c_str(), static_cast<char*>(nullptr));
+        }
+        ::_exit(127);
+    }
+    // Like a terminal's Ctrl-C: SIGINT to the whole process group once the tool is blocked.
+    bool blocked = false;
+    for (int tries = 0; tries < 200 && !blocked; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        blocked = dir.exists("loop.log") && dir.exists("done_conn.trk") &&
+                  dir.read("done_conn.trk") == chainBlock("done(00000)", {"A", "B", "C"});
+    }
+    ASSERT_TRUE(blocked);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::kill(-shell, SIGINT);
+    // A loop that goes on blocks again on the FIFO in its next run: give it a few seconds.
+    int wstatus = 0;
+    pid_t ended = 0;
+    for (int tries = 0; tries < 100 && ended == 0; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ended = ::waitpid(shell, &wstatus, WNOHANG);
+    }
+    if (ended == 0) {
+        ::kill(-shell, SIGKILL);
+        ::waitpid(shell, &wstatus, 0);
+        ADD_FAILURE() << "the loop went on after Ctrl-C: " << dir.read("loop.log");
+        return;
+    }
+    EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGINT) << "status " << wstatus;
+    const std::string log = dir.read("loop.log");
+    EXPECT_EQ(log.find("loop-ended"), std::string::npos) << log;
+    EXPECT_EQ(log.find("status"), std::string::npos) << log;
 }
 
 TEST(InterruptTest, OtherSignalsKeepTheirDefaultEffect) {

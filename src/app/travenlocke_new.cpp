@@ -1,13 +1,21 @@
 // travenlocke_new: joins the pieces of tracks of every track file listed in "trklist.txt".
 
+#include <span>
+
 #include "app/batch_driver.h"
+#include "app/command_line.h"
 #include "diag/call_stack.h"
 #include "diag/console_interrupts.h"
 #include "records/run_end.h"
 #include "records/units.h"
 
-int main() {
+int main(int argc, char* argv[]) {
     kestro::guardStandardStreams();
+    const kestro::CommandLine commandLine =
+        kestro::parseCommandLine(std::span<const char* const>(argv + 1, argv + argc));
+    if (commandLine.action != kestro::CommandAction::run) {
+        kestro::answerCommandLine(commandLine);
+    }
     kestro::installConsoleInterruptHandler();
     kestro::primeCallStackListing();
     kestro::setListingAppender(kestro::appendCallStackListing);

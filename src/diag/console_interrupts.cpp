@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string_view>
@@ -25,13 +26,44 @@ constexpr ConsoleEvent kConsoleEvents[] = {
     {SIGHUP, "window-CLOSE", kWindowCloseStatus},
 };
 
+// A console signal that the run was started with set to be ignored (under nohup, or in a
+// background job of a shell without job control) stays ignored: the caller asked for that.
+bool inheritedAsIgnored(int signal) {
+    struct sigaction inherited {};
+    return ::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN;
+}
+
+// The console signals this run waits for: those not inherited as ignored.
 sigset_t consoleSignals() {
     sigset_t signals;
     sigemptyset(&signals);
     for (const ConsoleEvent& event : kConsoleEvents) {
-        sigaddset(&signals, event.signal);
+        if (!inheritedAsIgnored(event.signal)) {
+            sigaddset(&signals, event.signal);
+        }
     }
     return signals;
+}
+
+bool isEmpty(const sigset_t& signals) {
+    for (const ConsoleEvent& event : kConsoleEvents) {
+        if (sigismember(&signals, event.signal) == 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// After Ctrl-C the process ends by SIGINT itself, once the units are closed: a shell that runs
+// the tool in a loop then stops too, and shows status 130 as before.
+[[noreturn]] void endBySigint(int status) {
+    static_cast<void>(::signal(SIGINT, SIG_DFL));
+    sigset_t sigint;
+    sigemptyset(&sigint);
+    sigaddset(&sigint, SIGINT);
+    pthread_sigmask(SIG_UNBLOCK, &sigint, nullptr);
+    ::raise(SIGINT);
+    ::_exit(status);
 }
 
 // Set as soon as the waiting thread has taken a console signal, before it ends the run.
@@ -65,7 +97,8 @@ bool consoleInterruptArriving() {
         for (const ConsoleEvent& event : kConsoleEvents) {
             if (event.signal == signal) {
                 gInterruptTaken.store(true);
-                endRunOnInterrupt(event.name, event.status);
+                endRunOnInterrupt(event.name, event.status,
+                                  event.signal == SIGINT ? endBySigint : nullptr);
             }
         }
     }
@@ -79,6 +112,9 @@ void installConsoleInterruptHandler() {
     static_cast<void>(::signal(SIGPIPE, SIG_IGN));
     static_cast<void>(::signal(SIGXFSZ, SIG_IGN));
     const sigset_t signals = consoleSignals();
+    if (isEmpty(signals)) {
+        return;
+    }
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &signals, &previous);
     try {

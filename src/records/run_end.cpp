@@ -121,13 +121,13 @@ void waitForArrivingInterrupt() {
     }
 }
 
-[[noreturn]] void endRun(int status) {
+[[noreturn]] void endRun(int status, ProcessEnder ender = nullptr) {
     detail::RecordGuard lock(detail::recordLock());
     if (!gUnitsClosed) {
         gUnitsClosed = true;
         detail::closeAllUnits();
     }
-    gProcessEnder(status);
+    (ender != nullptr ? ender : gProcessEnder)(status);
     std::abort();  // a process ender must not return
 }
 
@@ -173,7 +173,18 @@ void finishRun() {
     endRun(kNormalEndStatus);
 }
 
-void endRunOnInterrupt(std::string_view eventName, int status) {
+void reportUsageError(std::string_view line) {
+    detail::RecordGuard lock(detail::recordLock());
+    char storage[1024];
+    BoundedText text(storage, 0, sizeof storage - 1);
+    text.append(line);
+    storage[text.length()] = '\n';
+    char translated[2 * sizeof storage];
+    writeToStandardError({storage, text.length() + 1}, translated);
+    endRun(kUsageErrorStatus);
+}
+
+void endRunOnInterrupt(std::string_view eventName, int status, ProcessEnder ender) {
     detail::RecordGuard lock(detail::recordLock(), std::defer_lock);
     const bool recordsAtRest = lock.try_lock_for(kInterruptWaitForRecord);
     char storage[256];
@@ -182,11 +193,11 @@ void endRunOnInterrupt(std::string_view eventName, int status) {
     char translated[2 * sizeof storage];
     writeToStandardError(line.view(), translated);
     if (recordsAtRest) {
-        endRun(status);
+        endRun(status, ender);
     }
     // A record is stuck in a write that nobody takes; ending the process closes the files all
     // the same, and what was written before stays written.
-    gProcessEnder(status);
+    (ender != nullptr ? ender : gProcessEnder)(status);
     std::abort();
 }
 

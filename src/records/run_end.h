@@ -1,7 +1,8 @@
 // The ends of the run and the failure report.
 //
 // The run ends in exactly one of four ways: the normal end, the stop after a limit report,
-// a failure report, or a console interrupt. All of them go through endRun, the one place that
+// a failure report, or a console interrupt (a refused command line ends the process before
+// any file is opened, the same way). All of them go through endRun, the one place that
 // closes the units (once) and ends the process. Records are handed to the operating system as
 // they are written, so nothing written before the end is lost.
 #pragma once
@@ -41,6 +42,9 @@ inline constexpr int kNormalEndStatus = 0;
 // A limit stop leaves this list entry and the ones after it undone; a calling script must be
 // able to tell that from a complete run, so it does not exit 0.
 inline constexpr int kLimitStopStatus = 3;
+// A refused command line: the usual status for a usage error (2 already stands for a closed
+// console).
+inline constexpr int kUsageErrorStatus = 64;
 
 // The catalogue entry for `number`. REQUIRES: `number` is one of MessageNumber.
 const FailureMessage& failureMessage(int number);
@@ -57,11 +61,21 @@ const FailureMessage& failureMessage(int number);
 // The normal end: closes every unit, exits 0.
 [[noreturn]] void finishRun();
 
+// A refused command line: writes `line` to the standard error as one line (CR LF) and exits
+// kUsageErrorStatus. No unit is open yet.
+[[noreturn]] void reportUsageError(std::string_view line);
+
+// What ends the process once the units are closed. The default is _exit(status); tests and
+// fuzzers install one that throws, so that a run can end in-process. Must not return.
+using ProcessEnder = void (*)(int status);
+
 // Ends the run for a console interrupt from another thread: waits until no record is half
 // written (for a second at most: a write to a console that nobody reads may never end),
-// writes message 200 naming `eventName` (without a listing), closes every unit and exits with
-// `status`.
-[[noreturn]] void endRunOnInterrupt(std::string_view eventName, int status);
+// writes message 200 naming `eventName` (without a listing), closes every unit and ends the
+// process with `status`, through `ender` when it is given (the platform's way of ending by
+// the interrupt itself) and otherwise as every other end does.
+[[noreturn]] void endRunOnInterrupt(std::string_view eventName, int status,
+                                    ProcessEnder ender = nullptr);
 
 // Appends the call-stack listing to the report text of `length` bytes held in `text` (room
 // for `capacity`) and returns the new length.
@@ -73,9 +87,7 @@ void setListingAppender(ListingAppender appender);
 using InterruptProbe = bool (*)();
 void setInterruptProbe(InterruptProbe probe);
 
-// What ends the process once the units are closed. The default is _exit(status); tests and
-// fuzzers install one that throws, so that a run can end in-process. Must not return.
-using ProcessEnder = void (*)(int status);
+// Replaces what ends the process once the units are closed (nullptr restores _exit).
 void setProcessEnder(ProcessEnder ender);
 // Lets a later in-process run close its units again (tests and fuzzers only).
 void rearmRunEnd();

@@ -153,7 +153,12 @@ ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
         envp.push_back(entry.data());
     }
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+    std::vector<std::string> arguments = options.arguments;
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
 
     int deadEnd[2] = {-1, -1};
     if (options.stdoutClosedPipe && ::pipe2(deadEnd, O_CLOEXEC) != 0) {
@@ -192,6 +197,9 @@ ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
         for (int signal : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGTERM}) {
             ::signal(signal, SIG_DFL);
         }
+        for (const int signal : options.ignoredSignals) {
+            ::signal(signal, SIG_IGN);
+        }
         if (::chdir(workDir.c_str()) != 0) {
             childFailed("chdir failed\n");
         }
@@ -211,7 +219,7 @@ ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
             (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
             childFailed("cannot drop privileges\n");
         }
-        ::execve(argv[0], argv, envp.data());
+        ::execve(argv[0], argv.data(), envp.data());
         childFailed("execve failed\n");
     }
     ::close(out[1]);

@@ -62,6 +62,11 @@ struct ToolOptions {
     bool nonBlockingStdout = false;
     // Descriptors (of 0, 1 and 2) the tool starts without.
     std::vector<int> closedDescriptors;
+    // The command-line arguments after the program name.
+    std::vector<std::string> arguments;
+    // Signals the tool is started with set to be ignored, as nohup or a shell's background job
+    // hand them over (every other signal starts with its default action).
+    std::vector<int> ignoredSignals;
 };
 
 // A running tool: its output can be waited for before a signal is sent.

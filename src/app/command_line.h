@@ -1,0 +1,31 @@
+// The command line: the tool runs only when it is given no argument at all.
+//
+// A run overwrites outputs and creates listed names that do not exist, so an argument never
+// starts one: a user who types --help before reading the manual must find the folder as it
+// was. Every argument is either asked for (help, version) or refused as a usage error.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace kestro {
+
+enum class CommandAction { run, showHelp, showVersion, refuse };
+
+struct CommandLine {
+    CommandAction action = CommandAction::run;
+    std::string_view badArgument{};  // with refuse: the argument named in the error
+    std::string_view after{};        // with refuse: the argument it may not follow, if any
+};
+
+// Reads the arguments after the program name. No arguments: run. Exactly one of -h, --help,
+// -V or --version: show that. Anything else is refused, naming the first argument that is
+// not understood, or the first one that follows an argument that must stand alone.
+CommandLine parseCommandLine(std::span<const char* const> arguments);
+
+// Carries out a command line that is not a run: prints the help or the version on the
+// standard output, or the usage error on the standard error, and ends the process without
+// opening, creating or writing any file. Does not return.
+[[noreturn]] void answerCommandLine(const CommandLine& commandLine);
+
+}  // namespace kestro
