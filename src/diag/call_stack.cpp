@@ -1,14 +1,10 @@
 #include "diag/call_stack.h"
 
-#include <dlfcn.h>
-#include <execinfo.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
+#include "platform/call_frames.h"
 #include "records/bounded_text.h"
 
 namespace kestro {
@@ -33,25 +29,11 @@ void appendHex8(BoundedText& listing, std::uintptr_t value) {
     listing.append({hex, sizeof hex});
 }
 
-std::string_view baseName(const char* path) {
-    if (path == nullptr || *path == '\0') {
-        path = program_invocation_name;
-    }
-    const char* slash = std::strrchr(path, '/');
-    return slash != nullptr ? slash + 1 : path;
-}
-
-void appendFrame(BoundedText& listing, void* address) {
-    Dl_info module{};
-    std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(address);
-    std::string_view moduleName = kUnknown;
-    if (dladdr(address, &module) != 0) {
-        moduleName = baseName(module.dli_fname);
-        offset -= reinterpret_cast<std::uintptr_t>(module.dli_fbase);
-    }
-    listing.appendLeft(moduleName, kNameColumns);
+void appendFrame(void* context, std::string_view module, std::uintptr_t address) {
+    BoundedText& listing = *static_cast<BoundedText*>(context);
+    listing.appendLeft(module.empty() ? kUnknown : module, kNameColumns);
     listing.append(kGap);
-    appendHex8(listing, offset);
+    appendHex8(listing, address);
     listing.append(kGap);
     listing.appendLeft(kUnknown, kNameColumns);
     listing.append(kGap);
@@ -80,22 +62,16 @@ std::size_t appendCallStackListing(char* text, std::size_t length, std::size_t c
     if (value != nullptr && listingSwitchedOff(value)) {
         return length;
     }
-    void* frames[kMaxFrames];
-    const int frameCount = backtrace(frames, kMaxFrames);
     BoundedText listing(text, length, capacity);
     listing.append(kHeader);
-    for (int i = 0; i < frameCount; ++i) {
-        appendFrame(listing, frames[i]);
-    }
-    if (frameCount >= kMaxFrames) {
+    if (!platform::walkCallFrames(kMaxFrames, appendFrame, &listing)) {
         listing.append(kAbnormalEnd);
     }
     return listing.length();
 }
 
 void primeCallStackListing() {
-    void* frames[1];
-    backtrace(frames, 1);
+    platform::primeCallFrames();
 }
 
 }  // namespace kestro

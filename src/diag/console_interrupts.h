@@ -1,5 +1,5 @@
-// Console interrupts: Ctrl-C (SIGINT), Ctrl-Break (SIGQUIT, Ctrl-\ on a terminal) and the
-// terminal closing (SIGHUP).
+// Console interrupts: Ctrl-C, Ctrl-Break and the console closing (on POSIX systems SIGINT,
+// SIGQUIT, Ctrl-\ on a terminal, and SIGHUP; on Windows the console control events).
 #pragma once
 
 namespace kestro {
@@ -10,11 +10,11 @@ inline constexpr int kControlCStatus = 130;
 inline constexpr int kControlBreakStatus = 1;
 inline constexpr int kWindowCloseStatus = 2;
 
-// To be called first, before any other thread exists. Blocks the three signals in every thread
-// and starts one thread that waits for them: on one it writes message 200 naming the event,
-// closes every unit once no record is half written, and ends the process with the event's
-// status. Also makes a closed console pipe, and a file that reaches the process's size limit,
-// a write failure instead of a silent death.
+// To be called first, before any other thread exists. From then on each of the three events
+// (unless the run inherited it as ignored) writes message 200 naming the event, closes every
+// unit once no record is half written, and ends the process with the event's status, on a
+// thread that is not the run's. Also makes a closed console pipe, and a file that reaches the
+// process's size limit, a write failure instead of a silent death.
 void installConsoleInterruptHandler();
 
 }  // namespace kestro

@@ -2,14 +2,13 @@
 
 #include "records/run_end.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <span>
 #include <thread>
 
+#include "platform/process_exit.h"
+#include "platform/standard_streams.h"
+#include "platform/system_errors.h"
 #include "records/bounded_text.h"
 #include "records/unit_table.h"
 #include "records/units.h"
@@ -17,7 +16,6 @@
 namespace kestro {
 namespace {
 
-constexpr int kStandardError = 2;
 // The message line and the call-stack listing together are cut to this many characters.
 constexpr std::size_t kReportLimit = 16383;
 // The operating system's line comes before the message line and is not part of the limit.
@@ -41,10 +39,6 @@ constexpr FailureMessage kCatalogue[] = {
     {kConsoleInterrupt, Severity::error, "program aborting due to %s event"},
 };
 
-[[noreturn]] void exitProcess(int status) {
-    ::_exit(status);
-}
-
 // How long an interrupt waits for a record being written, and a failure for an interrupt that
 // is on its way.
 constexpr auto kInterruptWaitForRecord = std::chrono::seconds(1);
@@ -52,7 +46,7 @@ constexpr auto kFailureWaitForInterrupt = std::chrono::seconds(5);
 
 ListingAppender gListingAppender = nullptr;
 InterruptProbe gInterruptProbe = nullptr;
-ProcessEnder gProcessEnder = exitProcess;
+ProcessEnder gProcessEnder = platform::exitProcess;
 bool gUnitsClosed = false;
 
 std::string_view severityPrefix(Severity severity) {
@@ -107,9 +101,8 @@ void writeToStandardError(std::string_view text, std::span<char> scratch) {
         }
         scratch[length++] = c;
     }
-    std::int64_t written = 0;
     // Nowhere left to report to when this fails; the exit status still tells.
-    static_cast<void>(detail::writeWhole(kStandardError, {scratch.data(), length}, written));
+    platform::writeStandardError({scratch.data(), length});
 }
 
 // A failure that an interrupt brought about (a console pipe closed by the same Ctrl-C, a
@@ -150,7 +143,8 @@ void reportFailure(int number, int unit, int osError) {
     if (osError != 0) {
         BoundedText osLine(report, 0, kOsLineCapacity);
         osLine.append("kestro: ");
-        osLine.append(::strerror(osError));
+        char text[kOsLineCapacity];
+        osLine.append(platform::describeError(osError, text, sizeof text));
         osLine.append("\n");
         osLineLength = osLine.length();
     }
@@ -210,7 +204,7 @@ void setInterruptProbe(InterruptProbe probe) {
 }
 
 void setProcessEnder(ProcessEnder ender) {
-    gProcessEnder = ender != nullptr ? ender : exitProcess;
+    gProcessEnder = ender != nullptr ? ender : platform::exitProcess;
 }
 
 void rearmRunEnd() {

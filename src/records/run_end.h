@@ -65,8 +65,9 @@ const FailureMessage& failureMessage(int number);
 // kUsageErrorStatus. No unit is open yet.
 [[noreturn]] void reportUsageError(std::string_view line);
 
-// What ends the process once the units are closed. The default is _exit(status); tests and
-// fuzzers install one that throws, so that a run can end in-process. Must not return.
+// What ends the process once the units are closed. The default is the platform's immediate
+// exit (platform/process_exit.h); tests and fuzzers install one that throws, so that a run can
+// end in-process. Must not return.
 using ProcessEnder = void (*)(int status);
 
 // Ends the run for a console interrupt from another thread: waits until no record is half
@@ -87,7 +88,7 @@ void setListingAppender(ListingAppender appender);
 using InterruptProbe = bool (*)();
 void setInterruptProbe(InterruptProbe probe);
 
-// Replaces what ends the process once the units are closed (nullptr restores _exit).
+// Replaces what ends the process once the units are closed (nullptr restores the default).
 void setProcessEnder(ProcessEnder ender);
 // Lets a later in-process run close its units again (tests and fuzzers only).
 void rearmRunEnd();

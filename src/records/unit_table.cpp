@@ -2,16 +2,13 @@
 
 #include "records/unit_table.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
+#include "platform/files.h"
+#include "platform/standard_streams.h"
+#include "platform/system_errors.h"
 #include "records/run_end.h"
 #include "records/units.h"
 
@@ -26,8 +23,6 @@ using detail::Unit;
 
 // Room for a partial record plus one block, the smallest buffer that can take a whole block.
 constexpr std::size_t kInitialReadCapacity = 2 * kReadBlockBytes;
-constexpr int kStandardOutput = 1;
-constexpr mode_t kCreateMode = 0666;  // before the umask, like any other program's new file
 
 Unit makeUnit(int number) {
     Unit unit;
@@ -37,26 +32,25 @@ Unit makeUnit(int number) {
 
 Unit gUnits[] = {makeUnit(kListUnit), makeUnit(kTrackUnit), makeUnit(kOutputUnit)};
 
-bool isPermissionRefusal(int error) {
-    return error == EACCES || error == EPERM || error == EROFS;
+int failureNumberOf(platform::OpenFault fault) {
+    switch (fault) {
+        case platform::OpenFault::fileNotFound:
+            return kFileNotFound;
+        case platform::OpenFault::nameError:
+            return kFileNameError;
+        case platform::OpenFault::permissionDenied:
+            return kPermissionDenied;
+        case platform::OpenFault::noSuchDevice:
+            return kNoSuchDevice;
+        case platform::OpenFault::openFailure:
+            break;
+    }
+    return kOpenFailure;
 }
 
-int openFailureNumber(int error) {
-    switch (error) {
-        case ENOENT:
-            return kFileNotFound;
-        case ENAMETOOLONG:
-            return kFileNameError;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return kPermissionDenied;
-        case ENXIO:
-        case ENODEV:
-            return kNoSuchDevice;
-        default:
-            return kOpenFailure;
-    }
+[[noreturn]] void reportOpenRefusal(const Unit& unit, int error) {
+    reportFailure(failureNumberOf(platform::classifyOpenRefusal(error, unit.path)), unit.number,
+                  error);
 }
 
 bool isBlankOrNul(char c) {
@@ -85,34 +79,15 @@ void appendName(Unit& unit, std::string_view text) {
     unit.fileNameLength += length;
 }
 
-// The working directory followed by "/", asked for once: the tool never changes its working
-// directory, so every relative name of the run is taken against the same folder. Empty when
-// the system cannot name it.
-std::string_view workingFolder() {
-    static char folder[kFileNameCapacity];
-    static const std::size_t length = [] {
-        if (::getcwd(folder, kFileNameCapacity - 1) == nullptr) {
-            return std::size_t{0};
-        }
-        std::size_t folderLength = std::strlen(folder);
-        if (folderLength == 0 || folder[folderLength - 1] != '/') {
-            folder[folderLength++] = '/';
-        }
-        return folderLength;
-    }();
-    return {folder, length};
-}
-
-// The absolute form of the name, for failure reports: the working directory, "/" and the
-// name as it stands, without removing "." or ".." steps.
+// The absolute form of the name, for failure reports: the working folder and a separator in
+// front where the name needs them, and the name as it stands, without removing "." or ".."
+// steps.
 void setFileName(Unit& unit, std::string_view name) {
     unit.fileNameLength = 0;
     if (name.empty()) {
         return;
     }
-    if (name.front() != '/') {
-        appendName(unit, workingFolder());
-    }
+    appendName(unit, platform::absoluteNamePrefix(name));
     appendName(unit, name);
 }
 
@@ -129,22 +104,23 @@ void ensureReadBuffer(Unit& unit) {
     input.fileEnded = false;
 }
 
-int openReadWriteOrReadOnly(const char* path, Access& access, int& error) {
+platform::FileHandle openReadWriteOrReadOnly(const char* path, Access& access, int& error) {
     access = Access::readWrite;
-    int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, kCreateMode);
-    if (fd >= 0 || !isPermissionRefusal(errno)) {
-        error = errno;
-        return fd;
+    platform::OpenResult opened = platform::openFile(path, platform::OpenMode::readWriteCreate);
+    if (opened.file != platform::kNoFile || !platform::isPermissionRefusal(opened.error)) {
+        error = opened.error;
+        return opened.file;
     }
-    const int refusal = errno;
+    const int refusal = opened.error;
     access = Access::readOnly;
-    fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    error = errno;
+    opened = platform::openFile(path, platform::OpenMode::readOnly);
+    error = opened.error;
     // A file that does not exist and could not be created was refused, not missing.
-    if (fd < 0 && (error == ENOENT || isPermissionRefusal(error))) {
+    if (opened.file == platform::kNoFile &&
+        (platform::isMissingFile(error) || platform::isPermissionRefusal(error))) {
         error = refusal;
     }
-    return fd;
+    return opened.file;
 }
 
 void growReadBuffer(Unit& unit) {
@@ -178,90 +154,45 @@ void makeRoomForBlock(Unit& unit) {
     }
 }
 
-bool isWouldBlock(int error) {
-    return error == EAGAIN || error == EWOULDBLOCK;
-}
-
-// A console or FIFO handed over in non-blocking mode refuses a write while its reader lags;
-// the record still goes out whole once there is room.
-bool waitUntilWritable(int fd) {
-    pollfd writable{fd, POLLOUT, 0};
-    return ::poll(&writable, 1, -1) >= 0 || errno == EINTR;
-}
-
 // A failed cut is reported only when the write itself went through: a write failure is
 // reported anyway, with its own reason.
 void cutAfterWrittenBytes(const Unit& unit, bool reportCutFailure) {
-    if (::ftruncate(unit.fd, static_cast<off_t>(unit.written)) != 0 && reportCutFailure) {
-        reportFailure(kErrorDuringWrite, unit.number, errno);
+    if (const int error = platform::cutFile(unit.file, unit.written);
+        error != 0 && reportCutFailure) {
+        reportFailure(kErrorDuringWrite, unit.number, error);
     }
 }
 
 void closeEntry(Unit& unit) {
     if (unit.open) {
         if (!unit.openDeferred) {
-            ::close(unit.fd);
+            platform::closeFile(unit.file);
         }
         unit.open = false;
         unit.openDeferred = false;
-        unit.fd = -1;
+        unit.file = platform::kNoFile;
     }
 }
 
-// What kind of file a name stands for, asked before the open: a FIFO must not be opened
-// before its first use, and only a regular file has an end to cut.
-enum class FileKind { regular, fifo, other };
-
-FileKind kindOfFile(const char* path) {
-    struct stat status {};
-    if (::stat(path, &status) != 0) {
-        // A file that is not there yet is created by the open as a regular file.
-        return errno == ENOENT ? FileKind::regular : FileKind::other;
-    }
-    if (S_ISFIFO(status.st_mode)) {
-        return FileKind::fifo;
-    }
-    return S_ISREG(status.st_mode) ? FileKind::regular : FileKind::other;
-}
-
-// Opens a FIFO unit for the direction of its first use (O_RDONLY or O_WRONLY). The open waits
+// Opens a FIFO unit for the direction of its first use (readOnly or writeOnly). The open waits
 // for the other end, so the lock is released meanwhile.
-void openDeferredFifo(Unit& unit, int direction, detail::RecordGuard& lock) {
+void openDeferredFifo(Unit& unit, platform::OpenMode direction, detail::RecordGuard& lock) {
     if (!unit.openDeferred) {
         return;
     }
     lock.unlock();
-    int fd = -1;
-    do {
-        fd = ::open(unit.path, direction | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    const int error = errno;
+    const platform::OpenResult opened = platform::openFile(unit.path, direction);
     lock.lock();
-    if (fd < 0) {
-        reportFailure(openFailureNumber(error), unit.number, error);
+    if (opened.file == platform::kNoFile) {
+        reportOpenRefusal(unit, opened.error);
     }
-    unit.fd = fd;
+    unit.file = opened.file;
     unit.openDeferred = false;
 }
 
 }  // namespace
 
 namespace detail {
-
-int writeWhole(int fd, std::string_view bytes, std::int64_t& written) {
-    while (!bytes.empty()) {
-        const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-        if (count < 0) {
-            if (errno == EINTR || (isWouldBlock(errno) && waitUntilWritable(fd))) {
-                continue;
-            }
-            return errno;
-        }
-        written += count;
-        bytes.remove_prefix(static_cast<std::size_t>(count));
-    }
-    return 0;
-}
 
 RecordMutex& recordLock() {
     static RecordMutex lock;
@@ -283,16 +214,13 @@ bool fillReadBuffer(Unit& unit, RecordGuard& lock) {
     if (input.fileEnded) {
         return false;
     }
-    openDeferredFifo(unit, O_RDONLY, lock);
+    openDeferredFifo(unit, platform::OpenMode::readOnly, lock);
     makeRoomForBlock(unit);
-    const int fd = unit.fd;
+    const platform::FileHandle file = unit.file;
     char* destination = input.bytes + input.end;
     lock.unlock();
-    ssize_t got = 0;
-    do {
-        got = ::read(fd, destination, kReadBlockBytes);
-    } while (got < 0 && errno == EINTR);
-    const int error = errno;
+    int error = 0;
+    const std::int64_t got = platform::readFile(file, destination, kReadBlockBytes, error);
     lock.lock();
     if (got < 0) {
         reportFailure(kErrorDuringRead, unit.number, error);
@@ -307,8 +235,7 @@ bool fillReadBuffer(Unit& unit, RecordGuard& lock) {
 
 void writeUnitBytes(int number, std::string_view bytes, RecordGuard& lock) {
     if (number == kConsoleUnit) {
-        std::int64_t written = 0;
-        if (const int error = detail::writeWhole(kStandardOutput, bytes, written); error != 0) {
+        if (const int error = platform::writeStandardOutput(bytes); error != 0) {
             reportFailure(kErrorDuringWrite, number, error);
         }
         return;
@@ -317,8 +244,8 @@ void writeUnitBytes(int number, std::string_view bytes, RecordGuard& lock) {
     if (unit.access == Access::readOnly) {
         reportFailure(kWriteToReadOnlyFile, number, 0);
     }
-    openDeferredFifo(unit, O_WRONLY, lock);
-    const int error = detail::writeWhole(unit.fd, bytes, unit.written);
+    openDeferredFifo(unit, platform::OpenMode::writeOnly, lock);
+    const int error = platform::writeWhole(unit.file, bytes, unit.written);
     // Also when the first write stops short (a full disk), the file is cut after what it took:
     // the old bytes behind it must not pass for records of this run.
     if (unit.cutPending) {
@@ -339,13 +266,7 @@ void closeAllUnits() {
 }  // namespace detail
 
 void guardStandardStreams() {
-    constexpr int kStandardStreams = 3;
-    for (int fd = 0; fd < kStandardStreams; ++fd) {
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-            // The lowest free descriptor is this one, since those below it are open.
-            static_cast<void>(::open("/dev/null", O_RDWR));
-        }
-    }
+    platform::guardStandardStreams();
 }
 
 void openUnit(int number, std::string_view name) {
@@ -362,13 +283,19 @@ void openUnit(int number, std::string_view name) {
         reportFailure(kFileNameError, number, 0);
     }
     if (trimmed.size() >= sizeof unit.path) {
-        reportFailure(kFileNameError, number, ENAMETOOLONG);
+        reportFailure(kFileNameError, number, platform::nameTooLongError());
+    }
+    // Reading the console or a printer as a track file is never what a user means.
+    if (platform::namesReservedDevice(trimmed)) {
+        reportFailure(kNoSuchDevice, number, 0);
     }
     // An empty name has no bytes behind it.
     std::copy_n(trimmed.data(), trimmed.size(), unit.path);
     unit.path[trimmed.size()] = '\0';
-    const FileKind kind = kindOfFile(unit.path);
-    if (kind == FileKind::fifo) {
+    // Asked before the open: a FIFO must not be opened before its first use, and only a
+    // regular file (or one the open creates) has an end to cut.
+    const platform::FileKind kind = platform::kindOfFile(unit.path);
+    if (kind == platform::FileKind::fifo) {
         unit.access = Access::readWrite;
         unit.openDeferred = true;
         unit.open = true;
@@ -379,13 +306,13 @@ void openUnit(int number, std::string_view name) {
     lock.unlock();
     Access access = Access::readWrite;
     int error = 0;
-    const int fd = openReadWriteOrReadOnly(unit.path, access, error);
+    const platform::FileHandle file = openReadWriteOrReadOnly(unit.path, access, error);
     lock.lock();
-    if (fd < 0) {
-        reportFailure(openFailureNumber(error), number, error);
+    if (file == platform::kNoFile) {
+        reportOpenRefusal(unit, error);
     }
-    unit.cutPending = kind == FileKind::regular;
-    unit.fd = fd;
+    unit.cutPending = kind == platform::FileKind::regular || kind == platform::FileKind::missing;
+    unit.file = file;
     unit.access = access;
     unit.open = true;
 }

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace kestro::detail {
 
 // Room for the working directory, a separator and an 80-column name.
@@ -27,7 +29,7 @@ struct ReadBuffer {
 struct Unit {
     int number = 0;
     bool open = false;
-    int fd = -1;
+    platform::FileHandle file = platform::kNoFile;
     Access access = Access::readWrite;
     bool cutPending = false;
     bool atEnd = false;        // an end of file was met; later reads meet it again
@@ -56,10 +58,6 @@ Unit& unitEntry(int number);
 // when it is full. Returns false at the end of the file. The lock is released while the
 // file system call blocks, so that an interrupt can end the run meanwhile.
 bool fillReadBuffer(Unit& unit, RecordGuard& lock);
-
-// Writes all of `bytes` to `fd`, adding what the system took to `written`; a descriptor in
-// non-blocking mode is waited for. Returns 0, or the error of the request the system refused.
-int writeWhole(int fd, std::string_view bytes, std::int64_t& written);
 
 // Hands one record's bytes to the operating system in one write request. The lock is
 // released while a FIFO waits for its reader to open it.
