@@ -1,0 +1,242 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/files.h"
+#include "platform/windows_names.h"
+
+namespace kestro::platform {
+namespace {
+
+// Room for the longest working folder the records layer can name a file by, as on POSIX.
+constexpr std::size_t kFolderCapacity = 4096 + 1 + 80;
+// The most one request hands to the system; a record is far shorter.
+constexpr std::size_t kMaxRequestBytes = 1U << 30;
+
+HANDLE handleOf(FileHandle file) {
+    return reinterpret_cast<HANDLE>(file);
+}
+
+bool isSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+bool isLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+               return upper(x) == upper(y);
+           });
+}
+
+// The root of the working folder: its drive ("X:"), or "\\server\share" for a folder on the
+// network.
+std::string_view workingRoot() {
+    const std::string_view folder = workingFolder();
+    if (!detail::driveOf(folder).empty()) {
+        return folder.substr(0, 2);
+    }
+    if (folder.starts_with("\\\\")) {
+        const std::size_t share = folder.find_first_of("\\/", 2);
+        const std::size_t end =
+            share == std::string_view::npos ? share : folder.find_first_of("\\/", share + 1);
+        return folder.substr(0, end);
+    }
+    return {};
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string_view driveOf(std::string_view name) {
+    return name.size() >= 2 && isLetter(name[0]) && name[1] == ':' ? name.substr(0, 2)
+                                                                   : std::string_view();
+}
+
+std::wstring systemName(const char* path) {
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+    if (length <= 1) {
+        return {};
+    }
+    std::wstring name(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, path, -1, name.data(), length);
+    name.pop_back();
+    const DWORD needed = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
+    if (needed < MAX_PATH || name.starts_with(L"\\\\?\\") || name.starts_with(L"\\\\.\\")) {
+        return name;
+    }
+    std::wstring full(needed, L'\0');
+    full.resize(::GetFullPathNameW(name.c_str(), needed, full.data(), nullptr));
+    if (full.starts_with(L"\\\\")) {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return L"\\\\?\\" + full;
+}
+
+}  // namespace detail
+
+OpenResult openFile(const char* path, OpenMode mode) {
+    const std::wstring name = detail::systemName(path);
+    if (name.empty()) {
+        return {kNoFile, ERROR_PATH_NOT_FOUND};
+    }
+    DWORD access = GENERIC_READ | GENERIC_WRITE;
+    DWORD disposition = OPEN_EXISTING;
+    switch (mode) {
+        case OpenMode::readWriteCreate:
+            disposition = OPEN_ALWAYS;
+            break;
+        case OpenMode::readOnly:
+            access = GENERIC_READ;
+            break;
+        case OpenMode::writeOnly:
+            access = GENERIC_WRITE;
+            break;
+    }
+    const HANDLE file = ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return {kNoFile, static_cast<int>(::GetLastError())};
+    }
+    return {reinterpret_cast<FileHandle>(file), 0};
+}
+
+std::int64_t readFile(FileHandle file, char* destination, std::size_t capacity, int& error) {
+    DWORD got = 0;
+    error = 0;
+    const DWORD asked = static_cast<DWORD>(std::min(capacity, kMaxRequestBytes));
+    if (!::ReadFile(handleOf(file), destination, asked, &got, nullptr)) {
+        const DWORD failure = ::GetLastError();
+        // A pipe whose writer has closed it has ended, as a file does.
+        if (failure == ERROR_BROKEN_PIPE || failure == ERROR_HANDLE_EOF) {
+            return 0;
+        }
+        error = static_cast<int>(failure);
+        return -1;
+    }
+    return got;
+}
+
+int writeWhole(FileHandle file, std::string_view bytes, std::int64_t& written) {
+    while (!bytes.empty()) {
+        DWORD count = 0;
+        const DWORD asked = static_cast<DWORD>(std::min(bytes.size(), kMaxRequestBytes));
+        if (!::WriteFile(handleOf(file), bytes.data(), asked, &count, nullptr)) {
+            return static_cast<int>(::GetLastError());
+        }
+        if (count == 0) {
+            return ERROR_WRITE_FAULT;  // a request that takes nothing would never end
+        }
+        written += count;
+        bytes.remove_prefix(count);
+    }
+    return 0;
+}
+
+int cutFile(FileHandle file, std::int64_t length) {
+    LARGE_INTEGER position;
+    position.QuadPart = length;
+    if (!::SetFilePointerEx(handleOf(file), position, nullptr, FILE_BEGIN) ||
+        !::SetEndOfFile(handleOf(file))) {
+        return static_cast<int>(::GetLastError());
+    }
+    return 0;
+}
+
+void closeFile(FileHandle file) {
+    ::CloseHandle(handleOf(file));
+}
+
+FileKind kindOfFile(const char* path) {
+    if (namesReservedDevice(path)) {
+        return FileKind::device;
+    }
+    const std::wstring name = detail::systemName(path);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        return name.empty() || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                   ? FileKind::missing
+                   : FileKind::unknown;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::directory : FileKind::regular;
+}
+
+bool identifyFile(const char* path, FileIdentity& identity) {
+    const std::wstring name = detail::systemName(path);
+    // No access asked for: the identity is readable also where the bytes are not.
+    const HANDLE file =
+        ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = ::GetFileInformationByHandle(file, &information) != 0;
+    ::CloseHandle(file);
+    if (known) {
+        identity.volume = information.dwVolumeSerialNumber;
+        identity.index =
+            (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    }
+    return known;
+}
+
+std::string_view workingFolder() {
+    static char folder[kFolderCapacity];
+    static const std::size_t length = [] {
+        const DWORD got = ::GetCurrentDirectoryA(kFolderCapacity - 1, folder);
+        if (got == 0 || got >= kFolderCapacity - 1) {
+            return std::size_t{0};
+        }
+        std::size_t folderLength = got;
+        if (!isSeparator(folder[folderLength - 1])) {
+            folder[folderLength++] = '\\';
+        }
+        return folderLength;
+    }();
+    return {folder, length};
+}
+
+std::string_view absoluteNamePrefix(std::string_view name) {
+    const bool hasDrive = !detail::driveOf(name).empty();
+    if ((hasDrive && name.size() > 2 && isSeparator(name[2])) || name.starts_with("\\\\")) {
+        return {};
+    }
+    if (!hasDrive && !name.empty() && isSeparator(name.front())) {
+        return workingRoot();
+    }
+    return workingFolder();
+}
+
+bool namesReservedDevice(std::string_view name) {
+    const std::size_t separator = name.find_last_of("\\/");
+    std::string_view part = separator == std::string_view::npos ? name : name.substr(separator + 1);
+    if (separator == std::string_view::npos && !detail::driveOf(part).empty()) {
+        part.remove_prefix(2);
+    }
+    std::string_view stem = part.substr(0, part.find('.'));
+    while (!stem.empty() && stem.back() == ' ') {
+        stem.remove_suffix(1);
+    }
+    for (const std::string_view device : {"CON", "NUL", "PRN", "AUX"}) {
+        if (equalIgnoringCase(stem, device)) {
+            return true;
+        }
+    }
+    return stem.size() == 4 &&
+           (equalIgnoringCase(stem.substr(0, 3), "COM") ||
+            equalIgnoringCase(stem.substr(0, 3), "LPT")) &&
+           stem[3] >= '1' && stem[3] <= '9';
+}
+
+int nameTooLongError() {
+    return ERROR_FILENAME_EXCED_RANGE;
+}
+
+}  // namespace kestro::platform
