@@ -5,8 +5,10 @@
 #
 # Checks, in order:
 # - `cmake --install <build tree> --prefix <prefix>` succeeds and puts the tool into
-#   <prefix>/bin/ and the manual page, unchanged, into <prefix>/share/man/man1/;
-# - the installed tool, run in a copy of examples/ without its *_conn.trk files, exits 0
+#   <prefix>/bin/, the manual page, unchanged, into <prefix>/share/man/man1/, and the README
+#   and the example folder, unchanged, into <prefix>/share/doc/travenlocke-new/;
+# - the installed tool, run in a copy of the installed examples/ without its *_conn.trk
+#   files (as the manual page's EXAMPLES shows), exits 0
 #   without a word on the standard error and leaves exactly the files of examples/ there,
 #   each equal byte for byte;
 # - its standard output is the console output that the manual page's EXAMPLES section
@@ -25,6 +27,7 @@ set(examples "${SOURCE_DIR}/examples")
 set(man_source "${SOURCE_DIR}/doc/travenlocke_new.1")
 set(installed_tool "${prefix}/bin/travenlocke_new")
 set(installed_man "${prefix}/share/man/man1/travenlocke_new.1")
+set(installed_doc "${prefix}/share/doc/travenlocke-new")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${prefix}" "${run_dir}")
@@ -42,19 +45,28 @@ foreach(file "${installed_tool}" "${installed_man}")
     message(FATAL_ERROR "the install did not put ${file} in place:\n${log}")
   endif()
 endforeach()
-execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E compare_files "${man_source}" "${installed_man}"
-  RESULT_VARIABLE differs)
-if(NOT differs EQUAL 0)
-  message(FATAL_ERROR "${installed_man} differs from ${man_source}")
-endif()
-
-# The inputs of the example: every file of examples/ but the joined ones.
 file(GLOB example_files LIST_DIRECTORIES false RELATIVE "${examples}" "${examples}/*")
 list(SORT example_files)
+set(installed_copies "${man_source}=${installed_man}" "${SOURCE_DIR}/README.md=${installed_doc}/README.md")
+foreach(name IN LISTS example_files)
+  list(APPEND installed_copies "${examples}/${name}=${installed_doc}/examples/${name}")
+endforeach()
+foreach(pair IN LISTS installed_copies)
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 installed)
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E compare_files "${source}" "${installed}"
+    RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    message(FATAL_ERROR "${installed} is missing or differs from ${source}")
+  endif()
+endforeach()
+
+# The inputs of the example, from the installed folder: every file but the joined ones.
 foreach(name IN LISTS example_files)
   if(NOT name MATCHES "_conn\\.trk$")
-    file(COPY "${examples}/${name}" DESTINATION "${run_dir}")
+    file(COPY "${installed_doc}/examples/${name}" DESTINATION "${run_dir}")
   endif()
 endforeach()
 
