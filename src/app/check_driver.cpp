@@ -37,10 +37,18 @@ enum EntryMark : std::uint16_t {
     kReplacesOutput = 1U << 7,  // a note: a run replaces an existing output file
 };
 
+// A file name within its 80-column field, found once: the traps compare names many times.
+struct NameSpan {
+    std::uint8_t start;
+    std::uint8_t length;
+};
+
 // What the check keeps of every entry until the traps are told.
 struct CheckedEntry {
     NameField listName;
     NameField outputName;
+    NameSpan listedName;  // the names a run opens
+    NameSpan outputFileName;
     FileKey inputKey;
     FileKey outputKey;
     std::uint16_t marks;
@@ -192,12 +200,25 @@ void appendEntries(ConsoleLine& line, std::span<const KeyRef> refs, KeyRole role
     }
 }
 
+NameSpan spanOfFileName(const NameField& field) {
+    const std::string_view name = fileNameOf(asText(field));
+    if (name.empty()) {
+        return {0, 0};
+    }
+    return {static_cast<std::uint8_t>(name.data() - field.data()),
+            static_cast<std::uint8_t>(name.size())};
+}
+
+std::string_view nameIn(const NameField& field, NameSpan span) {
+    return asText(field).substr(span.start, span.length);
+}
+
 std::string_view listedName(const CheckedEntry& entry) {
-    return fileNameOf(asText(entry.listName));
+    return nameIn(entry.listName, entry.listedName);
 }
 
 std::string_view outputFileName(const CheckedEntry& entry) {
-    return fileNameOf(asText(entry.outputName));
+    return nameIn(entry.outputName, entry.outputFileName);
 }
 
 // "entry 3 #old.trk"; a blank record names nothing.
@@ -392,6 +413,8 @@ void checkEntry(RunTables& run, CheckTables& check, int number, bool cutOff) {
     deriveNames(run.names);
     entry.listName = run.names.listName;
     entry.outputName = run.names.outputName;
+    entry.listedName = spanOfFileName(entry.listName);
+    entry.outputFileName = spanOfFileName(entry.outputName);
     entry.marks = 0;
     markListRecord(entry, cutOff);
     EntryOutcome outcome = readTrackFile(run, entry);
