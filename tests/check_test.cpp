@@ -110,142 +110,142 @@ std::vector<CheckCase> checkCases() {
          0,
          {},
          {kOkLine},
-         "checked 1 entry: no failure, no trap; a run handles every entry and ends with exit "
-         "status 0"},
+         "checked 1 entry: no failure, no trap; a run would end with exit status 0"},
         {"two entries write the same output",
          {{"trklist.txt", "ok.trk\nok.v2.trk\n"}, {"ok.trk", kOneTrack}, {"ok.v2.trk", kOneTrack}},
          {},
          1,
-         {"trap: entries 1 and 2 write the same file ok_conn.trk: a run keeps only what entry 2 "
-          "writes"},
+         {"trap: entries 1 and 2 write the same ok_conn.trk: a run would keep entry 2's"},
          {kOkLine},
-         "checked 2 entries: no failure, 1 trap; a run handles every entry and ends with exit "
-         "status 0"},
+         "checked 2 entries: no failure, 1 trap; a run would end with exit status 0"},
         {"an output replaces a track file listed after it",
          {{"trklist.txt", "ok.trk\nok_conn.trk\n"},
           {"ok.trk", kOneTrack},
           {"ok_conn.trk", kOneTrack}},
          {},
          1,
-         {"trap: entry 1 writes ok_conn.trk, the track file of entry 2: a run replaces it at "
-          "entry 1, before entry 2 reads it; this check read it as it is now"},
+         {"trap: entry 1 writes ok_conn.trk, listed as entry 2: a run would replace it before "
+          "entry 2 reads it; the check read it as it is now"},
          {"entry 2 ok_conn.trk: 1 track (largest 2 points), 1 chain -> ok_conn_conn.trk"},
-         "checked 2 entries: no failure, 1 trap; a run handles every entry and ends with exit "
-         "status 0"},
+         "checked 2 entries: no failure, 1 trap; a run would end with exit status 0"},
         {"an output replaces a track file listed before it, through a link",
          {{"trklist.txt", "kept.trk\nok.trk\n"}, {"kept.trk", kOneTrack}, {"ok.trk", kOneTrack}},
          [](const TempDir& dir) { fs::create_symlink("kept.trk", dir.path() / "ok_conn.trk"); },
          1,
-         {"trap: entry 2 writes ok_conn.trk, the track file of entry 1: entry 1 reads it first, "
-          "then a run replaces it at entry 2: its tracks are lost"},
+         {"trap: entry 2 writes ok_conn.trk, listed as entry 1: a run would replace it after entry "
+          "1 read it, and lose its tracks"},
          {},
-         "checked 2 entries: no failure, 1 trap; a run handles every entry and ends with exit "
-         "status 0"},
+         "checked 2 entries: no failure, 1 trap; a run would end with exit status 0"},
         {"an output is the list file",
          {{"trklist.txt", "list.trk\n"}, {"list.trk", kOneTrack}},
          [](const TempDir& dir) {
              fs::create_symlink("trklist.txt", dir.path() / "list_conn.trk");
          },
          1,
-         {"trap: entry 1 writes list_conn.trk, which is the list file trklist.txt: a run replaces "
-          "the list at entry 1 while it reads it"},
+         {"trap: entry 1 writes list_conn.trk, which is trklist.txt: a run would replace the list "
+          "at entry 1 while reading it"},
          {},
-         "checked 1 entry: no failure, 1 trap; a run handles every entry and ends with exit "
-         "status 0"},
+         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
+        {"an output replaces the track file of its own entry",
+         {{"trklist.txt", "self.trk\n"}, {"self.trk", kOneTrack}},
+         [](const TempDir& dir) { fs::create_symlink("self.trk", dir.path() / "self_conn.trk"); },
+         1,
+         {"trap: entry 1 writes self_conn.trk, listed as entry 1 itself: a run would replace its "
+          "pieces with the joined tracks"},
+         {},
+         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
         {"a listed name does not exist",
-         {{"trklist.txt", "ok.trk\ngone.trk\nok.v2.trk\n"},
+         {{"trklist.txt", "ok.trk\ngone.trk\nother.trk\n"},
           {"ok.trk", kOneTrack},
-          {"ok.v2.trk", kOneTrack}},
+          {"other.trk", kOneTrack}},
          {},
          1,
-         {"trap: entries 1 and 3 write the same file ok_conn.trk: a run keeps only what entry 3 "
-          "writes",
-          "trap: entry 2 gone.trk: does not exist; a run creates it empty and fails with 24"},
-         {"entry 2 gone.trk: does not exist; a run creates it empty, then fails here: kestro: "
+         {"trap: entry 2 gone.trk does not exist: a run would create it empty and fail with 24"},
+         {"entry 2 gone.trk: does not exist; a run would create it empty, then fail here: kestro: "
           "severe (24): end-of-file during read, unit 20, file @/gone.trk"},
-         "checked 3 entries: 1 failure, 2 traps; a run stops at entry 2 with exit status 24"},
+         "checked 3 entries: 1 failure, 1 trap; a run would stop at entry 2 with exit status 24"},
         {"the list is missing",
          {},
          {},
          1,
-         {"trap: trklist.txt does not exist: a run creates it empty and handles no entry"},
+         {"trap: trklist.txt does not exist: a run would create it empty and handle no entry"},
          {},
-         "checked 0 entries: no failure, 1 trap; a run handles every entry and ends with exit "
-         "status 0"},
+         "checked 0 entries: no failure, 1 trap; a run would end with exit status 0"},
+        {"the list is a folder",
+         {{"trklist.txt/keep", ""}},
+         {},
+         1,
+         {},
+         {"trklist.txt: a run would fail before its first entry: kestro: severe (30): open "
+          "failure, unit 10, file @/trklist.txt (system: Is a directory)"},
+         "checked 0 entries: 1 failure, no trap; a run would end before its first entry with exit "
+         "status 30"},
         {"the list starts with a byte-order mark",
          {{"trklist.txt", "\xEF\xBB\xBFok.trk\r\n"}, {"\xEF\xBB\xBFok.trk", kOneTrack}},
          {},
          1,
-         {"trap: the list starts with a UTF-8 byte-order mark: a run takes it as the first "
-          "columns of the name of entry 1"},
+         {"trap: the list starts with a UTF-8 byte-order mark: a run would take it into the name "
+          "of entry 1"},
          {},
-         "checked 1 entry: no failure, 1 trap; a run handles every entry and ends with exit "
-         "status 0"},
+         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
         {"the list is UTF-16",
          {{"trklist.txt", std::string("o\0k\0.\0t\0r\0k\0\r\0\n\0", 16)}},
          {},
          1,
-         {"trap: the list is UTF-16: a run takes its bytes as they are, NUL bytes and all, as "
-          "names"},
+         {"trap: the list is UTF-16: a run would take its bytes, NUL bytes and all, as names"},
          {},
-         "checked 2 entries: 2 failures, 1 trap; a run stops at entry 1 with exit status 43"},
+         "checked 2 entries: 2 failures, 1 trap; a run would stop at entry 1 with exit status 43"},
         {"records that look like comments",
          {{"trklist.txt", "#ok.trk\n  ;ok.trk\n"}, {"#ok.trk", kOneTrack}, {";ok.trk", kOneTrack}},
          {},
          1,
-         {"trap: entry 1 #ok.trk: a comment to a person, a file name to a run",
-          "trap: entry 2 ;ok.trk: a comment to a person, a file name to a run"},
+         {"trap: entry 1 #ok.trk looks like a comment: a run would take it as a file name",
+          "trap: entry 2 ;ok.trk looks like a comment: a run would take it as a file name"},
          {},
-         "checked 2 entries: no failure, 2 traps; a run handles every entry and ends with exit "
-         "status 0"},
+         "checked 2 entries: no failure, 2 traps; a run would end with exit status 0"},
         {"a name with a tab",
          {{"trklist.txt", "ok\t.trk\n"}, {"ok\t.trk", kOneTrack}},
          {},
          1,
-         {"trap: entry 1 ok\t.trk: holds a tab, which a run keeps in the name"},
+         {"trap: entry 1 ok\t.trk holds a tab: a run would keep it in the name"},
          {},
-         "checked 1 entry: no failure, 1 trap; a run handles every entry and ends with exit "
-         "status 0"},
+         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
         {"a name over 80 columns",
          {{"trklist.txt", cutName + "\n"}, {cutName.substr(0, 80), kOneTrack}},
          {},
          1,
          {"trap: entry 1 " + cutName.substr(0, 80) +
-          ": the record goes on after column 80; a run cuts the name there"},
+          " goes on after column 80: a run would cut the name there"},
          {},
-         "checked 1 entry: no failure, 1 trap; a run handles every entry and ends with exit "
-         "status 0"},
+         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
         {"a header item takes a track's first record",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", "a\nb\nc\nH  ONE\nT  NA\nH  TWO\nT  NB\n"}},
          {},
          1,
-         {"trap: entry 1 ok.trk: a header item takes an \"H\" or \"T  N\" record; a run loses "
+         {"trap: entry 1 ok.trk has a header item in an \"H\" or \"T  N\" record: a run would lose "
           "that track or point"},
          {"entry 1 ok.trk: 1 track (largest 1 point), 1 chain -> ok_conn.trk"},
-         "checked 1 entry: no failure, 1 trap; a run handles every entry and ends with exit "
-         "status 0"},
+         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
         {"a track file without tracks",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", trackFile({})}},
          {},
          1,
-         {"trap: entry 1 ok.trk: holds no track; a run writes an output with no point"},
+         {"trap: entry 1 ok.trk holds no track: a run would write an output without points"},
          {"entry 1 ok.trk: 0 tracks (largest 0 points), 1 chain -> ok_conn.trk"},
-         "checked 1 entry: no failure, 1 trap; a run handles every entry and ends with exit "
-         "status 0"},
+         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
         {"a FIFO and a device as track files",
          {{"trklist.txt", "pipe.trk\n/dev/zero\n"}},
          [](const TempDir& dir) {
              ASSERT_EQ(::mkfifo((dir.path() / "pipe.trk").c_str(), 0666), 0);
          },
          1,
-         {"trap: entry 1 pipe.trk: a FIFO or a device; the check cannot tell what a run would "
+         {"trap: entry 1 pipe.trk is a FIFO or a device: the check cannot tell what a run would "
           "read",
-          "trap: entry 2 /dev/zero: a FIFO or a device; the check cannot tell what a run would "
+          "trap: entry 2 /dev/zero is a FIFO or a device: the check cannot tell what a run would "
           "read"},
          {"entry 1 pipe.trk: a FIFO, not opened by the check",
           "entry 2 /dev/zero: a device, not opened by the check"},
-         "checked 2 entries: no failure, 2 traps; a run handles every entry and ends with exit "
-         "status 0"},
+         "checked 2 entries: no failure, 2 traps; a run would end with exit status 0"},
         {"a limit, and the check goes on",
          {{"trklist.txt", "big.trk\nok.trk\n"},
           {"big.trk", tooManyTracks()},
@@ -253,9 +253,10 @@ std::vector<CheckCase> checkCases() {
          {},
          1,
          {},
-         {"entry 1 big.trk: a run stops here at the limit of 1999 tracks per file (exit status 3)",
+         {"entry 1 big.trk: a run would stop here at the limit of 1999 tracks per file (exit "
+          "status 3)",
           "entry 2 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk"},
-         "checked 2 entries: 1 failure, no trap; a run stops at entry 1 with exit status 3"},
+         "checked 2 entries: 1 failure, no trap; a run would stop at entry 1 with exit status 3"},
         {"failures, and the check goes on",
          {{"trklist.txt", "long.trk\nsub.d\nx" + longBase.substr(0, 73) + ".trk\nok.trk\n"},
           {"long.trk", "a\n" + std::string(2050, 'v') + "\nc\nd\n"},
@@ -265,33 +266,32 @@ std::vector<CheckCase> checkCases() {
          {},
          1,
          {},
-         {"entry 1 long.trk: a run fails here: kestro: severe (59): list-directed I/O syntax "
+         {"entry 1 long.trk: a run would fail here: kestro: severe (59): list-directed I/O syntax "
           "error, unit 20, file @/long.trk",
-          "entry 2 sub.d: a run fails here: kestro: severe (30): open failure, unit 20, file "
+          "entry 2 sub.d: a run would fail here: kestro: severe (30): open failure, unit 20, file "
           "@/sub.d (system: Is a directory)",
           "entry 3 x" + longBase.substr(0, 73) + ".trk: 1 track (largest 2 points), 1 chain -> x" +
               longBase.substr(0, 73) +
-              "_conn.; a run fails here: kestro: severe (66): output statement overflows record, "
-              "unit -5, file Internal Formatted Write",
+              "_conn.; a run would fail here: kestro: severe (66): output statement overflows "
+              "record, unit -5, file Internal Formatted Write",
           "entry 4 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk"},
-         "checked 4 entries: 3 failures, no trap; a run stops at entry 1 with exit status 59"},
+         "checked 4 entries: 3 failures, no trap; a run would stop at entry 1 with exit status 59"},
         {"an output that is a folder",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}, {"ok_conn.trk/keep", ""}},
          {},
          1,
          {},
-         {"entry 1 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk; a run fails here: "
-          "kestro: severe (30): open failure, unit 30, file @/ok_conn.trk (system: Is a "
+         {"entry 1 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk; a run would fail "
+          "here: kestro: severe (30): open failure, unit 30, file @/ok_conn.trk (system: Is a "
           "directory)"},
-         "checked 1 entry: 1 failure, no trap; a run stops at entry 1 with exit status 30"},
+         "checked 1 entry: 1 failure, no trap; a run would stop at entry 1 with exit status 30"},
         {"existing outputs are notes with -v, and change nothing",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}, {"ok_conn.trk", "old output\n"}},
          {},
          0,
          {},
          {kOkLine, "note: entry 1 replaces the existing file ok_conn.trk"},
-         "checked 1 entry: no failure, no trap, 1 note; a run handles every entry and ends with "
-         "exit status 0",
+         "checked 1 entry: no failure, no trap, 1 note; a run would end with exit status 0",
          {"-v", "--check"}},
     };
 }
@@ -333,22 +333,35 @@ TEST(CheckTest, ConsoleShowsEntriesThenTrapsThenTheSummary) {
     dir.write("ridge.trk", trackFile({{"A", "B"}, {"B", "C"}, {"X", "Y"}}));
     dir.write("ridge.v2.trk", kOneTrack);
     const ToolResult run = runTool(dir.path(), checkOptions());
-    EXPECT_EQ(visible(run.out),
-              visible(withDirectory(
-                  "entry 1 ridge.trk: 3 tracks (largest 2 points), 2 chains -> ridge_conn.trk\r\n"
-                  "entry 2 ridge.v2.trk: 1 track (largest 2 points), 1 chain -> ridge_conn.trk\r\n"
-                  "entry 3 route8.trk: does not exist; a run creates it empty, then fails here: "
-                  "kestro: severe (24): end-of-file during read, unit 20, file @/route8.trk\r\n"
-                  "trap: entries 1 and 2 write the same file ridge_conn.trk: a run keeps only "
-                  "what entry 2 writes\r\n"
-                  "trap: entry 3 route8.trk: does not exist; a run creates it empty and fails "
-                  "with 24\r\n"
-                  "checked 3 entries: 1 failure, 2 traps; a run stops at entry 3 with exit status "
-                  "24\r\n",
-                  dir.str())));
+    const std::string expected =
+        "entry 1 ridge.trk: 3 tracks (largest 2 points), 2 chains -> ridge_conn.trk\r\n"
+        "entry 2 ridge.v2.trk: 1 track (largest 2 points), 1 chain -> ridge_conn.trk\r\n"
+        "entry 3 route8.trk: does not exist; a run would create it empty, then fail here: "
+        "kestro: severe (24): end-of-file during read, unit 20, file @/route8.trk\r\n"
+        "trap: entries 1 and 2 write the same ridge_conn.trk: a run would keep entry 2's\r\n"
+        "trap: entry 3 route8.trk does not exist: a run would create it empty and fail with 24"
+        "\r\n"
+        "checked 3 entries: 1 failure, 2 traps; a run would stop at entry 3 with exit status 24"
+        "\r\n";
+    EXPECT_EQ(visible(run.out), visible(withDirectory(expected, dir.str())));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(dir.exists("route8.trk"));
+}
+
+TEST(CheckTest, CheckThatCannotBeWrittenFails38) {
+    TempDir dir;
+    dir.write("trklist.txt", "ok.trk\n");
+    dir.write("ok.trk", kOneTrack);
+    const auto before = folderState(dir);
+    ToolOptions options = checkOptions();
+    options.stdoutFile = "/dev/full";
+    const ToolResult run = runTool(dir.path(), options);
+    EXPECT_EQ(run.err,
+              "kestro: No space left on device\r\nkestro: severe (38): error during write, unit "
+              "6, file stdout\r\r\n");
+    EXPECT_EQ(run.status, 38);
+    EXPECT_EQ(folderState(dir), before);
 }
 
 // File permissions bind only an unprivileged user; as root the tool is run as uid 65534.
@@ -365,16 +378,15 @@ TEST(CheckTest, PermissionsGiveTheFailuresARunWouldMeet) {
     ToolOptions options = checkOptions();
     options.unprivileged = canDropPrivileges();
     const ToolResult run = runTool(dir.path(), options);
-    EXPECT_EQ(visible(run.out),
-              visible(withDirectory(
-                  "entry 1 secret.trk: a run fails here: kestro: severe (9): permission to access "
-                  "file denied, unit 20, file @/secret.trk (system: Permission denied)\r\n"
-                  "entry 2 ro.trk: 1 track (largest 2 points), 1 chain -> ro_conn.trk; a run "
-                  "fails here: kestro: severe (47): write to READONLY file, unit 30, file "
-                  "@/ro_conn.trk\r\n"
-                  "checked 2 entries: 2 failures, no trap; a run stops at entry 1 with exit "
-                  "status 9\r\n",
-                  dir.str())));
+    EXPECT_EQ(
+        visible(run.out),
+        visible(withDirectory(
+            "entry 1 secret.trk: a run would fail here: kestro: severe (9): permission to access "
+            "file denied, unit 20, file @/secret.trk (system: Permission denied)\r\nentry 2 "
+            "ro.trk: 1 track (largest 2 points), 1 chain -> ro_conn.trk; a run would fail here: "
+            "kestro: severe (47): write to READONLY file, unit 30, file @/ro_conn.trk\r\nchecked 2 "
+            "entries: 2 failures, no trap; a run would stop at entry 1 with exit status 9\r\n",
+            dir.str())));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(folderState(dir), before);
 }

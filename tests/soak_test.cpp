@@ -117,12 +117,12 @@ TEST(SoakTest, CheckOfAFullListTellsOfTheRecordsARunNeverHandles) {
     EXPECT_EQ(check.err, "");
     EXPECT_EQ(check.status, 1);
     const std::string sameOutput = "\r\ntrap: entries 1, 2, 3, ";
-    const std::string keptOutput = " and 100000 write the same file " + file.outputName +
-                                   ": a run keeps only what entry 100000 writes\r\n";
+    const std::string keptOutput =
+        " and 100000 write the same " + file.outputName + ": a run would keep entry 100000's\r\n";
     const std::string tail =
-        "trap: the list goes on after entry 100000: 2 records that a run "
-        "never handles\r\nchecked 100000 entries: no failure, 2 traps; a "
-        "run handles every entry and ends with exit status 0\r\n";
+        "trap: the list goes on after entry 100000: 2 records that a run would never "
+        "handle\r\nchecked 100000 entries: no failure, 2 traps; a run would end with exit status "
+        "0\r\n";
     EXPECT_NE(check.out.find(sameOutput), std::string::npos);
     EXPECT_NE(check.out.find(keptOutput), std::string::npos);
     EXPECT_TRUE(check.out.ends_with(keptOutput + tail))

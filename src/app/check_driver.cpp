@@ -76,7 +76,7 @@ void appendFailure(ConsoleLine& line, const CaughtFailure& failure) {
 }
 
 void appendLimit(ConsoleLine& line, TrackLimit limit) {
-    line << "a run stops here at the limit of ";
+    line << "a run would stop here at the limit of ";
     switch (limit) {
         case TrackLimit::tracksPerFile:
             line << kTrackCapacity - 1 << " tracks per file";
@@ -214,7 +214,7 @@ void printEntry(const RunTables& run, int number, const CheckedEntry& entry,
         case EntryOutcome::Kind::joined:
             printJoined(line, run.tracks, entry, outcome);
             if (outcome.outputKind == FileKind::fifo || outcome.outputKind == FileKind::device) {
-                line << " (" << kindText(outcome.outputKind) << ": a run writes into it)";
+                line << " (" << kindText(outcome.outputKind) << ": a run would write into it)";
             }
             break;
         case EntryOutcome::Kind::failed:
@@ -223,8 +223,8 @@ void printEntry(const RunTables& run, int number, const CheckedEntry& entry,
                 line << "; ";
             }
             line << (outcome.createsInput
-                         ? "does not exist; a run creates it empty, then fails here: "
-                         : "a run fails here: ");
+                         ? "does not exist; a run would create it empty, then fail here: "
+                         : "a run would fail here: ");
             appendFailure(line, outcome.failure);
             break;
         case EntryOutcome::Kind::limit:
@@ -268,7 +268,7 @@ void checkEntry(RunTables& run, CheckTables& check, int number, bool cutOff) {
 void printListFailure(CheckTables& check, int number, const CaughtFailure& failure) {
     noteRunEnd(check, number, failure.number);
     ConsoleLine line;
-    line << "entry " << number << ": a run fails here reading the list: ";
+    line << "entry " << number << ": a run would fail here reading the list: ";
     appendFailure(line, failure);
     line.end();
 }
@@ -297,7 +297,7 @@ bool openList(CheckTables& check) {
     }
     noteRunEnd(check, 0, failure.number);
     ConsoleLine line;
-    line << kListFileName << ": a run fails before its first entry: ";
+    line << kListFileName << ": a run would fail before its first entry: ";
     appendFailure(line, failure);
     line.end();
     return false;

@@ -113,8 +113,8 @@ void printSameOutput(CheckTables& check, std::span<const KeyRef> group, std::str
     ConsoleLine line;
     startTrap(check, line);
     appendEntries(line, group, KeyRole::output);
-    line << " write the same file " << name << ": a run keeps only what entry "
-         << lastOf(group, KeyRole::output) << " writes";
+    line << " write the same " << name << ": a run would keep entry "
+         << lastOf(group, KeyRole::output) << "'s";
     line.end();
 }
 
@@ -125,18 +125,16 @@ void printOutputIsInput(CheckTables& check, std::span<const KeyRef> group, std::
     ConsoleLine line;
     startTrap(check, line);
     appendEntries(line, group, KeyRole::output, "writes", "write");
-    line << " " << name << ", the track file of ";
+    line << " " << name << ", listed as ";
     appendEntries(line, group, KeyRole::input);
-    line << ": ";
     if (writer < reader) {
-        line << "a run replaces it at entry " << writer << ", before entry " << reader
-             << " reads it; this check read it as it is now";
+        line << ": a run would replace it before entry " << reader
+             << " reads it; the check read it as it is now";
     } else if (reader < writer) {
-        line << "entry " << reader << " reads it first, then a run replaces it at entry " << writer
-             << ": its tracks are lost";
+        line << ": a run would replace it after entry " << reader
+             << " read it, and lose its tracks";
     } else {
-        line << "entry " << reader
-             << " reads it, then a run replaces it with the joined tracks: its pieces are lost";
+        line << " itself: a run would replace its pieces with the joined tracks";
     }
     line.end();
 }
@@ -145,9 +143,9 @@ void printOutputIsList(CheckTables& check, std::span<const KeyRef> group, std::s
     ConsoleLine line;
     startTrap(check, line);
     appendEntries(line, group, KeyRole::output, "writes", "write");
-    line << " " << name << ", which is the list file " << kListFileName
-         << ": a run replaces the list at entry " << firstOf(group, KeyRole::output)
-         << " while it reads it";
+    line << " " << name << ", which is " << kListFileName
+         << ": a run would replace the list at entry " << firstOf(group, KeyRole::output)
+         << " while reading it";
     line.end();
 }
 
@@ -191,14 +189,13 @@ std::string_view listEncodingTrap(const CheckTables& check) {
     }
     const std::string_view first = asText(check.entries[0].listName);
     if (first.starts_with("\xEF\xBB\xBF")) {
-        return "the list starts with a UTF-8 byte-order mark: a run takes it as the first "
-               "columns of the name of entry 1";
+        return "the list starts with a UTF-8 byte-order mark: a run would take it into the "
+               "name of entry 1";
     }
     // Without a byte-order mark, UTF-16 shows as a NUL byte beside each ASCII one.
     if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF") ||
         (first[0] == '\0') != (first[1] == '\0')) {
-        return "the list is UTF-16: a run takes its bytes as they are, NUL bytes and all, as "
-               "names";
+        return "the list is UTF-16: a run would take its bytes, NUL bytes and all, as names";
     }
     return {};
 }
@@ -206,14 +203,15 @@ std::string_view listEncodingTrap(const CheckTables& check) {
 void printListTraps(CheckTables& check) {
     if (check.listMissing) {
         ConsoleLine line;
-        startTrap(check, line) << kListFileName
-                               << " does not exist: a run creates it empty and handles no entry";
+        startTrap(check, line)
+            << kListFileName << " does not exist: a run would create it empty and handle no entry";
         line.end();
     }
     if (check.listNotRead) {
         ConsoleLine line;
-        startTrap(check, line) << kListFileName
-                               << " is a FIFO or a device, not opened by the check";
+        startTrap(check, line)
+            << kListFileName
+            << " is a FIFO or a device: the check cannot tell what a run would read";
         line.end();
     }
     if (const std::string_view encoding = listEncodingTrap(check); !encoding.empty()) {
@@ -230,14 +228,15 @@ struct MarkTrap {
 
 // In the order the traps are told; each line names the entry and its listed name.
 constexpr MarkTrap kMarkTraps[] = {
-    {kMissingName, ": does not exist; a run creates it empty and fails with 24"},
-    {kCommentMark, ": a comment to a person, a file name to a run"},
-    {kTabInName, ": holds a tab, which a run keeps in the name"},
-    {kCutName, ": the record goes on after column 80; a run cuts the name there"},
+    {kMissingName, " does not exist: a run would create it empty and fail with 24"},
+    {kCommentMark, " looks like a comment: a run would take it as a file name"},
+    {kTabInName, " holds a tab: a run would keep it in the name"},
+    {kCutName, " goes on after column 80: a run would cut the name there"},
     {kHeaderTookData,
-     ": a header item takes an \"H\" or \"T  N\" record; a run loses that track or point"},
-    {kNoTrack, ": holds no track; a run writes an output with no point"},
-    {kNotRead, ": a FIFO or a device; the check cannot tell what a run would read"},
+     " has a header item in an \"H\" or \"T  N\" record: a run would lose that track or "
+     "point"},
+    {kNoTrack, " holds no track: a run would write an output without points"},
+    {kNotRead, " is a FIFO or a device: the check cannot tell what a run would read"},
 };
 
 void printEntryTraps(CheckTables& check) {
@@ -262,7 +261,7 @@ void printRecordsBeyond(CheckTables& check) {
     ConsoleLine line;
     startTrap(check, line) << "the list goes on after entry " << kMaxListEntries << ": ";
     appendCount(line, check.recordsBeyond, "record", "records");
-    line << " that a run never handles";
+    line << " that a run would never handle";
     line.end();
 }
 
@@ -301,11 +300,11 @@ void printSummary(const CheckTables& check, bool verbose) {
         appendTally(line, check.notes, "note", "notes");
     }
     if (check.stopEntry == 0 && check.stopStatus == kNormalEndStatus) {
-        line << "; a run handles every entry and ends with exit status " << kNormalEndStatus;
+        line << "; a run would end with exit status " << kNormalEndStatus;
     } else if (check.stopEntry == 0) {
-        line << "; a run ends before its first entry with exit status " << check.stopStatus;
+        line << "; a run would end before its first entry with exit status " << check.stopStatus;
     } else {
-        line << "; a run stops at entry " << check.stopEntry << " with exit status "
+        line << "; a run would stop at entry " << check.stopEntry << " with exit status "
              << check.stopStatus;
     }
     line.end();
