@@ -230,7 +230,7 @@ std::vector<CheckCase> checkCases() {
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", trackFile({})}},
          {},
          1,
-         {"trap: entry 1 ok.trk holds no track: a run would write an output without points"},
+         {"trap: entry 1 ok.trk holds no track: its output would hold no point"},
          {"entry 1 ok.trk: 0 tracks (largest 0 points), 1 chain -> ok_conn.trk"},
          "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
         {"a FIFO and a device as track files",
@@ -326,27 +326,36 @@ TEST(CheckTest, TellsEachTrapAndLeavesTheFolderAsItWas) {
     }
 }
 
-// The console as a check shows it, whole: the example of the README and the manual page.
-TEST(CheckTest, ConsoleShowsEntriesThenTrapsThenTheSummary) {
+std::string exampleFile(const std::string& name) {
+    std::ifstream in(fs::path(KESTRO_EXAMPLES_DIR) / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The console as a check shows it, whole: the example of the manual page (EXAMPLES), whose
+// top.trk is the example folder's ridge.trk.
+TEST(CheckTest, ConsoleShowsTheManualsExample) {
     TempDir dir;
-    dir.write("trklist.txt", "ridge.trk\nridge.v2.trk\nroute8.trk\n");
-    dir.write("ridge.trk", trackFile({{"A", "B"}, {"B", "C"}, {"X", "Y"}}));
-    dir.write("ridge.v2.trk", kOneTrack);
+    dir.write("trklist.txt", "top.trk\ntop.v2.trk\nbare.trk\n");
+    dir.write("top.trk", exampleFile("ridge.trk"));
+    dir.write("top.v2.trk", exampleFile("ridge.trk"));
+    dir.write("bare.trk", trackFile({}));
+    const auto before = folderState(dir);
     const ToolResult run = runTool(dir.path(), checkOptions());
-    const std::string expected =
-        "entry 1 ridge.trk: 3 tracks (largest 2 points), 2 chains -> ridge_conn.trk\r\n"
-        "entry 2 ridge.v2.trk: 1 track (largest 2 points), 1 chain -> ridge_conn.trk\r\n"
-        "entry 3 route8.trk: does not exist; a run would create it empty, then fail here: "
-        "kestro: severe (24): end-of-file during read, unit 20, file @/route8.trk\r\n"
-        "trap: entries 1 and 2 write the same ridge_conn.trk: a run would keep entry 2's\r\n"
-        "trap: entry 3 route8.trk does not exist: a run would create it empty and fail with 24"
-        "\r\n"
-        "checked 3 entries: 1 failure, 2 traps; a run would stop at entry 3 with exit status 24"
-        "\r\n";
-    EXPECT_EQ(visible(run.out), visible(withDirectory(expected, dir.str())));
+    EXPECT_EQ(
+        visible(run.out),
+        visible("entry 1 top.trk: 5 tracks (largest 3 points), 2 chains -> top_conn.trk\r\n"
+                "entry 2 top.v2.trk: 5 tracks (largest 3 points), 2 chains -> top_conn.trk\r\n"
+                "entry 3 bare.trk: 0 tracks (largest 0 points), 1 chain -> bare_conn.trk\r\n"
+                "trap: entries 1 and 2 write the same top_conn.trk: a run would keep entry "
+                "2's\r\n"
+                "trap: entry 3 bare.trk holds no track: its output would hold no point\r\n"
+                "checked 3 entries: no failure, 2 traps; a run would end with exit status 0"
+                "\r\n"));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 1);
-    EXPECT_FALSE(dir.exists("route8.trk"));
+    EXPECT_EQ(folderState(dir), before);
 }
 
 TEST(CheckTest, CheckThatCannotBeWrittenFails38) {
@@ -472,10 +481,7 @@ TEST(CheckTest, AgreesWithARunOnTheExampleFolder) {
     for (const auto& entry : fs::directory_iterator(KESTRO_EXAMPLES_DIR)) {
         const std::string name = entry.path().filename().string();
         if (!name.ends_with("_conn.trk")) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            files[name] = bytes.str();
+            files[name] = exampleFile(name);
         }
     }
     expectCheckAgreesWithRun(files);

@@ -235,7 +235,7 @@ constexpr MarkTrap kMarkTraps[] = {
     {kHeaderTookData,
      " has a header item in an \"H\" or \"T  N\" record: a run would lose that track or "
      "point"},
-    {kNoTrack, " holds no track: a run would write an output without points"},
+    {kNoTrack, " holds no track: its output would hold no point"},
     {kNotRead, " is a FIFO or a device: the check cannot tell what a run would read"},
 };
 
