@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "app/console_line.h"
 #include "app/run_tables.h"
 #include "platform/file_facts.h"
-#include "records/large_table.h"
 #include "records/run_end.h"
 #include "records/text_field.h"
 
@@ -54,10 +54,12 @@ struct KeyRef {
 };
 
 // The check's own tables, sized once for the longest list and filled only as far as the list
-// goes.
+// goes. Left uninitialised, in small pages: a short list touches only the little it fills.
 struct CheckTables {
-    LargeTable<CheckedEntry> entries = makeLargeTable<CheckedEntry>(kMaxListEntries);
-    LargeTable<KeyRef> keys = makeLargeTable<KeyRef>(2 * kMaxListEntries + 1);
+    std::unique_ptr<CheckedEntry[]> entries =
+        std::make_unique_for_overwrite<CheckedEntry[]>(kMaxListEntries);
+    std::unique_ptr<KeyRef[]> keys =
+        std::make_unique_for_overwrite<KeyRef[]>(2 * kMaxListEntries + 1);
     int entryCount = 0;
     FileKey listKey{};
     bool listMissing = false;
