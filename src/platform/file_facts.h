@@ -12,12 +12,8 @@
 namespace kestro::platform {
 
 // What a name stands for. `unknown`: the system cannot tell (a folder on the path is not a
-// folder, or may not be searched); the error that came with it is handed back.
+// folder, or may not be searched).
 enum class FileKind { missing, regular, fifo, device, directory, socket, unknown };
-
-// The kind of the file `path` (NUL-terminated) names, following symbolic links. `osError`
-// receives the system's error for `unknown`, 0 otherwise.
-FileKind fileKind(const char* path, int& osError);
 
 // Opens the existing file `path` for reading only: never created, never cut. Returns the
 // descriptor, or -1 with the system's error in `osError`. REQUIRES: the caller has asked
@@ -48,9 +44,16 @@ struct FileKey {
     std::uint16_t leafLength;
 };
 
-// The key of `path`, which must stay readable as `name` (the same bytes without the NUL) for
-// compareFileKeys.
-FileKey fileKeyOf(const char* path);
+// What a name stands for now, found with one question to the file system (symbolic links
+// followed).
+struct FileFacts {
+    FileKind kind;
+    int osError;  // the system's error that came with `unknown`, else 0
+    FileKey key;  // made from the name, whose bytes must stay for compareFileKeys
+};
+
+// The facts of `path` (NUL-terminated).
+FileFacts fileFactsOf(const char* path);
 
 // A total order of keys in which two are equal exactly when they stand for the same file.
 // `nameA` and `nameB` are the names the keys were made from; last steps in one folder are

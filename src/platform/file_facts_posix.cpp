@@ -71,19 +71,6 @@ int compareBytes(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-FileKind fileKind(const char* path, int& osError) {
-    osError = 0;
-    struct stat status {};
-    if (::stat(path, &status) == 0) {
-        return kindOfMode(status.st_mode);
-    }
-    if (errno == ENOENT) {
-        return FileKind::missing;
-    }
-    osError = errno;
-    return FileKind::unknown;
-}
-
 int openForReading(const char* path, int& osError) {
     // Should the name have turned into a FIFO or a terminal since its kind was asked, the open
     // still neither waits for a writer nor takes the terminal over.
@@ -123,28 +110,29 @@ bool mayRead(const char* path) {
     return ::faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) == 0;
 }
 
-FileKey fileKeyOf(const char* path) {
-    FileKey key{};
+FileFacts fileFactsOf(const char* path) {
+    FileFacts facts{FileKind::unknown, 0, FileKey{}};
     struct stat status {};
     if (::stat(path, &status) == 0) {
-        key.kind = FileKey::Kind::file;
-        key.volume = status.st_dev;
-        key.fileIndex = status.st_ino;
-        return key;
+        facts.kind = kindOfMode(status.st_mode);
+        facts.key = {FileKey::Kind::file, status.st_dev, status.st_ino, 0, 0};
+        return facts;
     }
+    if (errno != ENOENT) {
+        facts.osError = errno;
+        return facts;
+    }
+    facts.kind = FileKind::missing;
     const std::string_view name(path);
     const std::size_t leafStart = leafStartOf(name);
     char folder[PATH_MAX];
-    if (errno != ENOENT || namesNoFileInFolder(name.substr(leafStart)) || !folderOf(name, folder) ||
-        ::stat(folder, &status) != 0 || !S_ISDIR(status.st_mode)) {
-        return key;
+    if (!namesNoFileInFolder(name.substr(leafStart)) && folderOf(name, folder) &&
+        ::stat(folder, &status) == 0 && S_ISDIR(status.st_mode)) {
+        facts.key = {FileKey::Kind::nameInFolder, status.st_dev, status.st_ino,
+                     static_cast<std::uint16_t>(leafStart),
+                     static_cast<std::uint16_t>(name.size() - leafStart)};
     }
-    key.kind = FileKey::Kind::nameInFolder;
-    key.volume = status.st_dev;
-    key.fileIndex = status.st_ino;
-    key.leafStart = static_cast<std::uint16_t>(leafStart);
-    key.leafLength = static_cast<std::uint16_t>(name.size() - leafStart);
-    return key;
+    return facts;
 }
 
 int compareFileKeys(const FileKey& a, std::string_view nameA, const FileKey& b,

@@ -439,9 +439,10 @@ OpenForecast forecastOpen(int number, std::string_view name) {
         return forecast;
     }
     copyPath(unit, trimmed);
-    forecast.key = platform::fileKeyOf(unit.path);
-    int error = 0;
-    forecast.kind = platform::fileKind(unit.path, error);
+    const platform::FileFacts facts = platform::fileFactsOf(unit.path);
+    forecast.kind = facts.kind;
+    forecast.key = facts.key;
+    int error = facts.osError;
     switch (forecast.kind) {
         case platform::FileKind::unknown:
             break;
