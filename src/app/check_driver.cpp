@@ -237,9 +237,10 @@ void printEntry(const RunTables& run, int number, const CheckedEntry& entry,
     line.end();
 }
 
+// A failure or a limit at `entry` (0: before the first entry); a run ends at the first one.
 void noteRunEnd(CheckTables& check, int entry, int status) {
     ++check.failures;
-    if (check.stopEntry == 0) {
+    if (check.stopStatus == kNormalEndStatus) {
         check.stopEntry = entry;
         check.stopStatus = status;
     }
