@@ -290,7 +290,7 @@ std::vector<CheckCase> checkCases() {
          {},
          0,
          {},
-         {kOkLine, "note: entry 1 replaces the existing file ok_conn.trk"},
+         {kOkLine, "note: entry 1 would replace the existing file ok_conn.trk"},
          "checked 1 entry: no failure, no trap, 1 note; a run would end with exit status 0",
          {"-v", "--check"}},
     };

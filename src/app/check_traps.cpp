@@ -280,7 +280,7 @@ void printNotes(CheckTables& check) {
         if ((entry.marks & kReplacesOutput) != 0) {
             ++check.notes;
             ConsoleLine line;
-            line << "note: entry " << number << " replaces the existing file "
+            line << "note: entry " << number << " would replace the existing file "
                  << outputFileName(entry);
             line.end();
         }
