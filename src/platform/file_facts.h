@@ -17,7 +17,7 @@ enum class FileKind { missing, regular, fifo, device, directory, socket, unknown
 
 // Opens the existing file `path` for reading only: never created, never cut. Returns the
 // descriptor, or -1 with the system's error in `osError`. REQUIRES: the caller has asked
-// fileKind first and opens only a regular file; a FIFO or a device is never opened, since
+// fileFactsOf first and opens only a regular file; a FIFO or a device is never opened, since
 // opening or reading one may take data that belongs to someone else.
 int openForReading(const char* path, int& osError);
 
