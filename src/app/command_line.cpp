@@ -134,6 +134,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
         if (known == nullptr && !followsAlone) {
             return {.action = CommandAction::refuse, .badArgument = argument};
         }
+        // Nothing follows help or version, they follow nothing, and nothing comes twice.
         if (followsAlone ||
             (previousKnown != nullptr && (standsAlone(*known) || seen[meaningIndex(*known)]))) {
             return {.action = CommandAction::refuse, .badArgument = argument, .after = previous};
