@@ -246,6 +246,16 @@ std::vector<CheckCase> checkCases() {
          {"entry 1 pipe.trk: a FIFO, not opened by the check",
           "entry 2 /dev/zero: a device, not opened by the check"},
          "checked 2 entries: no failure, 2 traps; a run would end with exit status 0"},
+        // Opened for writing, a FIFO without a reader would hold the check up for good.
+        {"a FIFO as an output is named, not opened",
+         {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}},
+         [](const TempDir& dir) {
+             ASSERT_EQ(::mkfifo((dir.path() / "ok_conn.trk").c_str(), 0666), 0);
+         },
+         0,
+         {},
+         {kOkLine + " (a FIFO: a run would write into it)"},
+         "checked 1 entry: no failure, no trap; a run would end with exit status 0"},
         {"a limit, and the check goes on",
          {{"trklist.txt", "big.trk\nok.trk\n"},
           {"big.trk", tooManyTracks()},
