@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/file_facts.h"
 #include "records/run_end.h"
 #include "records/units.h"
 
@@ -244,6 +245,46 @@ void openDeferredFifo(Unit& unit, int direction, detail::RecordGuard& lock) {
     unit.openDeferred = false;
 }
 
+// A name no file system takes: 43, with the system's error when it is too long.
+int nameFailure(std::string_view trimmed, int& osError) {
+    osError = 0;
+    // No file system accepts a NUL byte inside a name.
+    if (trimmed.find('\0') != std::string_view::npos) {
+        return kFileNameError;
+    }
+    if (trimmed.size() >= kFileNameCapacity) {
+        osError = ENAMETOOLONG;
+        return kFileNameError;
+    }
+    return 0;
+}
+
+void copyPath(Unit& unit, std::string_view trimmed) {
+    // An empty name has no bytes behind it.
+    std::copy_n(trimmed.data(), trimmed.size(), unit.path);
+    unit.path[trimmed.size()] = '\0';
+}
+
+// Everything an open does before it asks the system: the unit's file name for reports, its
+// read buffer, its state, and the name to open by. Ends the run with 43 for a name no file
+// system takes.
+Unit& prepareUnit(int number, std::string_view name) {
+    Unit& unit = detail::unitEntry(number);
+    const std::string_view trimmed = trimName(name);
+    setFileName(unit, trimmed);
+    ensureReadBuffer(unit);
+    unit.atEnd = false;
+    unit.written = 0;
+    unit.cutPending = false;
+    unit.openDeferred = false;
+    int error = 0;
+    if (const int failure = nameFailure(trimmed, error); failure != 0) {
+        reportFailure(failure, number, error);
+    }
+    copyPath(unit, trimmed);
+    return unit;
+}
+
 }  // namespace
 
 namespace detail {
@@ -350,23 +391,7 @@ void guardStandardStreams() {
 
 void openUnit(int number, std::string_view name) {
     std::unique_lock lock(detail::recordLock());
-    Unit& unit = detail::unitEntry(number);
-    const std::string_view trimmed = trimName(name);
-    setFileName(unit, trimmed);
-    ensureReadBuffer(unit);
-    unit.atEnd = false;
-    unit.written = 0;
-    unit.cutPending = false;
-    // No file system accepts a NUL byte inside a name.
-    if (trimmed.find('\0') != std::string_view::npos) {
-        reportFailure(kFileNameError, number, 0);
-    }
-    if (trimmed.size() >= sizeof unit.path) {
-        reportFailure(kFileNameError, number, ENAMETOOLONG);
-    }
-    // An empty name has no bytes behind it.
-    std::copy_n(trimmed.data(), trimmed.size(), unit.path);
-    unit.path[trimmed.size()] = '\0';
+    Unit& unit = prepareUnit(number, name);
     const FileKind kind = kindOfFile(unit.path);
     if (kind == FileKind::fifo) {
         unit.access = Access::readWrite;
@@ -388,6 +413,67 @@ void openUnit(int number, std::string_view name) {
     unit.fd = fd;
     unit.access = access;
     unit.open = true;
+}
+
+void openUnitForReading(int number, std::string_view name) {
+    std::unique_lock lock(detail::recordLock());
+    Unit& unit = prepareUnit(number, name);
+    int error = 0;
+    const int fd = platform::openForReading(unit.path, error);
+    if (fd < 0) {
+        reportFailure(openFailureNumber(error), number, error);
+    }
+    unit.fd = fd;
+    unit.access = Access::readOnly;
+    unit.open = true;
+}
+
+OpenForecast forecastOpen(int number, std::string_view name) {
+    std::lock_guard lock(detail::recordLock());
+    Unit& unit = detail::unitEntry(number);
+    const std::string_view trimmed = trimName(name);
+    setFileName(unit, trimmed);
+    OpenForecast forecast;
+    forecast.failure = nameFailure(trimmed, forecast.osError);
+    if (forecast.failure != 0) {
+        return forecast;
+    }
+    copyPath(unit, trimmed);
+    const platform::FileFacts facts = platform::fileFactsOf(unit.path);
+    forecast.kind = facts.kind;
+    forecast.key = facts.key;
+    int error = facts.osError;
+    switch (forecast.kind) {
+        case platform::FileKind::unknown:
+            break;
+        case platform::FileKind::missing:
+            // The open creates a missing file; an empty name is refused as not found.
+            error = trimmed.empty() ? ENOENT : platform::creationError(unit.path);
+            break;
+        case platform::FileKind::directory:
+            error = EISDIR;
+            break;
+        case platform::FileKind::socket:
+            error = ENXIO;
+            break;
+        case platform::FileKind::regular:
+            forecast.readOnly = !platform::mayWrite(unit.path);
+            // Refused for writing and again for reading only: the refusal is the first one's.
+            error = forecast.readOnly && !platform::mayRead(unit.path) ? EACCES : 0;
+            break;
+        case platform::FileKind::fifo:
+        case platform::FileKind::device:
+            break;
+    }
+    if (error != 0) {
+        forecast.failure = openFailureNumber(error);
+        forecast.osError = error;
+    }
+    return forecast;
+}
+
+std::string_view fileNameOf(std::string_view field) {
+    return trimName(field);
 }
 
 void closeUnit(int number) {
