@@ -3,15 +3,19 @@
 # list naming one track file of 99,998 data records, and on a list of 2,000 small track
 # files. Each repetition runs both, in turns, on the same inputs; the figures are the
 # medians of the wall times. Also gives the peak resident memory of both on the large file.
+# With COMPARE=check it times a check (travenlocke_new --check) against a run instead, on the
+# same inputs and in the same way.
 #
 # usage: bench/e2e.sh [BUILD_FOLDER]     (default: build; a Release build)
 #   REPS=N         repetitions (default 9)
 #   SMALL_FILES=N  entries of the small list (default 2000)
+#   COMPARE=check  a check against a run, instead of the tool against the floor
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
 reps=${REPS:-9}
 small_files=${SMALL_FILES:-2000}
+compare=${COMPARE:-floor}
 tool=$build/travenlocke_new
 floor=$build/floor
 for program in "$tool" "$floor" "$build/make_bench_inputs"; do
@@ -71,24 +75,41 @@ median() {
   sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# Both programs in turns, the one that goes first changing each repetition.
+# Two commands in turns, the one that goes first changing each repetition. The commands are
+# "tool" and "floor" or, with COMPARE=check, "check" and "run".
+first_command() {
+  case $compare in
+    check) echo "$tool" --check ;;
+    *) echo "$tool" ;;
+  esac
+}
+second_command() {
+  local folder=$1
+  case $compare in
+    check) echo "$tool" ;;
+    *) echo "$floor" "$folder.plan" ;;
+  esac
+}
+
 time_side_by_side() {
-  local folder=$1 label=$2 r tool_times=() floor_times=() tool_median floor_median
+  local folder=$1 label=$2 r a_times=() b_times=() a_median b_median a b
+  read -r -a a <<<"$(first_command)"
+  read -r -a b <<<"$(second_command "$folder")"
   for ((r = 1; r <= reps; r++)); do
     if ((r % 2)); then
-      tool_times+=("$(run_time "$folder" "$tool")")
-      floor_times+=("$(run_time "$folder" "$floor" "$folder.plan")")
+      a_times+=("$(run_time "$folder" "${a[@]}")")
+      b_times+=("$(run_time "$folder" "${b[@]}")")
     else
-      floor_times+=("$(run_time "$folder" "$floor" "$folder.plan")")
-      tool_times+=("$(run_time "$folder" "$tool")")
+      b_times+=("$(run_time "$folder" "${b[@]}")")
+      a_times+=("$(run_time "$folder" "${a[@]}")")
     fi
   done
-  tool_median=$(printf '%s\n' "${tool_times[@]}" | median)
-  floor_median=$(printf '%s\n' "${floor_times[@]}" | median)
-  awk -v label="$label" -v tool="$tool_median" -v floor="$floor_median" \
-    'BEGIN { printf "%-28s %10.1f ms %10.1f ms %8.3f\n", label, tool / 1000, floor / 1000, tool / floor }'
-  echo "  tool  (us): ${tool_times[*]}" >>"$work/samples"
-  echo "  floor (us): ${floor_times[*]}" >>"$work/samples"
+  a_median=$(printf '%s\n' "${a_times[@]}" | median)
+  b_median=$(printf '%s\n' "${b_times[@]}" | median)
+  awk -v label="$label" -v a="$a_median" -v b="$b_median" \
+    'BEGIN { printf "%-28s %10.1f ms %10.1f ms %8.3f\n", label, a / 1000, b / 1000, a / b }'
+  echo "  $label, $first_name (us): ${a_times[*]}" >>"$work/samples"
+  echo "  $label, $second_name (us): ${b_times[*]}" >>"$work/samples"
 }
 
 peak_rss_kb() {
@@ -100,13 +121,24 @@ peak_rss_kb() {
 check_floor "$work/large"
 check_floor "$work/small"
 : >"$work/samples"
+if [[ $compare == check ]]; then
+  first_name=check second_name=run
+else
+  first_name=tool second_name=floor
+fi
 
 echo "$reps repetitions, medians of the wall time"
-printf '%-28s %13s %13s %8s\n' "inputs" "tool" "floor" "ratio"
+printf '%-28s %13s %13s %8s\n' "inputs" "$first_name" "$second_name" "ratio"
 time_side_by_side "$work/large" "1 file, 99,998 records"
 time_side_by_side "$work/small" "$small_files small files"
 echo "samples:"
 cat "$work/samples"
-echo "peak resident memory on the 99,998-record file:" \
-  "tool $(peak_rss_kb "$work/large" "$tool") KiB," \
-  "floor $(peak_rss_kb "$work/large" "$floor" "$work/large.plan") KiB"
+if [[ $compare == check ]]; then
+  echo "peak resident memory on the 99,998-record file:" \
+    "check $(peak_rss_kb "$work/large" "$tool" --check) KiB," \
+    "run $(peak_rss_kb "$work/large" "$tool") KiB"
+else
+  echo "peak resident memory on the 99,998-record file:" \
+    "tool $(peak_rss_kb "$work/large" "$tool") KiB," \
+    "floor $(peak_rss_kb "$work/large" "$floor" "$work/large.plan") KiB"
+fi

@@ -19,7 +19,10 @@ struct ArgumentCase {
     std::string err;
 };
 
-const std::string kHelpFirstLine = "Usage: travenlocke_new [--help | --version]\r\n";
+const std::string kHelpFirstLine = "Usage: travenlocke_new [--check [-v] | --help | --version]\r\n";
+// The first line of a check of the folder below: its first entry is read and joined.
+const std::string kCheckFirstLine =
+    "entry 1 ridge.trk: 1 track (largest 2 points), 1 chain -> ridge_conn.trk\r\n";
 const std::string kVersionLine = "travenlocke_new " KESTRO_TEST_VERSION "\r\n";
 
 std::string unknown(const std::string& argument) {
@@ -29,6 +32,11 @@ std::string unknown(const std::string& argument) {
 std::string notAfter(const std::string& argument, const std::string& first) {
     return "travenlocke_new: argument '" + argument + "' may not follow '" + first +
            "'; see 'travenlocke_new --help'\r\n";
+}
+
+std::string needsCheck(const std::string& argument) {
+    return "travenlocke_new: argument '" + argument +
+           "' needs '--check'; see 'travenlocke_new --help'\r\n";
 }
 
 TEST(CommandLineTest, ArgumentsAreAnsweredWithoutTouchingTheFolder) {
@@ -45,6 +53,19 @@ TEST(CommandLineTest, ArgumentsAreAnsweredWithoutTouchingTheFolder) {
         {{"--help", "x.trk"}, 64, "", "", notAfter("x.trk", "--help")},
         {{"-V", "--help"}, 64, "", "", notAfter("--help", "-V")},
         {{"--bogus", "--help"}, 64, "", "", unknown("--bogus")},
+        // A check of this folder finds a trap (missing.trk) and so ends with 1.
+        {{"--check"}, 1, "", kCheckFirstLine, ""},
+        {{"--check", "-v"}, 1, "", kCheckFirstLine, ""},
+        {{"-v", "--check"}, 1, "", kCheckFirstLine, ""},
+        {{"-v"}, 64, "", "", needsCheck("-v")},
+        {{"--CHECK"}, 64, "", "", unknown("--CHECK")},
+        {{"--check", "x.trk"}, 64, "", "", unknown("x.trk")},
+        {{"--check", "--check"}, 64, "", "", notAfter("--check", "--check")},
+        {{"--check", "-v", "-v"}, 64, "", "", notAfter("-v", "-v")},
+        {{"--check", "--help"}, 64, "", "", notAfter("--help", "--check")},
+        {{"--help", "--check"}, 64, "", "", notAfter("--check", "--help")},
+        {{"-V", "-v"}, 64, "", "", notAfter("-v", "-V")},
+        {{"-v", "x.trk"}, 64, "", "", unknown("x.trk")},
     };
     for (const ArgumentCase& c : cases) {
         std::string label;
@@ -87,6 +108,8 @@ TEST(CommandLineTest, HelpIsCrLfLinesThatFitEightyColumnsAndNameTheManual) {
     }
     EXPECT_NE(run.out.find("trklist.txt"), std::string::npos);
     EXPECT_NE(run.out.find("man travenlocke_new"), std::string::npos);
+    EXPECT_NE(run.out.find("\r\n  --check "), std::string::npos);
+    EXPECT_NE(run.out.find("\r\n  -v "), std::string::npos);
     EXPECT_TRUE(dir.files().empty());
 }
 

@@ -124,6 +124,7 @@ TEST(ReadFreeItemTest, TakesOneValueAndPassesOverTheRestOfItsRecord) {
         {"leading comma keeps field", ",abc\nnext", "old", "next"},
         {"leading slash keeps field", "/abc\nnext", "old", "next"},
         {"repeat count with quoted value", "3*'ab'\nnext", "ab", "next"},
+        {"repeat count with a 0 digit", "10*'ab'\nnext", "ab", "next"},
         {"repeat count at end of record", "3*\nnext", "old", "next"},
         {"repeat count then blank", "12* x\nnext", "old", "next"},
         {"repeat count then comma", "2*,y\nnext", "old", "next"},
@@ -147,6 +148,49 @@ TEST(ReadFreeItemTest, TakesOneValueAndPassesOverTheRestOfItsRecord) {
     }
 }
 
+// What a check learns of a list record: whether the field lost anything but blanks.
+TEST(ReadFieldTest, TellsWhetherTheRecordWasCutOff) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {"abc", false},
+        {"123456789012", false},
+        {"123456789012   \t", true},
+        {"123456789012     ", false},
+        {"1234567890123", true},
+    };
+    TempDir dir;
+    std::string bytes;
+    for (const auto& [record, cut] : cases) {
+        bytes += std::string(record) + "\r\n";
+    }
+    dir.write("in.trk", bytes);
+    openUnit(kTrackUnit, (dir.path() / "in.trk").string());
+    std::string field(12, '?');
+    for (const auto& [record, cut] : cases) {
+        bool cutOff = !cut;
+        EXPECT_EQ(readField(kTrackUnit, field, cutOff), ReadResult::done) << record;
+        EXPECT_EQ(cutOff, cut) << record;
+    }
+    closeUnit(kTrackUnit);
+}
+
+// Every record a free-form item takes, blank ones and those a quoted value runs on over.
+TEST(ReadFreeItemTest, TellsTheWatchOfEveryRecordItTakes) {
+    class Recorder final : public RecordWatch {
+      public:
+        void recordTaken(std::string_view record) override { records.emplace_back(record); }
+        std::vector<std::string> records;
+    };
+    TempDir dir;
+    dir.write("in.trk", "\n  \r\n'ab\ncd' tail\nH  next\n");
+    openUnit(kTrackUnit, (dir.path() / "in.trk").string());
+    std::string item(120, ' ');
+    Recorder watch;
+    readFreeItem(kTrackUnit, item, &watch);
+    closeUnit(kTrackUnit);
+    EXPECT_EQ(watch.records, (std::vector<std::string>{"", "  ", "'ab", "cd' tail"}));
+    EXPECT_EQ(item.substr(0, 5), "abcd ");
+}
+
 TEST(ReadFreeItemTest, FailuresEndTheRunWithTheirNumber) {
     struct Case {
         std::string_view name;
@@ -161,6 +205,7 @@ TEST(ReadFreeItemTest, FailuresEndTheRunWithTheirNumber) {
         {"value of 2050 bytes", std::string(2050, 'v') + "\n", 59},
         {"quoted value of 2050 bytes", "'" + std::string(2050, 'v') + "'\n", 59},
         {"unquoted text after repeat count", "7*x y\n", 59},
+        {"unquoted text after a repeat count with a 0 digit", "10*x\n", 59},
         {"slash after repeat count", "7*/\n", 59},
     };
     for (const Case& c : cases) {

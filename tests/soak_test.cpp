@@ -97,5 +97,38 @@ TEST(SoakTest, FullListHandlesExactly100000EntriesAndNeverReadsTheNextOne) {
     EXPECT_EQ(actualFiles, expectedFiles);
 }
 
+// A check reads the list on after the 100,000th entry, only to tell how many records a run
+// would never handle; it creates nothing, not even the outputs of those entries.
+TEST(SoakTest, CheckOfAFullListTellsOfTheRecordsARunNeverHandles) {
+    const SmallFile file = smallFiles().front();
+    TempDir dir;
+    std::string list;
+    for (int entry = 0; entry < kListLimit; ++entry) {
+        list += file.name + "\r\n";
+    }
+    list += "never.trk\r\nnever.trk\r\n";
+    dir.write("trklist.txt", list);
+    dir.write(file.name, trackFile(file.tracks));
+    ToolOptions options;
+    options.arguments = {"--check"};
+
+    const ToolResult check = runTool(dir.path(), options);
+
+    EXPECT_EQ(check.err, "");
+    EXPECT_EQ(check.status, 1);
+    const std::string sameOutput = "\r\ntrap: entries 1, 2, 3, ";
+    const std::string keptOutput =
+        " and 100000 write the same " + file.outputName + ": a run would keep entry 100000's\r\n";
+    const std::string tail =
+        "trap: the list goes on after entry 100000: 2 records that a run would never "
+        "handle\r\nchecked 100000 entries: no failure, 2 traps; a run would end with exit status "
+        "0\r\n";
+    EXPECT_NE(check.out.find(sameOutput), std::string::npos);
+    EXPECT_NE(check.out.find(keptOutput), std::string::npos);
+    EXPECT_TRUE(check.out.ends_with(keptOutput + tail))
+        << visible(check.out.substr(check.out.size() - 400));
+    EXPECT_EQ(dir.files().size(), 2U);
+}
+
 }  // namespace
 }  // namespace kestro::testing

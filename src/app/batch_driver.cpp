@@ -1,8 +1,8 @@
 #include "app/batch_driver.h"
 
-#include <new>
 #include <string_view>
 
+#include "app/run_tables.h"
 #include "records/record_input.h"
 #include "records/record_output.h"
 #include "records/run_end.h"
@@ -16,8 +16,6 @@
 namespace kestro {
 namespace {
 
-constexpr std::string_view kListFileName = "trklist.txt";
-constexpr std::string_view kOutputSuffix = "_conn.trk";
 constexpr int kShownNameColumns = 40;
 constexpr int kCountColumns = 5;
 
@@ -27,26 +25,6 @@ constexpr FormatItem kSummaryFormat[] = {integerField(kCountColumns), literal(" 
                                          integerField(kCountColumns), literal(" POINTS")};
 constexpr FormatItem kOutputNameFormat[] = {literal(" NOW CONNECTING TO "),
                                             textField(kNameColumns)};
-
-// The name fields of the run, overwritten for every entry.
-struct EntryNames {
-    NameField listName{};
-    NameField outputName{};
-    NameField title{};
-    int d = 0;  // column of the first "." of listName, 0 when there is none
-};
-
-// The base is the list name before its first "." (anywhere in the 80 columns, a directory
-// part included); the output name is the base and "_conn.trk", cut at column 80.
-void deriveNames(EntryNames& names) {
-    const std::string_view listName = asText(names.listName);
-    names.d = indexOf(listName, '.');
-    const int baseEnd = names.d == 0 ? 0 : names.d - 1;
-    const std::string_view base = listName.substr(0, static_cast<std::size_t>(baseEnd));
-    moveText(names.outputName, 1, baseEnd, base);
-    moveText(names.outputName, baseEnd + 1, kNameColumns, kOutputSuffix);
-    moveText(names.title, 1, baseEnd, base);
-}
 
 void printSummary(const TrackSet& tracks, const EntryNames& names) {
     const OutputValue counts[] = {integerValue(tracks.trackCount),
@@ -62,22 +40,6 @@ void joinIntoOutputFile(const TrackSet& tracks, ChainTables& chains, EntryNames&
     ChainWriter writer(tracks, {names.title, names.d});
     joinTracks(tracks, chains, writer);
     closeUnit(kOutputUnit);
-}
-
-// The run's tables, allocated once at the start and reused for every entry.
-struct RunTables {
-    EntryNames names;
-    TrackSet tracks;
-    ChainTables chains;
-};
-
-// Allocated once, at the start of the run, and never given back: the run ends by exiting.
-RunTables& allocateRunTables() {
-    try {
-        return *new RunTables;
-    } catch (const std::bad_alloc&) {
-        reportFailure(kInsufficientMemory, 0, 0);
-    }
 }
 
 }  // namespace

@@ -3,10 +3,8 @@
 
 namespace kestro {
 
-inline constexpr int kMaxListEntries = 100000;
-
 // Handles every entry of the list file in the working directory and closes it; returns at the
-// end of the list or after kMaxListEntries entries. Any failure ends the run inside.
+// end of the list or after kMaxListEntries entries (run_tables.h). Any failure ends the run inside.
 void runBatch();
 
 }  // namespace kestro

@@ -1,7 +1,6 @@
 #include "app/command_line.h"
 
 #include "records/bounded_text.h"
-
 #include "records/record_output.h"
 #include "records/run_end.h"
 #include "records/units.h"
@@ -11,20 +10,41 @@ namespace {
 
 constexpr std::string_view kProgramName = "travenlocke_new";
 
+constexpr std::string_view kCheckName = "--check";
+
+// What an argument asks for. -v only adds to a check, and so has no action of its own.
+enum class Meaning { help, version, check, verbose };
+constexpr int kMeaningCount = 4;
+
+int meaningIndex(Meaning meaning) {
+    return static_cast<int>(meaning);
+}
+
 struct KnownArgument {
     std::string_view shortName;
     std::string_view longName;
-    CommandAction action;
+    Meaning meaning;
 };
 
 constexpr KnownArgument kKnownArguments[] = {
-    {"-h", "--help", CommandAction::showHelp},
-    {"-V", "--version", CommandAction::showVersion},
+    {"-h", "--help", Meaning::help},
+    {"-V", "--version", Meaning::version},
+    {"", kCheckName, Meaning::check},
+    {"-v", "", Meaning::verbose},
 };
+
+int meaningIndex(const KnownArgument& known) {
+    return meaningIndex(known.meaning);
+}
+
+// Help and version stand alone; --check and -v go together, once each.
+bool standsAlone(const KnownArgument& known) {
+    return known.meaning == Meaning::help || known.meaning == Meaning::version;
+}
 
 const KnownArgument* findKnown(std::string_view argument) {
     for (const KnownArgument& known : kKnownArguments) {
-        if (argument == known.shortName || argument == known.longName) {
+        if (!argument.empty() && (argument == known.shortName || argument == known.longName)) {
             return &known;
         }
     }
@@ -32,7 +52,7 @@ const KnownArgument* findKnown(std::string_view argument) {
 }
 
 constexpr std::string_view kHelpLines[] = {
-    "Usage: travenlocke_new [--help | --version]",
+    "Usage: travenlocke_new [--check [-v] | --help | --version]",
     "",
     "Joins the pieces of tracks of every track file listed in trklist.txt in the",
     "current folder: tracks whose end point records are equal in all 120 columns",
@@ -42,11 +62,16 @@ constexpr std::string_view kHelpLines[] = {
     "Run it without arguments in the folder that holds trklist.txt. A run replaces",
     "existing _conn.trk files and creates listed names that do not exist.",
     "",
+    "  --check        tell what a run would do with every list entry, and every trap",
+    "                 (outputs that replace each other or a listed file, missing",
+    "                 names, ...), without creating, changing or writing any file",
+    "  -v             with --check: also note each existing output a run replaces",
     "  -h, --help     print this help and exit",
     "  -V, --version  print the name and version and exit",
     "",
     "Exit status: 0 done, 3 stopped at a limit, 9 to 66 a failure report,",
-    "64 a usage error, 130/1/2 an interrupt. More: man travenlocke_new",
+    "64 a usage error, 130/1/2 an interrupt. With --check: 0 when a run would",
+    "end with 0 and no trap was found, else 1. More: man travenlocke_new",
 };
 
 void printHelp() {
@@ -67,13 +92,20 @@ void printVersion() {
     writeRecord(kConsoleUnit, kVersionFormat);
 }
 
-// "travenlocke_new: unknown argument 'x'; see 'travenlocke_new --help'", or "argument 'x'
-// may not follow '--help'" when it follows one that stands alone.
+// "travenlocke_new: unknown argument 'x'; see 'travenlocke_new --help'", "argument 'x'
+// may not follow '--help'" when it follows one it may not follow, or "argument '-v' needs
+// '--check'".
 [[noreturn]] void refuse(const CommandLine& commandLine) {
     char storage[1024];
     BoundedText line(storage, 0, sizeof storage);
     line.append(kProgramName);
-    if (commandLine.after.empty()) {
+    if (!commandLine.needs.empty()) {
+        line.append(": argument '");
+        line.append(commandLine.badArgument);
+        line.append("' needs '");
+        line.append(commandLine.needs);
+        line.append("'");
+    } else if (commandLine.after.empty()) {
         line.append(": unknown argument '");
         line.append(commandLine.badArgument);
         line.append("'");
@@ -93,19 +125,38 @@ void printVersion() {
 }  // namespace
 
 CommandLine parseCommandLine(std::span<const char* const> arguments) {
-    if (arguments.empty()) {
-        return {};
+    bool seen[kMeaningCount] = {};
+    std::string_view previous;
+    const KnownArgument* previousKnown = nullptr;
+    for (const std::string_view argument : arguments) {
+        const KnownArgument* known = findKnown(argument);
+        const bool followsAlone = previousKnown != nullptr && standsAlone(*previousKnown);
+        if (known == nullptr && !followsAlone) {
+            return {.action = CommandAction::refuse, .badArgument = argument};
+        }
+        // Nothing follows help or version, they follow nothing, and nothing comes twice.
+        if (followsAlone ||
+            (previousKnown != nullptr && (standsAlone(*known) || seen[meaningIndex(*known)]))) {
+            return {.action = CommandAction::refuse, .badArgument = argument, .after = previous};
+        }
+        seen[meaningIndex(*known)] = true;
+        previous = argument;
+        previousKnown = known;
     }
-    const KnownArgument* first = findKnown(arguments.front());
-    if (first == nullptr) {
-        return {.action = CommandAction::refuse, .badArgument = arguments.front()};
+    if (seen[meaningIndex(Meaning::help)]) {
+        return {.action = CommandAction::showHelp};
     }
-    if (arguments.size() > 1) {
-        return {.action = CommandAction::refuse,
-                .badArgument = arguments[1],
-                .after = arguments.front()};
+    if (seen[meaningIndex(Meaning::version)]) {
+        return {.action = CommandAction::showVersion};
     }
-    return {.action = first->action};
+    const bool verbose = seen[meaningIndex(Meaning::verbose)];
+    if (seen[meaningIndex(Meaning::check)]) {
+        return {.action = CommandAction::check, .verbose = verbose};
+    }
+    if (verbose) {
+        return {.action = CommandAction::refuse, .badArgument = previous, .needs = kCheckName};
+    }
+    return {};
 }
 
 void answerCommandLine(const CommandLine& commandLine) {
@@ -119,6 +170,7 @@ void answerCommandLine(const CommandLine& commandLine) {
         case CommandAction::refuse:
             refuse(commandLine);
         case CommandAction::run:
+        case CommandAction::check:
             break;
     }
     finishRun();

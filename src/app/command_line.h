@@ -2,7 +2,8 @@
 //
 // A run overwrites outputs and creates listed names that do not exist, so an argument never
 // starts one: a user who types --help before reading the manual must find the folder as it
-// was. Every argument is either asked for (help, version) or refused as a usage error.
+// was. Every argument is either asked for (help, version, a check) or refused as a usage
+// error.
 #pragma once
 
 #include <span>
@@ -10,21 +11,24 @@
 
 namespace kestro {
 
-enum class CommandAction { run, showHelp, showVersion, refuse };
+enum class CommandAction { run, check, showHelp, showVersion, refuse };
 
 struct CommandLine {
     CommandAction action = CommandAction::run;
+    bool verbose = false;            // with check: -v
     std::string_view badArgument{};  // with refuse: the argument named in the error
     std::string_view after{};        // with refuse: the argument it may not follow, if any
+    std::string_view needs{};        // with refuse: the argument that badArgument needs
 };
 
 // Reads the arguments after the program name. No arguments: run. Exactly one of -h, --help,
-// -V or --version: show that. Anything else is refused, naming the first argument that is
-// not understood, or the first one that follows an argument that must stand alone.
+// -V or --version: show that. --check, alone or with -v in either order: check. Anything else
+// is refused, naming the first argument that is not understood, the first one that follows an
+// argument it may not follow (one that must stand alone, or itself), or a -v without --check.
 CommandLine parseCommandLine(std::span<const char* const> arguments);
 
-// Carries out a command line that is not a run: prints the help or the version on the
-// standard output, or the usage error on the standard error, and ends the process without
+// Carries out a command line that is neither a run nor a check: prints the help or the version on
+// the standard output, or the usage error on the standard error, and ends the process without
 // opening, creating or writing any file. Does not return.
 [[noreturn]] void answerCommandLine(const CommandLine& commandLine);
 

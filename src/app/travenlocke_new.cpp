@@ -3,6 +3,7 @@
 #include <span>
 
 #include "app/batch_driver.h"
+#include "app/check_driver.h"
 #include "app/command_line.h"
 #include "diag/call_stack.h"
 #include "diag/console_interrupts.h"
@@ -13,12 +14,16 @@ int main(int argc, char* argv[]) {
     kestro::guardStandardStreams();
     const kestro::CommandLine commandLine =
         kestro::parseCommandLine(std::span<const char* const>(argv + 1, argv + argc));
-    if (commandLine.action != kestro::CommandAction::run) {
+    const bool check = commandLine.action == kestro::CommandAction::check;
+    if (commandLine.action != kestro::CommandAction::run && !check) {
         kestro::answerCommandLine(commandLine);
     }
     kestro::installConsoleInterruptHandler();
     kestro::primeCallStackListing();
     kestro::setListingAppender(kestro::appendCallStackListing);
+    if (check) {
+        kestro::finishCheck(kestro::runCheck(commandLine.verbose));
+    }
     kestro::runBatch();
     kestro::finishRun();
 }

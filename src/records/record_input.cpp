@@ -57,10 +57,13 @@ std::optional<std::string_view> takeRecord(Unit& unit, Lock& lock) {
     return record;
 }
 
-std::string_view takeRecordBeforeEnd(Unit& unit, Lock& lock) {
+std::string_view takeRecordBeforeEnd(Unit& unit, Lock& lock, RecordWatch* watch) {
     const std::optional<std::string_view> record = takeRecord(unit, lock);
     if (!record) {
         reportFailure(kEndOfFileDuringRead, unit.number, 0);
+    }
+    if (watch != nullptr) {
+        watch->recordTaken(*record);
     }
     return *record;
 }
@@ -105,7 +108,7 @@ class ValueCollector {
 // A quoted value from just after its opening quote to its closing quote; the record break
 // inside a quoted value adds nothing to it.
 void readQuoted(Unit& unit, Lock& lock, std::string_view record, std::size_t at, char quote,
-                std::span<char> destination) {
+                std::span<char> destination, RecordWatch* watch) {
     ValueCollector value(unit, destination);
     for (;;) {
         for (; at < record.size(); ++at) {
@@ -121,7 +124,7 @@ void readQuoted(Unit& unit, Lock& lock, std::string_view record, std::size_t at,
             value.finish();
             return;
         }
-        record = takeRecordBeforeEnd(unit, lock);
+        record = takeRecordBeforeEnd(unit, lock, watch);
         at = 0;
     }
 }
@@ -142,6 +145,11 @@ void readUnquoted(Unit& unit, std::string_view record, std::size_t at,
 }  // namespace
 
 ReadResult readField(int number, std::span<char> destination) {
+    bool cutOff = false;
+    return readField(number, destination, cutOff);
+}
+
+ReadResult readField(int number, std::span<char> destination, bool& cutOff) {
     Lock lock(detail::recordLock());
     Unit& unit = detail::unitEntry(number);
     const std::optional<std::string_view> record = takeRecord(unit, lock);
@@ -149,16 +157,18 @@ ReadResult readField(int number, std::span<char> destination) {
         return ReadResult::endOfFile;
     }
     moveText(destination, *record);
+    cutOff = record->size() > destination.size() &&
+             record->find_first_not_of(' ', destination.size()) != std::string_view::npos;
     return ReadResult::done;
 }
 
-void readFreeItem(int number, std::span<char> destination) {
+void readFreeItem(int number, std::span<char> destination, RecordWatch* watch) {
     Lock lock(detail::recordLock());
     Unit& unit = detail::unitEntry(number);
     std::string_view record;
     std::size_t at = std::string_view::npos;
     while (at == std::string_view::npos) {
-        record = takeRecordBeforeEnd(unit, lock);
+        record = takeRecordBeforeEnd(unit, lock, watch);
         at = record.find_first_not_of(" \t\r");
     }
     const char first = record[at];
@@ -166,7 +176,7 @@ void readFreeItem(int number, std::span<char> destination) {
         return;
     }
     if (isQuote(first)) {
-        readQuoted(unit, lock, record, at + 1, first, destination);
+        readQuoted(unit, lock, record, at + 1, first, destination, watch);
         return;
     }
     std::size_t afterDigits = at;
@@ -179,7 +189,7 @@ void readFreeItem(int number, std::span<char> destination) {
             return;
         }
         if (isQuote(record[value])) {
-            readQuoted(unit, lock, record, value + 1, record[value], destination);
+            readQuoted(unit, lock, record, value + 1, record[value], destination, watch);
             return;
         }
         reportFailure(kListInputSyntaxError, number, 0);

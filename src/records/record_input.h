@@ -7,6 +7,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 namespace kestro {
 
@@ -15,6 +16,19 @@ enum class ReadResult { done, endOfFile };
 // Reads the next record of `unit` into `destination`: its first columns, blank-padded or cut
 // to the field's width. At the end of the file returns endOfFile and leaves the field alone.
 ReadResult readField(int unit, std::span<char> destination);
+
+// As readField; `cutOff` tells whether the record went on after the field's last column with
+// anything but blanks, that is, whether the field lost part of what the record held.
+ReadResult readField(int unit, std::span<char> destination, bool& cutOff);
+
+// Told of every record that readFreeItem takes, blank ones included, as it takes it.
+class RecordWatch {
+  public:
+    virtual void recordTaken(std::string_view record) = 0;
+
+  protected:
+    ~RecordWatch() = default;
+};
 
 // The longest value a free-form item may hold.
 inline constexpr int kFreeItemMaxBytes = 2049;
@@ -26,7 +40,7 @@ inline constexpr int kFreeItemMaxBytes = 2049;
 // none, both leaving the field as it was; digits followed by "*" are a repeat count. The
 // rest of the record where the value ends is passed over. Ends the run with failure 24 at
 // the end of the file and 59 for a value over kFreeItemMaxBytes or unquoted text after a
-// repeat count.
-void readFreeItem(int unit, std::span<char> destination);
+// repeat count. `watch`, when given, is told of every record the item takes.
+void readFreeItem(int unit, std::span<char> destination, RecordWatch* watch = nullptr);
 
 }  // namespace kestro

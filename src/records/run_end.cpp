@@ -47,6 +47,7 @@ constexpr auto kFailureWaitForInterrupt = std::chrono::seconds(5);
 ListingAppender gListingAppender = nullptr;
 InterruptProbe gInterruptProbe = nullptr;
 ProcessEnder gProcessEnder = platform::exitProcess;
+FailureCatcher gFailureCatcher = nullptr;
 bool gUnitsClosed = false;
 
 std::string_view severityPrefix(Severity severity) {
@@ -81,13 +82,18 @@ bool namesFile(const FailureMessage& message) {
     return message.text.find("%s") != std::string_view::npos;
 }
 
-void appendMessageLine(BoundedText& line, const FailureMessage& message, int unit,
-                       std::string_view fillText) {
+void appendMessage(BoundedText& line, const FailureMessage& message, int unit,
+                   std::string_view fillText) {
     line.append(severityPrefix(message.severity));
     line.append(" (");
     line.appendDecimal(message.number);
     line.append("): ");
     appendFilled(line, message.text, unit, fillText);
+}
+
+void appendMessageLine(BoundedText& line, const FailureMessage& message, int unit,
+                       std::string_view fillText) {
+    appendMessage(line, message, unit, fillText);
     line.append("\r\n");
 }
 
@@ -135,22 +141,36 @@ const FailureMessage& failureMessage(int number) {
     std::abort();
 }
 
+void appendFailureLine(BoundedText& line, int number, int unit) {
+    const FailureMessage& message = failureMessage(number);
+    appendMessage(line, message, unit, namesFile(message) ? unitFileName(unit) : "");
+}
+
+std::string_view osErrorText(int osError) {
+    // Reports are built one at a time, under the record lock.
+    static char text[kOsLineCapacity];
+    return platform::describeError(osError, text, sizeof text);
+}
+
 void reportFailure(int number, int unit, int osError) {
     detail::RecordGuard lock(detail::recordLock());
+    if (gFailureCatcher != nullptr) {
+        gFailureCatcher({number, unit, osError});
+        std::abort();  // a catcher must not return
+    }
     waitForArrivingInterrupt();
     static char report[kOsLineCapacity + kReportLimit];
     std::size_t osLineLength = 0;
     if (osError != 0) {
         BoundedText osLine(report, 0, kOsLineCapacity);
         osLine.append("kestro: ");
-        char text[kOsLineCapacity];
-        osLine.append(platform::describeError(osError, text, sizeof text));
+        osLine.append(osErrorText(osError));
         osLine.append("\n");
         osLineLength = osLine.length();
     }
     BoundedText line(report + osLineLength, 0, kReportLimit);
-    const FailureMessage& message = failureMessage(number);
-    appendMessageLine(line, message, unit, namesFile(message) ? unitFileName(unit) : "");
+    appendFailureLine(line, number, unit);
+    line.append("\r\n");
     if (gListingAppender != nullptr) {
         line.setLength(gListingAppender(line.data(), line.length(), kReportLimit));
     }
@@ -165,6 +185,10 @@ void stopRun() {
 
 void finishRun() {
     endRun(kNormalEndStatus);
+}
+
+void finishCheck(bool clean) {
+    endRun(clean ? kCheckCleanStatus : kCheckFoundProblemsStatus);
 }
 
 void reportUsageError(std::string_view line) {
@@ -201,6 +225,10 @@ void setListingAppender(ListingAppender appender) {
 
 void setInterruptProbe(InterruptProbe probe) {
     gInterruptProbe = probe;
+}
+
+void setFailureCatcher(FailureCatcher catcher) {
+    gFailureCatcher = catcher;
 }
 
 void setProcessEnder(ProcessEnder ender) {

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "records/bounded_text.h"
+
 namespace kestro {
 
 // Failure message numbers: each is also the exit status of a run ended by its report.
@@ -45,6 +47,9 @@ inline constexpr int kLimitStopStatus = 3;
 // A refused command line: the usual status for a usage error (2 already stands for a closed
 // console).
 inline constexpr int kUsageErrorStatus = 64;
+// A check: a run would end with status 0 and nothing is in its way, or not.
+inline constexpr int kCheckCleanStatus = 0;
+inline constexpr int kCheckFoundProblemsStatus = 1;
 
 // The catalogue entry for `number`. REQUIRES: `number` is one of MessageNumber.
 const FailureMessage& failureMessage(int number);
@@ -60,6 +65,30 @@ const FailureMessage& failureMessage(int number);
 
 // The normal end: closes every unit, exits 0.
 [[noreturn]] void finishRun();
+
+// The end of a check: closes every unit, exits kCheckCleanStatus when `clean`, else
+// kCheckFoundProblemsStatus.
+[[noreturn]] void finishCheck(bool clean);
+
+// Appends the message line of failure `number` on `unit`, without its line end: the prefix of
+// its severity, the number, and the text with the unit and the unit's file name filled in.
+void appendFailureLine(BoundedText& line, int number, int unit);
+
+// The operating system's own description of the error `osError`.
+std::string_view osErrorText(int osError);
+
+// A failure report that a check takes over instead of ending the process.
+struct CaughtFailure {
+    int number;
+    int unit;
+    int osError;  // 0 when the system gave no error
+};
+
+// While a catcher is set, reportFailure prints nothing, closes nothing and hands the failure
+// to `catcher`, which must not return: it unwinds to the check that set it, with the units
+// as they were (that check closes what it opened). nullptr restores the report and the end.
+using FailureCatcher = void (*)(const CaughtFailure& failure);
+void setFailureCatcher(FailureCatcher catcher);
 
 // A refused command line: writes `line` to the standard error as one line (CR LF) and exits
 // kUsageErrorStatus. No unit is open yet.

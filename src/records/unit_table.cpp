@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/file_facts.h"
 #include "platform/files.h"
 #include "platform/standard_streams.h"
 #include "platform/system_errors.h"
@@ -190,6 +191,51 @@ void openDeferredFifo(Unit& unit, platform::OpenMode direction, detail::RecordGu
     unit.openDeferred = false;
 }
 
+// A name no file system takes: 43, with the system's error when it is too long; or one the
+// system keeps for a device: 42.
+int nameFailure(std::string_view trimmed, int& osError) {
+    osError = 0;
+    // No file system accepts a NUL byte inside a name.
+    if (trimmed.find('\0') != std::string_view::npos) {
+        return kFileNameError;
+    }
+    if (trimmed.size() >= kFileNameCapacity) {
+        osError = platform::nameTooLongError();
+        return kFileNameError;
+    }
+    // Reading the console or a printer as a track file is never what a user means.
+    if (platform::namesReservedDevice(trimmed)) {
+        return kNoSuchDevice;
+    }
+    return 0;
+}
+
+void copyPath(Unit& unit, std::string_view trimmed) {
+    // An empty name has no bytes behind it.
+    std::copy_n(trimmed.data(), trimmed.size(), unit.path);
+    unit.path[trimmed.size()] = '\0';
+}
+
+// Everything an open does before it asks the system: the unit's file name for reports, its
+// read buffer, its state, and the name to open by. Ends the run with 43 for a name no file
+// system takes, and 42 for a name the system keeps for a device.
+Unit& prepareUnit(int number, std::string_view name) {
+    Unit& unit = detail::unitEntry(number);
+    const std::string_view trimmed = trimName(name);
+    setFileName(unit, trimmed);
+    ensureReadBuffer(unit);
+    unit.atEnd = false;
+    unit.written = 0;
+    unit.cutPending = false;
+    unit.openDeferred = false;
+    int error = 0;
+    if (const int failure = nameFailure(trimmed, error); failure != 0) {
+        reportFailure(failure, number, error);
+    }
+    copyPath(unit, trimmed);
+    return unit;
+}
+
 }  // namespace
 
 namespace detail {
@@ -271,27 +317,7 @@ void guardStandardStreams() {
 
 void openUnit(int number, std::string_view name) {
     std::unique_lock lock(detail::recordLock());
-    Unit& unit = detail::unitEntry(number);
-    const std::string_view trimmed = trimName(name);
-    setFileName(unit, trimmed);
-    ensureReadBuffer(unit);
-    unit.atEnd = false;
-    unit.written = 0;
-    unit.cutPending = false;
-    // No file system accepts a NUL byte inside a name.
-    if (trimmed.find('\0') != std::string_view::npos) {
-        reportFailure(kFileNameError, number, 0);
-    }
-    if (trimmed.size() >= sizeof unit.path) {
-        reportFailure(kFileNameError, number, platform::nameTooLongError());
-    }
-    // Reading the console or a printer as a track file is never what a user means.
-    if (platform::namesReservedDevice(trimmed)) {
-        reportFailure(kNoSuchDevice, number, 0);
-    }
-    // An empty name has no bytes behind it.
-    std::copy_n(trimmed.data(), trimmed.size(), unit.path);
-    unit.path[trimmed.size()] = '\0';
+    Unit& unit = prepareUnit(number, name);
     // Asked before the open: a FIFO must not be opened before its first use, and only a
     // regular file (or one the open creates) has an end to cut.
     const platform::FileKind kind = platform::kindOfFile(unit.path);
@@ -315,6 +341,70 @@ void openUnit(int number, std::string_view name) {
     unit.file = file;
     unit.access = access;
     unit.open = true;
+}
+
+void openUnitForReading(int number, std::string_view name) {
+    std::unique_lock lock(detail::recordLock());
+    Unit& unit = prepareUnit(number, name);
+    const platform::OpenResult opened = platform::openForReading(unit.path);
+    if (opened.file == platform::kNoFile) {
+        reportOpenRefusal(unit, opened.error);
+    }
+    unit.file = opened.file;
+    unit.access = Access::readOnly;
+    unit.open = true;
+}
+
+OpenForecast forecastOpen(int number, std::string_view name) {
+    std::lock_guard lock(detail::recordLock());
+    Unit& unit = detail::unitEntry(number);
+    const std::string_view trimmed = trimName(name);
+    setFileName(unit, trimmed);
+    OpenForecast forecast;
+    forecast.failure = nameFailure(trimmed, forecast.osError);
+    if (forecast.failure != 0) {
+        return forecast;
+    }
+    copyPath(unit, trimmed);
+    const platform::FileFacts facts = platform::fileFactsOf(unit.path);
+    forecast.kind = facts.kind;
+    forecast.key = facts.key;
+    using platform::OpenObstacle;
+    int error = facts.osError;
+    switch (forecast.kind) {
+        case platform::FileKind::unknown:
+            break;
+        case platform::FileKind::missing:
+            // The open creates a missing file; an empty name is refused as not found.
+            error = trimmed.empty() ? platform::refusalFor(OpenObstacle::emptyName)
+                                    : platform::creationError(unit.path);
+            break;
+        case platform::FileKind::directory:
+            error = platform::refusalFor(OpenObstacle::directory);
+            break;
+        case platform::FileKind::other:
+            error = platform::refusalFor(OpenObstacle::socket);
+            break;
+        case platform::FileKind::regular:
+            forecast.readOnly = !platform::mayWrite(unit.path);
+            // Refused for writing and again for reading only: the refusal is the first one's.
+            error = forecast.readOnly && !platform::mayRead(unit.path)
+                        ? platform::refusalFor(OpenObstacle::accessDenied)
+                        : 0;
+            break;
+        case platform::FileKind::fifo:
+        case platform::FileKind::device:
+            break;
+    }
+    if (error != 0) {
+        forecast.failure = failureNumberOf(platform::classifyOpenRefusal(error, unit.path));
+        forecast.osError = error;
+    }
+    return forecast;
+}
+
+std::string_view fileNameOf(std::string_view field) {
+    return trimName(field);
 }
 
 void closeUnit(int number) {

@@ -8,6 +8,8 @@
 
 #include <string_view>
 
+#include "platform/file_facts.h"
+
 namespace kestro {
 
 inline constexpr int kListUnit = 10;
@@ -35,6 +37,33 @@ void guardStandardStreams();
 // the unit's first read or write, and only for that direction, so that reading ends when its
 // last writer closes it. REQUIRES: `unit` is not open.
 void openUnit(int unit, std::string_view name);
+
+// Opens `unit` on the existing file named by `name` (trimmed as openUnit trims it) for reading
+// only: the open of a check, which never creates, cuts or writes a file. A missing file fails
+// 29 (file not found); every other refusal is reported as openUnit reports it.
+// REQUIRES: `unit` is not open; `name` names a regular file (forecastOpen tells), since a FIFO
+// or a device must not be opened by a check.
+void openUnitForReading(int unit, std::string_view name);
+
+// What openUnit would do with `name`, foretold from what the file system says now, without
+// opening, creating or changing anything.
+struct OpenForecast {
+    platform::FileKind kind = platform::FileKind::missing;  // what the name stands for now
+    int failure = 0;          // the failure number the open would report; 0 when it opens
+    int osError = 0;          // the system's error that would come with that report
+    bool readOnly = false;    // it would open for reading only: the first write fails 47
+    platform::FileKey key{};  // tells the name from others; made from fileNameOf(name)
+};
+
+// Foretells openUnit(unit, name): a missing file it would create, a FIFO or a device it would
+// open; anything else as the failure it would report. Sets the unit's file name as openUnit
+// does, so that the failure's message line names the file; the unit stays closed.
+// REQUIRES: `unit` is not open.
+OpenForecast forecastOpen(int unit, std::string_view name);
+
+// The name a unit opens for the text field `field`: without leading blanks, and without
+// trailing blanks and NUL bytes.
+std::string_view fileNameOf(std::string_view field);
 
 // Closes `unit`; the file stays where it is. Closing a unit that is not open does nothing.
 void closeUnit(int unit);

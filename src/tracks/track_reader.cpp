@@ -1,5 +1,7 @@
 #include "tracks/track_reader.h"
 
+#include <cstdlib>
+
 #include "records/record_input.h"
 #include "records/record_output.h"
 #include "records/run_end.h"
@@ -40,30 +42,61 @@ constexpr int kRecordCounterLimit = kRecordLimit + 1;
     stopRun();
 }
 
-bool startsWith(const PointRecord& record, std::string_view mark) {
-    return asText(record).starts_with(mark);
+// The run's action at a limit: the report, then the stop.
+[[noreturn]] void reportLimitAndStop(TrackLimit limit) {
+    switch (limit) {
+        case TrackLimit::tracksPerFile:
+            reportLimit(kTracksOverFormat, kTrackCapacity, kDivideFileFormat);
+        case TrackLimit::pointsPerTrack:
+            reportPointLimit();
+        case TrackLimit::recordsPerFile:
+            reportLimit(kRecordsOverFormat, kRecordCounterLimit, kDivideFileFormat);
+    }
+    std::abort();
 }
 
-void startTrack(TrackSet& tracks) {
+[[noreturn]] void reachLimit(LimitAction atLimit, TrackLimit limit) {
+    atLimit(limit);
+    std::abort();  // a limit action must not return
+}
+
+bool isTrackHeader(std::string_view record) {
+    return record.starts_with(kTrackMark);
+}
+
+bool isPointRecord(std::string_view record) {
+    return record.starts_with(kPointMark);
+}
+
+// Notes a header item that took a record the data records would have kept.
+class HeaderWatch final : public RecordWatch {
+  public:
+    void recordTaken(std::string_view record) override {
+        facts.headerTookDataRecord |= isTrackHeader(record) || isPointRecord(record);
+    }
+    TrackFileFacts facts;
+};
+
+void startTrack(TrackSet& tracks, LimitAction atLimit) {
     const int t = ++tracks.trackCount;
     tracks.pointCount[t] = 0;
     tracks.pointOffset[t] = tracks.storedPoints;
     tracks.firstPoint[t].fill('\0');
     tracks.lastPoint[t].fill('\0');
     if (tracks.trackCount >= kTrackCapacity) {
-        reportLimit(kTracksOverFormat, kTrackCapacity, kDivideFileFormat);
+        reachLimit(atLimit, TrackLimit::tracksPerFile);
     }
 }
 
 // The record was read straight into the next free slot of the pool; keeping it is counting it.
-void keepPoint(TrackSet& tracks, const PointRecord& record) {
+void keepPoint(TrackSet& tracks, const PointRecord& record, LimitAction atLimit) {
     const int t = tracks.trackCount;
     const int p = ++tracks.pointCount[t];
     if (p > tracks.maxPointCount) {
         tracks.maxPointCount = p;
     }
     if (p >= NNL) {
-        reportPointLimit();
+        reachLimit(atLimit, TrackLimit::pointsPerTrack);
     }
     ++tracks.storedPoints;
     if (p == 1) {
@@ -76,9 +109,14 @@ void keepPoint(TrackSet& tracks, const PointRecord& record) {
 
 void loadTrackFile(std::string_view listName, TrackSet& tracks) {
     openUnit(kTrackUnit, listName);
+    readOpenTrackFile(tracks, reportLimitAndStop);
+}
+
+TrackFileFacts readOpenTrackFile(TrackSet& tracks, LimitAction atLimit) {
+    HeaderWatch header;
     PointRecord headerItem;
     for (int item = 0; item < kHeaderItems; ++item) {
-        readFreeItem(kTrackUnit, headerItem);
+        readFreeItem(kTrackUnit, headerItem, &header);
     }
     tracks.trackCount = 0;
     tracks.maxPointCount = 0;
@@ -88,18 +126,19 @@ void loadTrackFile(std::string_view listName, TrackSet& tracks) {
         if (readField(kTrackUnit, record) == ReadResult::endOfFile) {
             break;
         }
-        if (startsWith(record, kTrackMark)) {
-            startTrack(tracks);
-        } else if (startsWith(record, kPointMark) && tracks.trackCount > 0) {
+        if (isTrackHeader(asText(record))) {
+            startTrack(tracks, atLimit);
+        } else if (isPointRecord(asText(record)) && tracks.trackCount > 0) {
             // A point record ahead of the file's first "H" record belongs to no track and is
             // passed over like any other record.
-            keepPoint(tracks, record);
+            keepPoint(tracks, record, atLimit);
         }
         if (++recordCounter >= kRecordCounterLimit) {
-            reportLimit(kRecordsOverFormat, kRecordCounterLimit, kDivideFileFormat);
+            reachLimit(atLimit, TrackLimit::recordsPerFile);
         }
     }
     closeUnit(kTrackUnit);
+    return header.facts;
 }
 
 }  // namespace kestro

@@ -20,4 +20,24 @@ namespace kestro {
 // or the file's 99,999th data record.
 void loadTrackFile(std::string_view listName, TrackSet& tracks);
 
+// The three limits of a track file.
+enum class TrackLimit { tracksPerFile, pointsPerTrack, recordsPerFile };
+
+// What the reader does when a file reaches a limit; must not return. The run prints the limit
+// report on the console and stops; a check unwinds to its next list entry.
+using LimitAction = void (*)(TrackLimit limit);
+
+// What a check wants to know of a track file besides its tracks.
+struct TrackFileFacts {
+    // A header item took a record whose column 1 is "H" or which begins "T  N": a track or a
+    // point that the data records lack.
+    bool headerTookDataRecord = false;
+};
+
+// Reads the track file already open on unit 20 into `tracks`, exactly as loadTrackFile reads
+// it, and closes unit 20. At a limit calls `atLimit` in place of the report and the stop.
+// Ends the run through the failure report when the file cannot be read or ends inside its
+// header.
+TrackFileFacts readOpenTrackFile(TrackSet& tracks, LimitAction atLimit);
+
 }  // namespace kestro

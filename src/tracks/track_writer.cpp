@@ -15,12 +15,6 @@ constexpr FormatItem kTitleGroupFormat[] = {recordBreak(), literal("H  "), textF
                                             recordBreak()};
 constexpr FormatItem kPointFormat[] = {textField(kRecordColumns)};
 
-void fillNumberText(const EntryTitle& title) {
-    const int from = title.d == 0 ? 1 : title.d;
-    const OutputValue number[] = {integerValue(kTitleNumber)};
-    writeToText(title.title.subspan(static_cast<std::size_t>(from - 1)), kNumberTextFormat, number);
-}
-
 void writePoint(const PointRecord& record) {
     const OutputValue value[] = {textValue(asText(record))};
     writeRecord(kOutputUnit, kPointFormat, value);
@@ -44,6 +38,12 @@ void writeMemberPoints(const TrackSet& tracks, std::int32_t member, bool isFirst
 }
 
 }  // namespace
+
+void fillNumberText(const EntryTitle& title) {
+    const int from = title.d == 0 ? 1 : title.d;
+    const OutputValue number[] = {integerValue(kTitleNumber)};
+    writeToText(title.title.subspan(static_cast<std::size_t>(from - 1)), kNumberTextFormat, number);
+}
 
 void writeChain(const TrackSet& tracks, const Chain& chain, const EntryTitle& title) {
     fillNumberText(title);

@@ -15,6 +15,10 @@ struct EntryTitle {
     int d;
 };
 
+// Fills the title's number text, as writeChain does before each chain. A base too long to
+// leave it 7 columns ends the run with failure 66.
+void fillNumberText(const EntryTitle& title);
+
 // Writes one chain block to unit 30: an empty record, "H  " with the 80-column title, an
 // empty record, then the chain's points in travel order, each point where two members meet
 // written once. Fills the title's number text first; a base too long to leave it 7 columns

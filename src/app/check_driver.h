@@ -1,0 +1,16 @@
+// A check: what a run in the working directory would do, entry by entry, and every trap in its
+// way, told on the standard output without creating, cutting or writing any file.
+#pragma once
+
+namespace kestro {
+
+// Reads "trklist.txt" and every listed track file with the run's reader, its limits and its
+// chaining, opening files for reading only and never a FIFO or a device, and prints one line
+// per list entry, then a line per trap, then (with `verbose`) a note per existing output file
+// that a run would replace, then a summary. A failure or a limit that would end a run at an
+// entry is told on that entry's line, and the check goes on with the next entry.
+// Returns true when a run would end with status 0 and no trap was found. Only the check's own
+// failures end it early: a console that cannot be written (38), no memory for its tables (41).
+bool runCheck(bool verbose);
+
+}  // namespace kestro

@@ -1,0 +1,89 @@
+// The tables of a check: what it keeps of every list entry until the traps are told, and
+// its tallies. Shared by the check's driver and its trap report; not for use elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "app/console_line.h"
+#include "app/run_tables.h"
+#include "platform/file_facts.h"
+#include "records/run_end.h"
+#include "records/text_field.h"
+
+namespace kestro::check {
+
+using platform::FileKey;
+
+// Traps and notes that concern one list entry, one bit each.
+enum EntryMark : std::uint16_t {
+    kCommentMark = 1U << 0,     // the name starts with "#" or ";"
+    kTabInName = 1U << 1,       // the 80 columns hold a tab
+    kCutName = 1U << 2,         // the record goes on after column 80
+    kMissingName = 1U << 3,     // the track file does not exist: a run creates it
+    kHeaderTookData = 1U << 4,  // a header item took an "H" or "T  N" record
+    kNoTrack = 1U << 5,         // the file holds no track
+    kNotRead = 1U << 6,         // a FIFO or a device: named, not opened
+    kReplacesOutput = 1U << 7,  // a note: a run replaces an existing output file
+};
+
+// A file name within its 80-column field, found once: the traps compare names many times.
+struct NameSpan {
+    std::uint8_t start;
+    std::uint8_t length;
+};
+
+// What the check keeps of every entry until the traps are told.
+struct CheckedEntry {
+    NameField listName;
+    NameField outputName;
+    NameSpan listedName;  // the names a run opens
+    NameSpan outputFileName;
+    FileKey inputKey;
+    FileKey outputKey;
+    std::uint16_t marks;
+};
+
+// A name of the list in the table of keys: an entry's track file or output, or the list file.
+enum class KeyRole : std::uint8_t { output, input, listFile };
+
+struct KeyRef {
+    std::int32_t entry;  // 0 for the list file
+    KeyRole role;
+};
+
+// The check's own tables, sized once for the longest list and filled only as far as the list
+// goes. Left uninitialised, in small pages: a short list touches only the little it fills.
+struct CheckTables {
+    std::unique_ptr<CheckedEntry[]> entries =
+        std::make_unique_for_overwrite<CheckedEntry[]>(kMaxListEntries);
+    std::unique_ptr<KeyRef[]> keys =
+        std::make_unique_for_overwrite<KeyRef[]>(2 * kMaxListEntries + 1);
+    int entryCount = 0;
+    FileKey listKey{};
+    bool listMissing = false;
+    bool listNotRead = false;
+    int recordsBeyond = 0;  // list records after the last entry a run handles
+    int failures = 0;
+    int traps = 0;
+    int notes = 0;
+    int stopEntry = 0;  // the entry at which a run ends early, 0 when none
+    int stopStatus = kNormalEndStatus;
+};
+
+// Allocates the check's tables, once; they live until the process ends. Ends the check with
+// failure 41 when there is no memory for them.
+CheckTables& allocateCheckTables();
+
+// Where the name a run opens stands in `field`.
+NameSpan spanOfFileName(const NameField& field);
+
+// The name a run opens for the entry's track file, and for its output.
+std::string_view listedName(const CheckedEntry& entry);
+std::string_view outputFileName(const CheckedEntry& entry);
+
+// "entry 3 #old.trk"; "(blank)" for a blank record.
+void appendEntryName(ConsoleLine& line, int number, const CheckedEntry& entry);
+
+}  // namespace kestro::check

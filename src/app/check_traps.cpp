@@ -1,0 +1,313 @@
+#include "app/check_traps.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "platform/file_facts.h"
+
+namespace kestro::check {
+namespace {
+
+int countRole(std::span<const KeyRef> group, KeyRole role) {
+    return static_cast<int>(std::count_if(group.begin(), group.end(),
+                                          [role](const KeyRef& ref) { return ref.role == role; }));
+}
+
+// "entry 3", "entries 3 and 7", "entries 1, 3 and 7": the entries of `refs` in `role`, then
+// the verb that agrees with them ("writes", "write").
+void appendEntries(ConsoleLine& line, std::span<const KeyRef> refs, KeyRole role,
+                   std::string_view verbOne = {}, std::string_view verbMany = {}) {
+    const int count = countRole(refs, role);
+    line << (count == 1 ? "entry " : "entries ");
+    int shown = 0;
+    for (const KeyRef& ref : refs) {
+        if (ref.role != role) {
+            continue;
+        }
+        if (shown > 0) {
+            line << (shown == count - 1 ? " and " : ", ");
+        }
+        line << ref.entry;
+        ++shown;
+    }
+    if (!verbOne.empty()) {
+        line << " " << (count == 1 ? verbOne : verbMany);
+    }
+}
+
+ConsoleLine& startTrap(CheckTables& check, ConsoleLine& line) {
+    ++check.traps;
+    return line << "trap: ";
+}
+
+const FileKey& keyOf(const CheckTables& check, const KeyRef& ref) {
+    switch (ref.role) {
+        case KeyRole::output:
+            return check.entries[ref.entry - 1].outputKey;
+        case KeyRole::input:
+            return check.entries[ref.entry - 1].inputKey;
+        case KeyRole::listFile:
+            break;
+    }
+    return check.listKey;
+}
+
+std::string_view nameOf(const CheckTables& check, const KeyRef& ref) {
+    switch (ref.role) {
+        case KeyRole::output:
+            return outputFileName(check.entries[ref.entry - 1]);
+        case KeyRole::input:
+            return listedName(check.entries[ref.entry - 1]);
+        case KeyRole::listFile:
+            break;
+    }
+    return kListFileName;
+}
+
+int compareKeys(const CheckTables& check, const KeyRef& a, const KeyRef& b) {
+    return platform::compareFileKeys(keyOf(check, a), nameOf(check, a), keyOf(check, b),
+                                     nameOf(check, b));
+}
+
+// Every name of the list, its outputs and the list file itself, sorted so that the names of one
+// file stand together, in entry order.
+std::span<KeyRef> sortedKeys(CheckTables& check) {
+    const std::span<KeyRef> keys(check.keys.get(),
+                                 2 * static_cast<std::size_t>(check.entryCount) + 1);
+    std::size_t next = 0;
+    keys[next++] = {0, KeyRole::listFile};
+    for (int number = 1; number <= check.entryCount; ++number) {
+        keys[next++] = {number, KeyRole::output};
+        keys[next++] = {number, KeyRole::input};
+    }
+    std::sort(keys.begin(), keys.end(), [&check](const KeyRef& a, const KeyRef& b) {
+        const int order = compareKeys(check, a, b);
+        if (order != 0) {
+            return order < 0;
+        }
+        return a.entry != b.entry ? a.entry < b.entry : a.role < b.role;
+    });
+    return keys;
+}
+
+int firstOf(std::span<const KeyRef> group, KeyRole role) {
+    for (const KeyRef& ref : group) {
+        if (ref.role == role) {
+            return ref.entry;
+        }
+    }
+    return 0;
+}
+
+int lastOf(std::span<const KeyRef> group, KeyRole role) {
+    int last = 0;
+    for (const KeyRef& ref : group) {
+        last = ref.role == role ? ref.entry : last;
+    }
+    return last;
+}
+
+void printSameOutput(CheckTables& check, std::span<const KeyRef> group, std::string_view name) {
+    ConsoleLine line;
+    startTrap(check, line);
+    appendEntries(line, group, KeyRole::output);
+    line << " write the same " << name << ": a run would keep entry "
+         << lastOf(group, KeyRole::output) << "'s";
+    line.end();
+}
+
+// Which entry meets the file first decides what a run loses.
+void printOutputIsInput(CheckTables& check, std::span<const KeyRef> group, std::string_view name) {
+    const int writer = firstOf(group, KeyRole::output);
+    const int reader = firstOf(group, KeyRole::input);
+    ConsoleLine line;
+    startTrap(check, line);
+    appendEntries(line, group, KeyRole::output, "writes", "write");
+    line << " " << name << ", listed as ";
+    appendEntries(line, group, KeyRole::input);
+    if (writer < reader) {
+        line << ": a run would replace it before entry " << reader
+             << " reads it; the check read it as it is now";
+    } else if (reader < writer) {
+        line << ": a run would replace it after entry " << reader
+             << " read it, and lose its tracks";
+    } else {
+        line << " itself: a run would replace its pieces with the joined tracks";
+    }
+    line.end();
+}
+
+void printOutputIsList(CheckTables& check, std::span<const KeyRef> group, std::string_view name) {
+    ConsoleLine line;
+    startTrap(check, line);
+    appendEntries(line, group, KeyRole::output, "writes", "write");
+    line << " " << name << ", which is " << kListFileName
+         << ": a run would replace the list at entry " << firstOf(group, KeyRole::output)
+         << " while reading it";
+    line.end();
+}
+
+// Calls `print` for every group of names that stand for one file and hold an output.
+template <typename Print>
+void forEachOutputGroup(CheckTables& check, std::span<const KeyRef> keys, Print print) {
+    for (std::size_t begin = 0; begin < keys.size();) {
+        std::size_t end = begin + 1;
+        while (end < keys.size() && compareKeys(check, keys[begin], keys[end]) == 0) {
+            ++end;
+        }
+        const std::span<const KeyRef> group = keys.subspan(begin, end - begin);
+        if (const int writer = firstOf(group, KeyRole::output); writer != 0) {
+            print(group, outputFileName(check.entries[writer - 1]));
+        }
+        begin = end;
+    }
+}
+
+void printFileTraps(CheckTables& check) {
+    const std::span<const KeyRef> keys = sortedKeys(check);
+    forEachOutputGroup(check, keys, [&check](std::span<const KeyRef> group, std::string_view name) {
+        if (countRole(group, KeyRole::output) > 1) {
+            printSameOutput(check, group, name);
+        }
+    });
+    forEachOutputGroup(check, keys, [&check](std::span<const KeyRef> group, std::string_view name) {
+        if (countRole(group, KeyRole::input) > 0) {
+            printOutputIsInput(check, group, name);
+        }
+        if (countRole(group, KeyRole::listFile) > 0) {
+            printOutputIsList(check, group, name);
+        }
+    });
+}
+
+// A list that starts with a byte-order mark or is UTF-16: a run takes those bytes as names.
+std::string_view listEncodingTrap(const CheckTables& check) {
+    if (check.entryCount == 0) {
+        return {};
+    }
+    const std::string_view first = asText(check.entries[0].listName);
+    if (first.starts_with("\xEF\xBB\xBF")) {
+        return "the list starts with a UTF-8 byte-order mark: a run would take it into the "
+               "name of entry 1";
+    }
+    // Without a byte-order mark, UTF-16 shows as a NUL byte beside each ASCII one.
+    if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF") ||
+        (first[0] == '\0') != (first[1] == '\0')) {
+        return "the list is UTF-16: a run would take its bytes, NUL bytes and all, as names";
+    }
+    return {};
+}
+
+void printListTraps(CheckTables& check) {
+    if (check.listMissing) {
+        ConsoleLine line;
+        startTrap(check, line)
+            << kListFileName << " does not exist: a run would create it empty and handle no entry";
+        line.end();
+    }
+    if (check.listNotRead) {
+        ConsoleLine line;
+        startTrap(check, line)
+            << kListFileName
+            << " is a FIFO or a device: the check cannot tell what a run would read";
+        line.end();
+    }
+    if (const std::string_view encoding = listEncodingTrap(check); !encoding.empty()) {
+        ConsoleLine line;
+        startTrap(check, line) << encoding;
+        line.end();
+    }
+}
+
+struct MarkTrap {
+    EntryMark mark;
+    std::string_view text;
+};
+
+// In the order the traps are told; each line names the entry and its listed name.
+constexpr MarkTrap kMarkTraps[] = {
+    {kMissingName, " does not exist: a run would create it empty and fail with 24"},
+    {kCommentMark, " looks like a comment: a run would take it as a file name"},
+    {kTabInName, " holds a tab: a run would keep it in the name"},
+    {kCutName, " goes on after column 80: a run would cut the name there"},
+    {kHeaderTookData,
+     " has a header item in an \"H\" or \"T  N\" record: a run would lose that track or "
+     "point"},
+    {kNoTrack, " holds no track: its output would hold no point"},
+    {kNotRead, " is a FIFO or a device: the check cannot tell what a run would read"},
+};
+
+void printEntryTraps(CheckTables& check) {
+    for (const MarkTrap& trap : kMarkTraps) {
+        for (int number = 1; number <= check.entryCount; ++number) {
+            const CheckedEntry& entry = check.entries[number - 1];
+            if ((entry.marks & trap.mark) != 0) {
+                ConsoleLine line;
+                startTrap(check, line);
+                appendEntryName(line, number, entry);
+                line << trap.text;
+                line.end();
+            }
+        }
+    }
+}
+
+void printRecordsBeyond(CheckTables& check) {
+    if (check.recordsBeyond == 0) {
+        return;
+    }
+    ConsoleLine line;
+    startTrap(check, line) << "the list goes on after entry " << kMaxListEntries << ": ";
+    appendCount(line, check.recordsBeyond, "record", "records");
+    line << " that a run would never handle";
+    line.end();
+}
+
+}  // namespace
+
+void printTraps(CheckTables& check) {
+    printFileTraps(check);
+    printListTraps(check);
+    printEntryTraps(check);
+    printRecordsBeyond(check);
+}
+
+void printNotes(CheckTables& check) {
+    for (int number = 1; number <= check.entryCount; ++number) {
+        const CheckedEntry& entry = check.entries[number - 1];
+        if ((entry.marks & kReplacesOutput) != 0) {
+            ++check.notes;
+            ConsoleLine line;
+            line << "note: entry " << number << " would replace the existing file "
+                 << outputFileName(entry);
+            line.end();
+        }
+    }
+}
+
+void printSummary(const CheckTables& check, bool verbose) {
+    ConsoleLine line;
+    line << "checked ";
+    appendCount(line, check.entryCount, "entry", "entries");
+    line << ": ";
+    appendTally(line, check.failures, "failure", "failures");
+    line << ", ";
+    appendTally(line, check.traps, "trap", "traps");
+    if (verbose) {
+        line << ", ";
+        appendTally(line, check.notes, "note", "notes");
+    }
+    if (check.stopEntry == 0 && check.stopStatus == kNormalEndStatus) {
+        line << "; a run would end with exit status " << kNormalEndStatus;
+    } else if (check.stopEntry == 0) {
+        line << "; a run would end before its first entry with exit status " << check.stopStatus;
+    } else {
+        line << "; a run would stop at entry " << check.stopEntry << " with exit status "
+             << check.stopStatus;
+    }
+    line.end();
+}
+
+}  // namespace kestro::check

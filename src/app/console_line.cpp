@@ -1,0 +1,55 @@
+#include "app/console_line.h"
+
+#include <algorithm>
+
+#include "records/record_output.h"
+#include "records/units.h"
+
+namespace kestro::check {
+
+ConsoleLine& ConsoleLine::operator<<(std::string_view text) {
+    while (!text.empty()) {
+        if (text_.length() == sizeof storage_) {
+            flush();
+        }
+        const std::size_t room = sizeof storage_ - text_.length();
+        text_.append(text.substr(0, room));
+        text.remove_prefix(std::min(room, text.size()));
+    }
+    return *this;
+}
+
+ConsoleLine& ConsoleLine::operator<<(int number) {
+    return *this << DecimalText(number, 1).text();
+}
+
+void ConsoleLine::end() {
+    if (text_.length() == 0) {
+        writeRecord(kConsoleUnit, {});
+        return;
+    }
+    const FormatItem format[] = {literal(text_.view())};
+    writeRecord(kConsoleUnit, format);
+    text_.setLength(0);
+}
+
+// A full piece goes out without a line end; the record goes on with the next piece.
+void ConsoleLine::flush() {
+    const FormatItem format[] = {literal(text_.view()), noAdvance()};
+    writeRecord(kConsoleUnit, format);
+    text_.setLength(0);
+}
+
+void appendCount(ConsoleLine& line, int count, std::string_view one, std::string_view many) {
+    line << count << " " << (count == 1 ? one : many);
+}
+
+void appendTally(ConsoleLine& line, int count, std::string_view one, std::string_view many) {
+    if (count == 0) {
+        line << "no " << one;
+    } else {
+        appendCount(line, count, one, many);
+    }
+}
+
+}  // namespace kestro::check

@@ -1,0 +1,38 @@
+// What a run and a check share: the list file, the name fields of a list entry and the tables
+// of the run, allocated once and reused for every entry.
+#pragma once
+
+#include <string_view>
+
+#include "records/text_field.h"
+#include "tracks/chaining.h"
+#include "tracks/track_set.h"
+
+namespace kestro {
+
+inline constexpr std::string_view kListFileName = "trklist.txt";
+inline constexpr int kMaxListEntries = 100000;
+
+// The name fields of a list entry, overwritten for every entry.
+struct EntryNames {
+    NameField listName{};
+    NameField outputName{};
+    NameField title{};
+    int d = 0;  // column of the first "." of listName, 0 when there is none
+};
+
+// Derives outputName, the base columns of title, and d from listName.
+void deriveNames(EntryNames& names);
+
+// The tables of the run, allocated once at the start and reused for every entry.
+struct RunTables {
+    EntryNames names;
+    TrackSet tracks;
+    ChainTables chains;
+};
+
+// Allocates the run's tables, once; they live until the process ends. Ends the run with
+// failure 41 when there is no memory for them.
+RunTables& allocateRunTables();
+
+}  // namespace kestro

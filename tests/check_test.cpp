@@ -1,0 +1,526 @@
+// The check (--check), end to end: what it tells of folders that each hold one trap, that it
+// goes on after a failure or a limit, and that it leaves every folder exactly as it was.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/generated_tracks.h"
+#include "support/tool_run.h"
+#include "support/track_text.h"
+
+namespace kestro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOneTrack = trackFile({{"A", "B"}});
+
+// Every name below the folder with its kind and, for a regular file, its bytes: a check must
+// leave all of them as they were and add none.
+std::map<std::string, std::string> folderState(const TempDir& dir) {
+    std::map<std::string, std::string> state;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        const std::string name = fs::relative(entry.path(), dir.path()).string();
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_symlink(status)) {
+            state[name] = "symlink to " + fs::read_symlink(entry.path()).string();
+        } else if (fs::is_regular_file(status)) {
+            state[name] = "file " + dir.read(name);
+        } else {
+            state[name] = "kind " + std::to_string(static_cast<int>(status.type()));
+        }
+    }
+    return state;
+}
+
+// The lines of a console output, without their CR LF.
+std::vector<std::string> consoleLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = out.find("\r\n"); end != std::string::npos;
+         start = end + 2, end = out.find("\r\n", start)) {
+        lines.push_back(out.substr(start, end - start));
+    }
+    EXPECT_EQ(start, out.size()) << "the output ends inside a line";
+    return lines;
+}
+
+std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines,
+                                           std::string_view prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines) {
+        if (line.starts_with(prefix)) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+ToolOptions checkOptions(std::vector<std::string> arguments = {"--check"}) {
+    ToolOptions options;
+    options.arguments = std::move(arguments);
+    return options;
+}
+
+// A folder that holds one trap (or none), and what a check of it tells. Texts use @ for the
+// folder.
+struct CheckCase {
+    std::string name;
+    std::map<std::string, std::string> files;   // trklist.txt among them, unless it is missing
+    std::function<void(const TempDir&)> setUp;  // names that are not regular files
+    int status;
+    std::vector<std::string> traps;  // every "trap: " line, in order
+    std::vector<std::string> lines;  // other lines that must be there, whole
+    std::string summary;             // the last line
+    std::vector<std::string> arguments = {"--check"};
+};
+
+std::string repeated(std::string_view line, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += line;
+    }
+    return text;
+}
+
+// A track file whose 2000th "H" record makes a run stop at the limit.
+std::string tooManyTracks() {
+    return "a\r\nb\r\nc\r\nd\r\n" + repeated("H  T\r\nT  NX\r\n", 2000);
+}
+
+const std::string kOkLine = "entry 1 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk";
+
+std::vector<CheckCase> checkCases() {
+    const std::string longBase(78, 'n');
+    const std::string cutName = "ok." + std::string(79, 'x');  // 82 columns
+    return {
+        {"clean folder",
+         {{"trklist.txt", "ok.trk\r\n"}, {"ok.trk", kOneTrack}},
+         {},
+         0,
+         {},
+         {kOkLine},
+         "checked 1 entry: no failure, no trap; a run would end with exit status 0"},
+        {"two entries write the same output",
+         {{"trklist.txt", "ok.trk\nok.v2.trk\n"}, {"ok.trk", kOneTrack}, {"ok.v2.trk", kOneTrack}},
+         {},
+         1,
+         {"trap: entries 1 and 2 write the same ok_conn.trk: a run would keep entry 2's"},
+         {kOkLine},
+         "checked 2 entries: no failure, 1 trap; a run would end with exit status 0"},
+        {"an output replaces a track file listed after it",
+         {{"trklist.txt", "ok.trk\nok_conn.trk\n"},
+          {"ok.trk", kOneTrack},
+          {"ok_conn.trk", kOneTrack}},
+         {},
+         1,
+         {"trap: entry 1 writes ok_conn.trk, listed as entry 2: a run would replace it before "
+          "entry 2 reads it; the check read it as it is now"},
+         {"entry 2 ok_conn.trk: 1 track (largest 2 points), 1 chain -> ok_conn_conn.trk"},
+         "checked 2 entries: no failure, 1 trap; a run would end with exit status 0"},
+        {"an output replaces a track file listed before it, through a link",
+         {{"trklist.txt", "kept.trk\nok.trk\n"}, {"kept.trk", kOneTrack}, {"ok.trk", kOneTrack}},
+         [](const TempDir& dir) { fs::create_symlink("kept.trk", dir.path() / "ok_conn.trk"); },
+         1,
+         {"trap: entry 2 writes ok_conn.trk, listed as entry 1: a run would replace it after entry "
+          "1 read it, and lose its tracks"},
+         {},
+         "checked 2 entries: no failure, 1 trap; a run would end with exit status 0"},
+        {"an output is the list file",
+         {{"trklist.txt", "list.trk\n"}, {"list.trk", kOneTrack}},
+         [](const TempDir& dir) {
+             fs::create_symlink("trklist.txt", dir.path() / "list_conn.trk");
+         },
+         1,
+         {"trap: entry 1 writes list_conn.trk, which is trklist.txt: a run would replace the list "
+          "at entry 1 while reading it"},
+         {},
+         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
+        {"an output replaces the track file of its own entry",
+         {{"trklist.txt", "self.trk\n"}, {"self.trk", kOneTrack}},
+         [](const TempDir& dir) { fs::create_symlink("self.trk", dir.path() / "self_conn.trk"); },
+         1,
+         {"trap: entry 1 writes self_conn.trk, listed as entry 1 itself: a run would replace its "
+          "pieces with the joined tracks"},
+         {},
+         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
+        {"a listed name does not exist",
+         {{"trklist.txt", "ok.trk\ngone.trk\nother.trk\n"},
+          {"ok.trk", kOneTrack},
+          {"other.trk", kOneTrack}},
+         {},
+         1,
+         {"trap: entry 2 gone.trk does not exist: a run would create it empty and fail with 24"},
+         {"entry 2 gone.trk: does not exist; a run would create it empty, then fail here: kestro: "
+          "severe (24): end-of-file during read, unit 20, file @/gone.trk"},
+         "checked 3 entries: 1 failure, 1 trap; a run would stop at entry 2 with exit status 24"},
+        {"the list is missing",
+         {},
+         {},
+         1,
+         {"trap: trklist.txt does not exist: a run would create it empty and handle no entry"},
+         {},
+         "checked 0 entries: no failure, 1 trap; a run would end with exit status 0"},
+        {"the list is a folder",
+         {{"trklist.txt/keep", ""}},
+         {},
+         1,
+         {},
+         {"trklist.txt: a run would fail before its first entry: kestro: severe (30): open "
+          "failure, unit 10, file @/trklist.txt (system: Is a directory)"},
+         "checked 0 entries: 1 failure, no trap; a run would end before its first entry with exit "
+         "status 30"},
+        {"the list starts with a byte-order mark",
+         {{"trklist.txt", "\xEF\xBB\xBFok.trk\r\n"}, {"\xEF\xBB\xBFok.trk", kOneTrack}},
+         {},
+         1,
+         {"trap: the list starts with a UTF-8 byte-order mark: a run would take it into the name "
+          "of entry 1"},
+         {},
+         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
+        {"the list is UTF-16",
+         {{"trklist.txt", std::string("o\0k\0.\0t\0r\0k\0\r\0\n\0", 16)}},
+         {},
+         1,
+         {"trap: the list is UTF-16: a run would take its bytes, NUL bytes and all, as names"},
+         {},
+         "checked 2 entries: 2 failures, 1 trap; a run would stop at entry 1 with exit status 43"},
+        {"records that look like comments",
+         {{"trklist.txt", "#ok.trk\n  ;ok.trk\n"}, {"#ok.trk", kOneTrack}, {";ok.trk", kOneTrack}},
+         {},
+         1,
+         {"trap: entry 1 #ok.trk looks like a comment: a run would take it as a file name",
+          "trap: entry 2 ;ok.trk looks like a comment: a run would take it as a file name"},
+         {},
+         "checked 2 entries: no failure, 2 traps; a run would end with exit status 0"},
+        {"a name with a tab",
+         {{"trklist.txt", "ok\t.trk\n"}, {"ok\t.trk", kOneTrack}},
+         {},
+         1,
+         {"trap: entry 1 ok\t.trk holds a tab: a run would keep it in the name"},
+         {},
+         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
+        {"a name over 80 columns",
+         {{"trklist.txt", cutName + "\n"}, {cutName.substr(0, 80), kOneTrack}},
+         {},
+         1,
+         {"trap: entry 1 " + cutName.substr(0, 80) +
+          " goes on after column 80: a run would cut the name there"},
+         {},
+         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
+        {"a header item takes a track's first record",
+         {{"trklist.txt", "ok.trk\n"}, {"ok.trk", "a\nb\nc\nH  ONE\nT  NA\nH  TWO\nT  NB\n"}},
+         {},
+         1,
+         {"trap: entry 1 ok.trk has a header item in an \"H\" or \"T  N\" record: a run would lose "
+          "that track or point"},
+         {"entry 1 ok.trk: 1 track (largest 1 point), 1 chain -> ok_conn.trk"},
+         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
+        {"a track file without tracks",
+         {{"trklist.txt", "ok.trk\n"}, {"ok.trk", trackFile({})}},
+         {},
+         1,
+         {"trap: entry 1 ok.trk holds no track: its output would hold no point"},
+         {"entry 1 ok.trk: 0 tracks (largest 0 points), 1 chain -> ok_conn.trk"},
+         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
+        {"a FIFO and a device as track files",
+         {{"trklist.txt", "pipe.trk\n/dev/zero\n"}},
+         [](const TempDir& dir) {
+             ASSERT_EQ(::mkfifo((dir.path() / "pipe.trk").c_str(), 0666), 0);
+         },
+         1,
+         {"trap: entry 1 pipe.trk is a FIFO or a device: the check cannot tell what a run would "
+          "read",
+          "trap: entry 2 /dev/zero is a FIFO or a device: the check cannot tell what a run would "
+          "read"},
+         {"entry 1 pipe.trk: a FIFO, not opened by the check",
+          "entry 2 /dev/zero: a device, not opened by the check"},
+         "checked 2 entries: no failure, 2 traps; a run would end with exit status 0"},
+        // Opened for writing, a FIFO without a reader would hold the check up for good.
+        {"a FIFO as an output is named, not opened",
+         {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}},
+         [](const TempDir& dir) {
+             ASSERT_EQ(::mkfifo((dir.path() / "ok_conn.trk").c_str(), 0666), 0);
+         },
+         0,
+         {},
+         {kOkLine + " (a FIFO: a run would write into it)"},
+         "checked 1 entry: no failure, no trap; a run would end with exit status 0"},
+        {"a limit, and the check goes on",
+         {{"trklist.txt", "big.trk\nok.trk\n"},
+          {"big.trk", tooManyTracks()},
+          {"ok.trk", kOneTrack}},
+         {},
+         1,
+         {},
+         {"entry 1 big.trk: a run would stop here at the limit of 1999 tracks per file (exit "
+          "status 3)",
+          "entry 2 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk"},
+         "checked 2 entries: 1 failure, no trap; a run would stop at entry 1 with exit status 3"},
+        {"failures, and the check goes on",
+         {{"trklist.txt", "long.trk\nsub.d\nx" + longBase.substr(0, 73) + ".trk\nok.trk\n"},
+          {"long.trk", "a\n" + std::string(2050, 'v') + "\nc\nd\n"},
+          {"sub.d/keep", ""},
+          {"x" + longBase.substr(0, 73) + ".trk", kOneTrack},
+          {"ok.trk", kOneTrack}},
+         {},
+         1,
+         {},
+         {"entry 1 long.trk: a run would fail here: kestro: severe (59): list-directed I/O syntax "
+          "error, unit 20, file @/long.trk",
+          "entry 2 sub.d: a run would fail here: kestro: severe (30): open failure, unit 20, file "
+          "@/sub.d (system: Is a directory)",
+          "entry 3 x" + longBase.substr(0, 73) + ".trk: 1 track (largest 2 points), 1 chain -> x" +
+              longBase.substr(0, 73) +
+              "_conn.; a run would fail here: kestro: severe (66): output statement overflows "
+              "record, unit -5, file Internal Formatted Write",
+          "entry 4 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk"},
+         "checked 4 entries: 3 failures, no trap; a run would stop at entry 1 with exit status 59"},
+        {"an output that is a folder",
+         {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}, {"ok_conn.trk/keep", ""}},
+         {},
+         1,
+         {},
+         {"entry 1 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk; a run would fail "
+          "here: kestro: severe (30): open failure, unit 30, file @/ok_conn.trk (system: Is a "
+          "directory)"},
+         "checked 1 entry: 1 failure, no trap; a run would stop at entry 1 with exit status 30"},
+        {"existing outputs are notes with -v, and change nothing",
+         {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}, {"ok_conn.trk", "old output\n"}},
+         {},
+         0,
+         {},
+         {kOkLine, "note: entry 1 would replace the existing file ok_conn.trk"},
+         "checked 1 entry: no failure, no trap, 1 note; a run would end with exit status 0",
+         {"-v", "--check"}},
+    };
+}
+
+TEST(CheckTest, TellsEachTrapAndLeavesTheFolderAsItWas) {
+    for (const CheckCase& c : checkCases()) {
+        TempDir dir;
+        for (const auto& [name, bytes] : c.files) {
+            dir.write(name, bytes);
+        }
+        if (c.setUp) {
+            c.setUp(dir);
+        }
+        const auto before = folderState(dir);
+        const ToolResult run = runTool(dir.path(), checkOptions(c.arguments));
+        const std::vector<std::string> lines = consoleLines(run.out);
+        EXPECT_EQ(run.status, c.status) << c.name << "\n" << visible(run.out);
+        EXPECT_EQ(run.err, "") << c.name;
+        std::vector<std::string> traps;
+        for (const std::string& trap : c.traps) {
+            traps.push_back(withDirectory(trap, dir.str()));
+        }
+        EXPECT_EQ(linesStartingWith(lines, "trap: "), traps) << c.name;
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), withDirectory(line, dir.str())),
+                      lines.end())
+                << c.name << ": no line " << line << "\n"
+                << visible(run.out);
+        }
+        EXPECT_EQ(lines.empty() ? "" : lines.back(), c.summary) << c.name;
+        EXPECT_EQ(folderState(dir), before) << c.name;
+    }
+}
+
+std::string exampleFile(const std::string& name) {
+    std::ifstream in(fs::path(KESTRO_EXAMPLES_DIR) / name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The console as a check shows it, whole: the example of the manual page (EXAMPLES), whose
+// top.trk is the example folder's ridge.trk.
+TEST(CheckTest, ConsoleShowsTheManualsExample) {
+    TempDir dir;
+    dir.write("trklist.txt", "top.trk\ntop.v2.trk\nbare.trk\n");
+    dir.write("top.trk", exampleFile("ridge.trk"));
+    dir.write("top.v2.trk", exampleFile("ridge.trk"));
+    dir.write("bare.trk", trackFile({}));
+    const auto before = folderState(dir);
+    const ToolResult run = runTool(dir.path(), checkOptions());
+    EXPECT_EQ(
+        visible(run.out),
+        visible("entry 1 top.trk: 5 tracks (largest 3 points), 2 chains -> top_conn.trk\r\n"
+                "entry 2 top.v2.trk: 5 tracks (largest 3 points), 2 chains -> top_conn.trk\r\n"
+                "entry 3 bare.trk: 0 tracks (largest 0 points), 1 chain -> bare_conn.trk\r\n"
+                "trap: entries 1 and 2 write the same top_conn.trk: a run would keep entry "
+                "2's\r\n"
+                "trap: entry 3 bare.trk holds no track: its output would hold no point\r\n"
+                "checked 3 entries: no failure, 2 traps; a run would end with exit status 0"
+                "\r\n"));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(folderState(dir), before);
+}
+
+TEST(CheckTest, CheckThatCannotBeWrittenFails38) {
+    TempDir dir;
+    dir.write("trklist.txt", "ok.trk\n");
+    dir.write("ok.trk", kOneTrack);
+    const auto before = folderState(dir);
+    ToolOptions options = checkOptions();
+    options.stdoutFile = "/dev/full";
+    const ToolResult run = runTool(dir.path(), options);
+    EXPECT_EQ(run.err,
+              "kestro: No space left on device\r\nkestro: severe (38): error during write, unit "
+              "6, file stdout\r\r\n");
+    EXPECT_EQ(run.status, 38);
+    EXPECT_EQ(folderState(dir), before);
+}
+
+// File permissions bind only an unprivileged user; as root the tool is run as uid 65534.
+TEST(CheckTest, PermissionsGiveTheFailuresARunWouldMeet) {
+    TempDir dir;
+    dir.write("trklist.txt", "secret.trk\nro.trk\n");
+    dir.write("secret.trk", kOneTrack);
+    dir.write("ro.trk", kOneTrack);
+    dir.write("ro_conn.trk", "old contents\r\n");
+    fs::permissions(dir.path() / "secret.trk", fs::perms::owner_write);
+    fs::permissions(dir.path() / "ro_conn.trk",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto before = folderState(dir);
+    ToolOptions options = checkOptions();
+    options.unprivileged = canDropPrivileges();
+    const ToolResult run = runTool(dir.path(), options);
+    EXPECT_EQ(
+        visible(run.out),
+        visible(withDirectory(
+            "entry 1 secret.trk: a run would fail here: kestro: severe (9): permission to access "
+            "file denied, unit 20, file @/secret.trk (system: Permission denied)\r\nentry 2 "
+            "ro.trk: 1 track (largest 2 points), 1 chain -> ro_conn.trk; a run would fail here: "
+            "kestro: severe (47): write to READONLY file, unit 30, file @/ro_conn.trk\r\nchecked 2 "
+            "entries: 2 failures, no trap; a run would stop at entry 1 with exit status 9\r\n",
+            dir.str())));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(folderState(dir), before);
+}
+
+// What a check tells of one entry, or what a run did with it.
+struct EntryCounts {
+    int tracks = 0;
+    int maxPoints = 0;
+    int chains = 0;
+    std::string outputName;
+
+    bool operator==(const EntryCounts&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const EntryCounts& counts) {
+    return out << counts.tracks << " tracks, " << counts.maxPoints << " points, " << counts.chains
+               << " chains -> " << counts.outputName;
+}
+
+std::vector<EntryCounts> countsFromCheck(const std::string& out) {
+    static const std::regex kEntryLine(
+        R"(entry \d+ .*: (\d+) tracks? \(largest (\d+) points?\), (\d+) chains? -> (.*))");
+    std::vector<EntryCounts> counts;
+    for (const std::string& line : linesStartingWith(consoleLines(out), "entry ")) {
+        std::smatch match;
+        EXPECT_TRUE(std::regex_match(line, match, kEntryLine)) << line;
+        counts.push_back({std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]), match[4]});
+    }
+    return counts;
+}
+
+// The title groups of an output file: one per chain.
+int chainsIn(const std::string& output) {
+    constexpr std::size_t kTitleRecordColumns = 3 + 80;
+    int chains = 0;
+    for (const std::string& record : consoleLines(output)) {
+        chains += record.size() == kTitleRecordColumns && record.starts_with("H  ") ? 1 : 0;
+    }
+    return chains;
+}
+
+// From a run's console (the summary line and the output name line of every entry) and the
+// output files it wrote.
+std::vector<EntryCounts> countsFromRun(const std::string& out, const TempDir& dir) {
+    constexpr std::size_t kShownName = 40;
+    constexpr std::size_t kNowConnecting = 19;
+    std::vector<EntryCounts> counts;
+    const std::vector<std::string> lines = consoleLines(out);
+    for (std::size_t at = 1; at + 1 < lines.size(); at += 3) {
+        EntryCounts entry;
+        std::istringstream summary(lines[at].substr(kShownName));
+        std::string words;
+        summary >> entry.tracks >> words >> words >> words >> entry.maxPoints;
+        const std::string name = lines[at + 1].substr(kNowConnecting);
+        entry.outputName = name.substr(0, name.find_last_not_of(' ') + 1);
+        entry.chains = chainsIn(dir.read(entry.outputName));
+        counts.push_back(entry);
+    }
+    return counts;
+}
+
+// Runs a check in one copy of the files and a run in another, and compares them entry by entry.
+void expectCheckAgreesWithRun(const std::map<std::string, std::string>& files) {
+    TempDir checked;
+    TempDir ran;
+    for (const auto& [name, bytes] : files) {
+        checked.write(name, bytes);
+        ran.write(name, bytes);
+    }
+    const ToolResult check = runTool(checked.path(), checkOptions());
+    const ToolResult run = runTool(ran.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(check.err, "");
+    const std::vector<EntryCounts> told = countsFromCheck(check.out);
+    EXPECT_EQ(told, countsFromRun(run.out, ran));
+    EXPECT_EQ(told.size(),
+              static_cast<std::size_t>(std::count(files.at("trklist.txt").begin(),
+                                                  files.at("trklist.txt").end(), '\n')));
+}
+
+TEST(CheckTest, AgreesWithARunOnTheExampleFolder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(KESTRO_EXAMPLES_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with("_conn.trk")) {
+            files[name] = exampleFile(name);
+        }
+    }
+    expectCheckAgreesWithRun(files);
+}
+
+// Files of generated tracks that join, branch, turn around and close into rings, some without
+// points or without tracks.
+TEST(CheckTest, AgreesWithARunOnAGeneratedList) {
+    constexpr int kFiles = 40;
+    std::map<std::string, std::string> files;
+    for (int n = 0; n < kFiles; ++n) {
+        const int trackCount = (n * 7) % 60;
+        std::vector<std::vector<std::string>> tracks;
+        for (const NumberedTrack& numbered :
+             randomTracks(20240504 + n, trackCount, trackCount / 2 + 1)) {
+            std::vector<std::string>& track = tracks.emplace_back();
+            for (const int point : numbered) {
+                track.push_back(std::to_string(point));
+            }
+        }
+        // Appended piece by piece: g++ 12 warns falsely on "g" + std::to_string(...).
+        std::string name = "g";
+        name += std::to_string(100 + n);
+        name += ".trk";
+        files[name] = trackFile(tracks);
+        files["trklist.txt"] += name + "\r\n";
+    }
+    expectCheckAgreesWithRun(files);
+}
+
+}  // namespace
+}  // namespace kestro::testing
