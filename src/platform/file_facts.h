@@ -59,6 +59,10 @@ struct FileFacts {
 // The facts of `path` (NUL-terminated).
 FileFacts fileFactsOf(const char* path);
 
+// How the file system orders two last steps of names in one folder: byte for byte on POSIX
+// systems, without case on Windows. Negative, 0 or positive.
+int compareNamesInFolder(std::string_view a, std::string_view b);
+
 // A total order of keys in which two are equal exactly when they stand for the same file.
 // `nameA` and `nameB` are the names the keys were made from; last steps in one folder are
 // compared as the file system compares names (byte for byte here; without case on Windows).

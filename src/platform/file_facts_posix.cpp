@@ -60,15 +60,6 @@ bool folderOf(std::string_view path, char (&folder)[PATH_MAX]) {
     return true;
 }
 
-int compareNumbers(std::uint64_t a, std::uint64_t b) {
-    return a < b ? -1 : (a > b ? 1 : 0);
-}
-
-int compareBytes(std::string_view a, std::string_view b) {
-    const int order = a.compare(b);
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
-}
-
 }  // namespace
 
 OpenResult openForReading(const char* path) {
@@ -148,26 +139,9 @@ FileFacts fileFactsOf(const char* path) {
     return facts;
 }
 
-int compareFileKeys(const FileKey& a, std::string_view nameA, const FileKey& b,
-                    std::string_view nameB) {
-    if (a.kind != b.kind) {
-        return a.kind < b.kind ? -1 : 1;
-    }
-    if (a.kind == FileKey::Kind::nothing) {
-        // A name in a folder that does not exist stands for its spelling alone.
-        return compareBytes(nameA, nameB);
-    }
-    if (const int order = compareNumbers(a.volume, b.volume); order != 0) {
-        return order;
-    }
-    if (const int order = compareNumbers(a.fileIndex, b.fileIndex); order != 0) {
-        return order;
-    }
-    if (a.kind == FileKey::Kind::file) {
-        return 0;
-    }
-    return compareBytes(nameA.substr(a.leafStart, a.leafLength),
-                        nameB.substr(b.leafStart, b.leafLength));
+int compareNamesInFolder(std::string_view a, std::string_view b) {
+    const int order = a.compare(b);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 }  // namespace kestro::platform

@@ -1,5 +1,6 @@
 // Files as the operating system holds them: opening, reading, writing, cutting and closing,
-// the kind and the identity of a file, the working folder and the names the system reserves.
+// the kind of a file, the working folder and the names the system reserves (what tells two
+// names of one file apart is in file_facts.h).
 //
 // Every name is a NUL-terminated run of bytes, passed to the system as it stands (on Windows
 // in the ANSI code page, as the bytes of a list record are). No operation here reports a
@@ -60,17 +61,6 @@ enum class FileKind {
 
 // What `path` stands for, without opening it.
 FileKind kindOfFile(const char* path);
-
-// What tells two names of one file apart from names of two files: device and inode, or the
-// volume's serial number and the file's index.
-struct FileIdentity {
-    std::uint64_t volume = 0;
-    std::uint64_t index = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-// The identity of the existing file `path`; false when the system cannot tell it.
-bool identifyFile(const char* path, FileIdentity& identity);
 
 // The working folder followed by the separator, asked for once: the tool never changes it.
 // Empty when the system cannot name it.

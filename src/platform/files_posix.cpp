@@ -102,16 +102,6 @@ FileKind kindOfFile(const char* path) {
     return FileKind::other;
 }
 
-bool identifyFile(const char* path, FileIdentity& identity) {
-    struct stat status {};
-    if (::stat(path, &status) != 0) {
-        return false;
-    }
-    identity.volume = static_cast<std::uint64_t>(status.st_dev);
-    identity.index = static_cast<std::uint64_t>(status.st_ino);
-    return true;
-}
-
 std::string_view workingFolder() {
     static char folder[kFolderCapacity];
     static const std::size_t length = [] {

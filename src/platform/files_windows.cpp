@@ -167,26 +167,6 @@ FileKind kindOfFile(const char* path) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::directory : FileKind::regular;
 }
 
-bool identifyFile(const char* path, FileIdentity& identity) {
-    const std::wstring name = detail::systemName(path);
-    // No access asked for: the identity is readable also where the bytes are not.
-    const HANDLE file =
-        ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = ::GetFileInformationByHandle(file, &information) != 0;
-    ::CloseHandle(file);
-    if (known) {
-        identity.volume = information.dwVolumeSerialNumber;
-        identity.index =
-            (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
-    }
-    return known;
-}
-
 std::string_view workingFolder() {
     static char folder[kFolderCapacity];
     static const std::size_t length = [] {
