@@ -35,4 +35,10 @@ folder that holds trklist.txt; see the manual page and the example folder in
 # that the package is the same for the same tree).
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_gzip.cmake)
 
+# The Windows zip: one folder named like the zip, holding the exe and its documents.
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-windows-x86_64)
+endif()
+
 include(CPack)
