@@ -29,18 +29,16 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
     return text;
 }
 
+// The cases found when the build was configured. Test names are fixed then; a case whose
+// folder is gone when the tests run must show as skipped, never as passed.
+constexpr std::string_view kNoCases = "none";
 std::vector<std::string> acceptanceCases() {
-    std::vector<std::string> cases;
-    const fs::path root = KESTRO_ACCEPTANCE_DIR;
-    if (!fs::is_directory(root)) {
-        return {"missing-acceptance-folder"};
+    std::vector<std::string> cases = {
+#include "acceptance_cases.inc"
+    };
+    if (cases.empty()) {
+        cases.emplace_back(kNoCases);
     }
-    for (const auto& entry : fs::directory_iterator(root)) {
-        if (entry.is_directory()) {
-            cases.push_back(entry.path().filename().string());
-        }
-    }
-    std::sort(cases.begin(), cases.end());
     return cases;
 }
 
@@ -59,7 +57,14 @@ std::map<std::string, std::string> filesBelow(const fs::path& root) {
 class AcceptanceTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(AcceptanceTest, MatchesExpectedRunByteForByte) {
+    if (GetParam() == kNoCases) {
+        GTEST_SKIP() << "no shared acceptance runs were found at " << KESTRO_ACCEPTANCE_DIR
+                     << " when the build was configured";
+    }
     const fs::path folder = fs::path(KESTRO_ACCEPTANCE_DIR) / GetParam();
+    if (!fs::exists(folder)) {
+        GTEST_SKIP() << "the shared acceptance run " << folder << " is gone";
+    }
     ASSERT_TRUE(fs::is_directory(folder / "expected")) << "no acceptance case at " << folder;
     TempDir dir;
     for (const auto& [name, bytes] : filesBelow(folder / "input")) {

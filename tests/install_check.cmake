@@ -1,19 +1,22 @@
 # Installs the build into a fresh prefix and runs the installed tool on the example folder.
 #
-# cmake -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> -DWORK_DIR=<scratch folder>
-#       -P install_check.cmake
+# cmake -DBUILD_DIR=<build tree> -DSOURCE_DIR=<source tree> -DMAN_PAGE=<the built manual page>
+#       -DWORK_DIR=<scratch folder> -P install_check.cmake
 #
 # Checks, in order:
 # - `cmake --install <build tree> --prefix <prefix>` succeeds and puts the tool into
-#   <prefix>/bin/ and the manual page, unchanged, into <prefix>/share/man/man1/;
-# - the installed tool, run in a copy of examples/ without its *_conn.trk files, exits 0
+#   <prefix>/bin/, the manual page, unchanged, into <prefix>/share/man/man1/, and the README,
+#   the copyright and changelog files and the example folder, unchanged, into
+#   <prefix>/share/doc/travenlocke-new/;
+# - the installed tool, run in a copy of the installed examples/ without its *_conn.trk
+#   files (as the manual page's EXAMPLES shows), exits 0
 #   without a word on the standard error and leaves exactly the files of examples/ there,
 #   each equal byte for byte;
 # - its standard output is the console output that the manual page's EXAMPLES section
 #   shows, laid out as the manual page says: every line ends with CR LF, and the output
 #   name after " NOW CONNECTING TO " fills 80 columns.
 
-foreach(variable BUILD_DIR SOURCE_DIR WORK_DIR)
+foreach(variable BUILD_DIR SOURCE_DIR MAN_PAGE WORK_DIR)
   if(NOT DEFINED ${variable} OR "${${variable}}" STREQUAL "")
     message(FATAL_ERROR "${variable} is not set")
   endif()
@@ -22,9 +25,10 @@ endforeach()
 set(prefix "${WORK_DIR}/prefix")
 set(run_dir "${WORK_DIR}/run")
 set(examples "${SOURCE_DIR}/examples")
-set(man_source "${SOURCE_DIR}/doc/travenlocke_new.1")
+set(man_source "${MAN_PAGE}")
 set(installed_tool "${prefix}/bin/travenlocke_new")
 set(installed_man "${prefix}/share/man/man1/travenlocke_new.1")
+set(installed_doc "${prefix}/share/doc/travenlocke-new")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${prefix}" "${run_dir}")
@@ -42,19 +46,32 @@ foreach(file "${installed_tool}" "${installed_man}")
     message(FATAL_ERROR "the install did not put ${file} in place:\n${log}")
   endif()
 endforeach()
-execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E compare_files "${man_source}" "${installed_man}"
-  RESULT_VARIABLE differs)
-if(NOT differs EQUAL 0)
-  message(FATAL_ERROR "${installed_man} differs from ${man_source}")
-endif()
-
-# The inputs of the example: every file of examples/ but the joined ones.
 file(GLOB example_files LIST_DIRECTORIES false RELATIVE "${examples}" "${examples}/*")
 list(SORT example_files)
+set(installed_copies "${man_source}=${installed_man}")
+foreach(doc README.md packaging/copyright packaging/changelog)
+  get_filename_component(name "${doc}" NAME)
+  list(APPEND installed_copies "${SOURCE_DIR}/${doc}=${installed_doc}/${name}")
+endforeach()
+foreach(name IN LISTS example_files)
+  list(APPEND installed_copies "${examples}/${name}=${installed_doc}/examples/${name}")
+endforeach()
+foreach(pair IN LISTS installed_copies)
+  string(REPLACE "=" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 installed)
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E compare_files "${source}" "${installed}"
+    RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    message(FATAL_ERROR "${installed} is missing or differs from ${source}")
+  endif()
+endforeach()
+
+# The inputs of the example, from the installed folder: every file but the joined ones.
 foreach(name IN LISTS example_files)
   if(NOT name MATCHES "_conn\\.trk$")
-    file(COPY "${examples}/${name}" DESTINATION "${run_dir}")
+    file(COPY "${installed_doc}/examples/${name}" DESTINATION "${run_dir}")
   endif()
 endforeach()
 

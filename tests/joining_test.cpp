@@ -138,6 +138,22 @@ TEST(JoiningTest, HeaderItemsAndRecordKinds) {
     }
 }
 
+TEST(JoiningTest, NothingOfThePreviousTrackFileIsReadWithTheNext) {
+    // The read buffer is reused for every track file. The byte after two.trk's closing quote,
+    // at the end of the file, held one.trk's quote: read as a doubled quote, the quoted item
+    // would run on past the end of two.trk and fail with 24.
+    TempDir dir;
+    dir.write("trklist.txt", "one.trk\ntwo.trk\n");
+    dir.write("one.trk", "a\nb\nc\ndd\n'\nH\nT  NA\n");
+    dir.write("two.trk", "a\nb\nc\n'd'");
+    const ToolResult run = runTool(dir.path());
+    EXPECT_EQ(run.status, 0) << visible(run.err);
+    EXPECT_EQ(visible(run.out),
+              visible(entryLines("one.trk", 1, 1, "one_conn.trk") +
+                      entryLines("two.trk", 0, 0, "two_conn.trk") + std::string(kProgressLine)));
+    EXPECT_EQ(visible(dir.read("two_conn.trk")), visible(chainBlock("two(00000)", {})));
+}
+
 TEST(JoiningTest, ExistingOutputsAreCutAndASecondEntryWithTheSameBaseReplacesTheFirst) {
     TempDir dir;
     dir.write("trklist.txt", "a.trk\na.other\n");

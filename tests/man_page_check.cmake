@@ -1,5 +1,6 @@
 # The manual page renders without a single warning, for the default device and for the
-# terminal (utf8) that man(1) uses: groff prints nothing and exits 0.
+# terminal (utf8) that man(1) uses: groff prints nothing and exits 0. Read with man(1) on a
+# terminal of 80 columns, no line is wider than 80 columns.
 #
 # cmake -DPAGE=<manual page> -P man_page_check.cmake
 # Without groff the check cannot run: it says "groff is not installed", which the test
@@ -26,4 +27,29 @@ foreach(device ps utf8)
       "groff -man -ww -z -T${device} ${PAGE} exited ${status} and printed:\n${out}${err}")
   endif()
 endforeach()
-message("${PAGE} renders without a warning")
+find_program(MAN man)
+if(NOT MAN)
+  message(FATAL_ERROR "man is not installed (Debian package man-db): the width was not checked")
+endif()
+# The C locale renders plain ASCII, so a byte is a column.
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -E env MANWIDTH=80 LC_ALL=C MAN_KEEP_FORMATTING= "${MAN}" -l "${PAGE}"
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE rendered
+  ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT err STREQUAL "")
+  message(FATAL_ERROR "man -l ${PAGE} exited ${status} and printed:\n${err}")
+endif()
+string(REPLACE ";" "," rendered "${rendered}")
+string(REPLACE "\n" ";" lines "${rendered}")
+set(wide "")
+foreach(line IN LISTS lines)
+  string(LENGTH "${line}" columns)
+  if(columns GREATER 80)
+    string(APPEND wide "${columns}: ${line}\n")
+  endif()
+endforeach()
+if(NOT wide STREQUAL "")
+  message(FATAL_ERROR "lines wider than 80 columns in MANWIDTH=80 man -l ${PAGE}:\n${wide}")
+endif()
+message("${PAGE} renders without a warning and fits 80 columns")

@@ -124,6 +124,7 @@ TEST(ReadFreeItemTest, TakesOneValueAndPassesOverTheRestOfItsRecord) {
         {"leading comma keeps field", ",abc\nnext", "old", "next"},
         {"leading slash keeps field", "/abc\nnext", "old", "next"},
         {"repeat count with quoted value", "3*'ab'\nnext", "ab", "next"},
+        {"repeat count with a 0 digit", "10*'ab'\nnext", "ab", "next"},
         {"repeat count at end of record", "3*\nnext", "old", "next"},
         {"repeat count then blank", "12* x\nnext", "old", "next"},
         {"repeat count then comma", "2*,y\nnext", "old", "next"},
@@ -161,6 +162,7 @@ TEST(ReadFreeItemTest, FailuresEndTheRunWithTheirNumber) {
         {"value of 2050 bytes", std::string(2050, 'v') + "\n", 59},
         {"quoted value of 2050 bytes", "'" + std::string(2050, 'v') + "'\n", 59},
         {"unquoted text after repeat count", "7*x y\n", 59},
+        {"unquoted text after a repeat count with a 0 digit", "10*x\n", 59},
         {"slash after repeat count", "7*/\n", 59},
     };
     for (const Case& c : cases) {
