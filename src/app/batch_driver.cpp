@@ -71,19 +71,25 @@ struct RunTables {
     ChainTables chains;
 };
 
-// Allocated once, at the start of the run, and never given back: the run ends by exiting.
-RunTables& allocateRunTables() {
-    try {
-        return *new RunTables;
-    } catch (const std::bad_alloc&) {
-        reportFailure(kInsufficientMemory, 0, 0);
+// Allocated once, at the start of the first run, and never given back: the run ends by
+// exiting. A process that runs the batch again (a fuzz target) reuses them, as every list
+// entry does, so that they stay reachable and are never allocated twice.
+RunTables& runTables() {
+    static RunTables* tables = nullptr;
+    if (tables == nullptr) {
+        try {
+            tables = new RunTables;
+        } catch (const std::bad_alloc&) {
+            reportFailure(kInsufficientMemory, 0, 0);
+        }
     }
+    return *tables;
 }
 
 }  // namespace
 
 void runBatch() {
-    RunTables& run = allocateRunTables();
+    RunTables& run = runTables();
     openUnit(kListUnit, kListFileName);
     for (int entry = 1; entry <= kMaxListEntries; ++entry) {
         writeRecord(kConsoleUnit, kProgressFormat);
