@@ -1,5 +1,7 @@
 #include "faults/allocation_faults.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -7,6 +9,11 @@
 
 namespace kestro::testing {
 namespace {
+
+// Blocks of this size and more (the point pool, a whole output file of the in-memory platform)
+// are aligned to large pages and advised into them: every run starts in a fresh copy of the
+// test, and filling megabytes of small pages there cost more than the run itself.
+constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 
 // Every block carries a header in front of it that tells whether it was counted, so that
 // giving it back can be counted too. Its size keeps the block aligned as malloc's are.
@@ -33,6 +40,18 @@ bool counts() {
     return c.counting && !c.busy && !platform::memory::insidePlatformCall();
 }
 
+void* allocateBlock(std::size_t bytes) {
+    if (bytes < kLargePageBytes) {
+        return std::malloc(bytes);
+    }
+    const std::size_t rounded = (bytes + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+    void* block = std::aligned_alloc(kLargePageBytes, rounded);
+    if (block != nullptr) {
+        ::madvise(block, rounded, MADV_HUGEPAGE);
+    }
+    return block;
+}
+
 // The block for an allocation of `bytes`, or nullptr when it is the one to fail or the heap
 // is exhausted.
 void* allocate(std::size_t bytes, bool nothrow) {
@@ -49,7 +68,7 @@ void* allocate(std::size_t bytes, bool nothrow) {
             return nullptr;
         }
     }
-    auto* block = static_cast<unsigned char*>(std::malloc(kHeaderBytes + bytes));
+    auto* block = static_cast<unsigned char*>(allocateBlock(kHeaderBytes + bytes));
     if (block == nullptr) {
         return nullptr;
     }

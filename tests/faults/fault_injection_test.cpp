@@ -56,18 +56,26 @@ const std::map<CallKind, std::vector<int>> kErrorsOf = {
 };
 
 const std::map<int, std::string> kMessageTexts = {
-    {9, "permission to access file denied"}, {22, "input record too long"},
-    {29, "file not found"},                  {30, "open failure"},
-    {38, "error during write"},              {39, "error during read"},
-    {47, "write to READONLY file"},          {66, "output statement overflows record"},
+    {9, "permission to access file denied"},
+    {22, "input record too long"},
+    {29, "file not found"},
+    {30, "open failure"},
+    {38, "error during write"},
+    {39, "error during read"},
+    {47, "write to READONLY file"},
+    {66, "output statement overflows record"},
 };
 
 std::string kindName(CallKind kind) {
     static const std::map<CallKind, std::string> kNames = {
-        {CallKind::kindOfFile, "stat"}, {CallKind::open, "open"},
-        {CallKind::read, "read"},       {CallKind::write, "write"},
-        {CallKind::cut, "cut"},         {CallKind::close, "close"},
-        {CallKind::consoleWrite, "console write"}, {CallKind::errorWrite, "report write"},
+        {CallKind::kindOfFile, "stat"},
+        {CallKind::open, "open"},
+        {CallKind::read, "read"},
+        {CallKind::write, "write"},
+        {CallKind::cut, "cut"},
+        {CallKind::close, "close"},
+        {CallKind::consoleWrite, "console write"},
+        {CallKind::errorWrite, "report write"},
     };
     return kNames.at(kind);
 }
@@ -150,10 +158,10 @@ struct Expectation {
     bool asReference = false;  // the run does its whole job all the same
     bool reportLost = false;   // the failure report itself was refused
     int status = 0;
-    std::string err;           // the whole standard error, or its start with errIsPrefix
+    std::string err;  // the whole standard error, or its start with errIsPrefix
     bool errIsPrefix = false;
-    std::string partialFile;   // may end inside a record: the system took part of it
-    std::string oldTailFile;   // may keep its old bytes after the first record: the cut failed
+    std::string partialFile;  // may end inside a record: the system took part of it
+    std::string oldTailFile;  // may keep its old bytes after the first record: the cut failed
 };
 
 std::string reportLine(int number, int unit, std::string_view file) {
@@ -304,7 +312,8 @@ bool acceptableFile(const std::string& path, std::string_view bytes, const Refer
                     const Expectation& e) {
     const std::string* old = oldBytes(ref, path);
     const auto whole = ref.run.files.find(path);
-    if ((old != nullptr && bytes == *old) || (whole != ref.run.files.end() && bytes == whole->second)) {
+    if ((old != nullptr && bytes == *old) ||
+        (whole != ref.run.files.end() && bytes == whole->second)) {
         return true;
     }
     if (whole == ref.run.files.end() || !isOutput(path)) {
@@ -378,7 +387,8 @@ std::vector<Fault> callPlan(const std::vector<CallRecord>& calls) {
     for (std::int64_t n = 1; n <= std::min(count, kEveryCallUpTo); ++n) {
         chosen[static_cast<std::size_t>(n)] = true;
     }
-    const std::int64_t stride = std::max<std::int64_t>(1, (count - kEveryCallUpTo) / kStrideRuns + 1);
+    const std::int64_t stride =
+        std::max<std::int64_t>(1, (count - kEveryCallUpTo) / kStrideRuns + 1);
     for (std::int64_t n = kEveryCallUpTo + stride; n <= count; n += stride) {
         chosen[static_cast<std::size_t>(n)] = true;
     }
@@ -390,13 +400,16 @@ std::vector<Fault> callPlan(const std::vector<CallRecord>& calls) {
     }
     std::vector<bool> everyError(calls.size() + 1, false);
     for (const auto& [kind, ends] : firstAndLast) {
-        chosen[static_cast<std::size_t>(ends.first)] = everyError[static_cast<std::size_t>(ends.first)] = true;
-        chosen[static_cast<std::size_t>(ends.second)] = everyError[static_cast<std::size_t>(ends.second)] = true;
+        chosen[static_cast<std::size_t>(ends.first)] =
+            everyError[static_cast<std::size_t>(ends.first)] = true;
+        chosen[static_cast<std::size_t>(ends.second)] =
+            everyError[static_cast<std::size_t>(ends.second)] = true;
     }
     std::int64_t allRuns = 0;
     for (std::int64_t n = 1; n <= count; ++n) {
         if (chosen[static_cast<std::size_t>(n)]) {
-            allRuns += static_cast<std::int64_t>(kErrorsOf.at(calls[static_cast<std::size_t>(n - 1)].kind).size());
+            allRuns += static_cast<std::int64_t>(
+                kErrorsOf.at(calls[static_cast<std::size_t>(n - 1)].kind).size());
         }
     }
     // Where every error at every chosen call would go beyond the limit, the errors take turns
@@ -424,8 +437,8 @@ std::vector<Fault> callPlan(const std::vector<CallRecord>& calls) {
 std::string describe(const Fault& fault, const Reference& ref) {
     if (fault.target == Fault::Target::allocation) {
         const AllocationRecord& a = ref.run.allocations[static_cast<std::size_t>(fault.n - 1)];
-        return "allocation " + std::to_string(fault.n) + " (" + std::to_string(a.bytes) +
-               " bytes" + (a.nothrow ? ", nothrow" : "") + ")";
+        return "allocation " + std::to_string(fault.n) + " (" + std::to_string(a.bytes) + " bytes" +
+               (a.nothrow ? ", nothrow" : "") + ")";
     }
     const CallRecord& call = ref.run.calls[static_cast<std::size_t>(fault.n - 1)];
     return "call " + std::to_string(fault.n) + " (" + kindName(call.kind) + " " + call.path +
@@ -446,20 +459,22 @@ void injectCallFaults(const std::string& shape, const std::vector<FolderFile>& f
                       int expectedStatus) {
     const Reference ref = countReference(folder, expectedStatus);
     const std::vector<Fault> plan = callPlan(ref.run.calls);
-    int failed = 0;
-    for (const Fault& fault : plan) {
-        const CallRecord& call = ref.run.calls[static_cast<std::size_t>(fault.n - 1)];
-        const Expectation e = callExpectation(call, fault.error);
-        const std::string verdict = faultedRun(fault, [&](const RunResult& got) {
+    const std::vector<std::string> verdicts =
+        runCallFaults(plan, [&](const Fault& fault, const RunResult& got) {
+            const CallRecord& call = ref.run.calls[static_cast<std::size_t>(fault.n - 1)];
             const CallRecord* made = memory::failedCall();
             if (made == nullptr || made->kind != call.kind || made->path != call.path) {
                 return std::string("the failing call is not the one the count saw");
             }
-            return checkRun(got, ref, e, fault.n);
+            return checkRun(got, ref, callExpectation(call, fault.error), fault.n);
         });
+    int failed = 0;
+    for (std::size_t i = 0; i < verdicts.size(); ++i) {
         // Past a few, one fault's trouble is another's: the first ones tell enough.
-        if (!verdict.empty() && ++failed <= 20) {
-            ADD_FAILURE() << shape << ", " << describe(fault, ref) << ": " << verdict;
+        if (!verdicts[i].empty() && ++failed <= 20) {
+            ADD_FAILURE() << shape << ", "
+                          << (i < plan.size() ? describe(plan[i], ref) : "the faulted runs") << ": "
+                          << verdicts[i];
         }
     }
     EXPECT_EQ(failed, 0) << shape;
@@ -476,14 +491,15 @@ void injectAllocationFaults(const std::string& shape, const std::vector<FolderFi
         const Fault fault{Fault::Target::allocation, n, 0};
         const Expectation e =
             allocationExpectation(ref.run.allocations[static_cast<std::size_t>(n - 1)]);
-        const std::string verdict = faultedRun(
-            fault, [&](const RunResult& got) { return checkRun(got, ref, e, 0); });
+        const std::string verdict =
+            faultedRun(fault, [&](const RunResult& got) { return checkRun(got, ref, e, 0); });
         if (!verdict.empty() && ++failed <= 20) {
             ADD_FAILURE() << shape << ", " << describe(fault, ref) << ": " << verdict;
         }
     }
     EXPECT_EQ(failed, 0) << shape;
-    std::cout << shape << ": " << ref.run.allocations.size() << " allocations, as many faulted runs\n";
+    std::cout << shape << ": " << ref.run.allocations.size()
+              << " allocations, as many faulted runs\n";
 }
 
 TEST(CallFaultTest, ExampleFolder) {

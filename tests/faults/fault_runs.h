@@ -56,6 +56,16 @@ RunResult countingRun(std::string& failure);
 // all holds, otherwise what does not.
 using RunCheck = std::function<std::string(const RunResult& result)>;
 
+// Runs the batch once more and fails the calls of `plan` (Target::call, in ascending order of
+// n) one at a time: at each planned call the run forks, and the copy fails the call with the
+// planned error, runs to its end and is checked by `check`, while the run itself goes on
+// without a fault to the next planned call. So every faulted run is the run without a fault up
+// to its call, and costs only what comes after it. `check` is told which fault its copy met.
+// Returns one verdict per fault of the plan,
+// in its order: "" or what went wrong.
+using CallFaultCheck = std::function<std::string(const Fault& fault, const RunResult& result)>;
+std::vector<std::string> runCallFaults(const std::vector<Fault>& plan, const CallFaultCheck& check);
+
 // Runs the batch with `fault` and checks it. Returns "" or what went wrong, including a copy
 // that crashed, was killed by a sanitizer or did not end within its time.
 std::string faultedRun(const Fault& fault, const RunCheck& check);

@@ -51,6 +51,7 @@ struct State {
     std::int64_t failingCall = 0;
     int failingError = 0;
     std::optional<CallRecord> failed;
+    CallHook hook = nullptr;
 };
 
 // Platform calls under way; kept apart from the state, which reset() replaces inside one.
@@ -79,17 +80,20 @@ std::shared_ptr<Node> findNode(const std::string& path) {
 int countCall(CallKind kind, const std::string& path, bool wroteTo = false) {
     State& s = state();
     ++s.calls;
-    const bool fails = s.calls == s.failingCall;
-    if (s.recording || fails) {
+    int error = s.calls == s.failingCall ? s.failingError : 0;
+    if (s.recording || error != 0 || s.hook != nullptr) {
         CallRecord record{kind, path, findNode(path) != nullptr, wroteTo};
-        if (fails) {
+        if (s.hook != nullptr) {
+            error = s.hook(s.calls, record);
+        }
+        if (error != 0) {
             s.failed = record;
         }
         if (s.recording) {
             s.records.push_back(std::move(record));
         }
     }
-    return fails ? s.failingError : 0;
+    return error;
 }
 
 std::string parentOf(const std::string& path) {
@@ -283,6 +287,10 @@ void failCall(std::int64_t n, int error) {
     state().failingError = error;
 }
 
+void setCallHook(CallHook hook) {
+    state().hook = hook;
+}
+
 const CallRecord* failedCall() {
     return state().failed ? &*state().failed : nullptr;
 }
@@ -310,8 +318,8 @@ OpenResult openFile(const char* path, OpenMode mode) {
     }
     memory::State& s = memory::state();
     const FileHandle handle = s.nextHandle++;
-    s.handles[handle] = {node, absolute, 0, mode != OpenMode::writeOnly,
-                         mode != OpenMode::readOnly, false};
+    s.handles[handle] = {node, absolute, 0, mode != OpenMode::writeOnly, mode != OpenMode::readOnly,
+                         false};
     return {handle, 0};
 }
 

@@ -82,7 +82,12 @@ const std::vector<CallRecord>& recordedCalls();
 // does, before it fails.
 void failCall(std::int64_t n, int error);
 
-// The call that failed by failCall, once it has been made.
+// Called before every counted call is made, with the call's number (from 1 since reset()) and
+// what it concerns; returns the error code the call fails with, or 0. Replaces failCall's fault.
+using CallHook = int (*)(std::int64_t n, const CallRecord& call);
+void setCallHook(CallHook hook);
+
+// The call that failed by failCall or the hook, once it has been made.
 const CallRecord* failedCall();
 
 // True while one of the platform's own calls runs: what it allocates is the file system's,
