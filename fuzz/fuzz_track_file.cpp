@@ -108,7 +108,7 @@ void checkOutput(const std::string& path, const TrackSet& tracks,
     for (const Members& members : chains) {
         expectedBytes += kTitleGroupBytes + kPointRecordBytes * writtenPoints(tracks, members);
     }
-    const std::string output = readFile(path);
+    const std::string_view output = readFile(path);
     require(output.size() == expectedBytes, "the output file has the wrong size");
     std::string_view rest = output;
     for (const Members& members : chains) {

@@ -162,10 +162,13 @@ OpenFile* findHandle(FileHandle file) {
 
 void appendToFile(OpenFile& open, std::string_view bytes) {
     std::string& content = open.node->bytes;
-    if (content.size() < open.position) {
+    if (content.size() <= open.position) {
         content.resize(open.position, '\0');
+        content.append(bytes);
+    } else {
+        content.replace(open.position, std::min(bytes.size(), content.size() - open.position),
+                        bytes);
     }
-    content.replace(open.position, std::min(bytes.size(), content.size() - open.position), bytes);
     open.position += bytes.size();
     open.wroteTo = true;
 }
