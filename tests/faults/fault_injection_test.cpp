@@ -486,6 +486,8 @@ void injectCallFaults(const std::string& shape, const std::vector<FolderFile>& f
 void injectAllocationFaults(const std::string& shape, const std::vector<FolderFile>& folder,
                             int expectedStatus) {
     const Reference ref = countReference(folder, expectedStatus);
+    // Without them this program's operator new is not the one the run calls.
+    EXPECT_FALSE(ref.run.allocations.empty()) << shape << ": no allocation of the run counted";
     int failed = 0;
     for (std::int64_t n = 1; n <= static_cast<std::int64_t>(ref.run.allocations.size()); ++n) {
         const Fault fault{Fault::Target::allocation, n, 0};
