@@ -240,23 +240,22 @@ const std::string* fileBytes(std::string_view path) {
 
 std::string absolutePath(std::string_view path) {
     PlatformCall inside;
-    std::string full = path.starts_with('/') ? std::string() : std::string(kWorkingFolder);
-    full.append(path);
-    std::vector<std::string_view> parts;
-    std::string_view rest = full;
-    while (!rest.empty()) {
-        const std::size_t slash = rest.find('/');
-        const std::string_view part = rest.substr(0, slash);
-        rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
-        if (part == ".." && !parts.empty()) {
-            parts.pop_back();
-        } else if (!part.empty() && part != "." && part != "..") {
-            parts.push_back(part);
-        }
-    }
+    const std::string_view folder = path.starts_with('/') ? std::string_view() : kWorkingFolder;
+    // Built in place, part by part: a ".." step takes back the part before it. One string, as
+    // every call of the platform that names a file asks for it.
     std::string normal;
-    for (const std::string_view part : parts) {
-        normal.append("/").append(part);
+    normal.reserve(folder.size() + path.size() + 1);
+    for (std::string_view rest : {folder, path}) {
+        while (!rest.empty()) {
+            const std::size_t slash = rest.find('/');
+            const std::string_view part = rest.substr(0, slash);
+            rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+            if (part == "..") {
+                normal.resize(normal.empty() ? 0 : normal.find_last_of('/'));
+            } else if (!part.empty() && part != ".") {
+                normal.append("/").append(part);
+            }
+        }
     }
     return normal.empty() ? "/" : normal;
 }
