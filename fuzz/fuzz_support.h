@@ -1,6 +1,7 @@
-// What the fuzz targets share: runs of the record and track layers inside the fuzzing process.
-// The end of the run throws instead of ending the process, each input reaches the layers as a
-// real file in a scratch folder, and a broken property stops the fuzzer on the input.
+// What the fuzz targets share: runs of the record and track layers inside the fuzzing process,
+// over the in-memory platform. The end of the run throws instead of ending the process, each
+// input reaches the layers as a file of the in-memory platform (nothing touches the disk), and
+// a broken property stops the fuzzer on the input.
 #pragma once
 
 #include <cstddef>
@@ -13,19 +14,22 @@ namespace kestro::fuzzing {
 // Status returned by runUntilEnd when the run did not end.
 inline constexpr int kRunGoesOn = -1;
 
-// Makes a scratch folder and has every end of the run throw, so that many runs fit in one
-// process. Call once, from LLVMFuzzerInitialize. The working directory stays: libFuzzer reads
-// the corpus folders named relative to it.
+// Empties the in-memory platform and has every end of the run throw, so that many runs fit in
+// one process. Call once, from LLVMFuzzerInitialize.
 void prepareInProcessRuns();
 
-// The absolute name of the file `name` in the scratch folder.
+// Empties the in-memory platform's folders again, for an input that makes a folder of its own.
+void emptyFolders();
+
+// The absolute name of the file `name` in the in-memory platform's working folder.
 std::string scratchPath(std::string_view name);
 
-// Replaces the file at `path` with `bytes`.
+// Replaces the in-memory file at `path` with `bytes`.
 void writeFile(const std::string& path, std::string_view bytes);
 
-// The bytes of the file at `path`.
-std::string readFile(const std::string& path);
+// The bytes of the in-memory file at `path` (empty when there is none), valid until the file
+// is written again: an output of a few hundred kilobytes is looked at where it lies.
+std::string_view readFile(const std::string& path);
 
 // Runs `body` until it returns (kRunGoesOn) or ends the run (the run's exit status). Every
 // unit is closed afterwards and the next run may end again.

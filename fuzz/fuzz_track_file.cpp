@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,32 +30,56 @@ constexpr std::string_view kBase = "fuzz";
 constexpr std::size_t kTitleGroupBytes = 2 + 3 + kNameColumns + 2 + 2;
 constexpr std::size_t kPointRecordBytes = kRecordColumns + 2;
 
-using Members = std::vector<std::int32_t>;
+using Members = std::span<const std::int32_t>;
+
+// The members of every chain, one after the other, with where each chain ends. Kept for the
+// whole fuzzing run and only emptied for each input: an allocation per chain cost more than
+// joining it.
+struct RecordedChains {
+    std::vector<std::int32_t> members;
+    std::vector<std::size_t> ends;
+
+    std::size_t count() const { return ends.size(); }
+    Members chain(std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+        return Members(members).subspan(begin, ends[i] - begin);
+    }
+    void clear() {
+        members.clear();
+        ends.clear();
+    }
+    bool operator==(const RecordedChains&) const = default;
+};
 
 // Collects every chain; with a title, also writes it to the output unit as the run does.
 class ChainRecorder final : public ChainSink {
   public:
-    ChainRecorder(const TrackSet& tracks, const EntryTitle* title)
-        : tracks_(tracks), title_(title) {}
+    ChainRecorder(RecordedChains& chains, const TrackSet& tracks, const EntryTitle* title)
+        : chains_(chains), tracks_(tracks), title_(title) {
+        chains_.clear();
+    }
 
     void chainComplete(const Chain& chain) override {
-        chains.emplace_back(chain.members.begin(), chain.members.end());
+        chains_.members.insert(chains_.members.end(), chain.members.begin(), chain.members.end());
+        chains_.ends.push_back(chains_.members.size());
         if (title_ != nullptr) {
             writeChain(tracks_, chain, *title_);
         }
     }
 
-    std::vector<Members> chains;
-
   private:
+    RecordedChains& chains_;
     const TrackSet& tracks_;
     const EntryTitle* title_;
 };
 
-// The run's tables, sized once as in the tool.
+// The run's tables, sized once as in the tool, and the chains of the two joins.
 struct Tables {
     TrackSet tracks;
     ChainTables chains;
+    RecordedChains written;
+    RecordedChains scanned;
+    std::vector<int> seen;
 };
 
 Tables& tables() {
@@ -73,9 +98,10 @@ const PointRecord& exitPoint(const TrackSet& tracks, std::int32_t member) {
 }
 
 // Every track in exactly one chain, and consecutive members on equal point records.
-void checkChains(const TrackSet& tracks, const std::vector<Members>& chains) {
-    std::vector<int> seen(static_cast<std::size_t>(tracks.trackCount) + 1, 0);
-    for (const Members& members : chains) {
+void checkChains(const TrackSet& tracks, const RecordedChains& chains, std::vector<int>& seen) {
+    seen.assign(static_cast<std::size_t>(tracks.trackCount) + 1, 0);
+    for (std::size_t i = 0; i < chains.count(); ++i) {
+        const Members members = chains.chain(i);
         require(!members.empty() || tracks.trackCount == 0, "an empty chain beside tracks");
         for (std::size_t k = 0; k < members.size(); ++k) {
             const int t = std::abs(members[k]);
@@ -93,7 +119,7 @@ void checkChains(const TrackSet& tracks, const std::vector<Members>& chains) {
 }
 
 // Member 1 gives all its points, every later one all but the point it shares.
-std::size_t writtenPoints(const TrackSet& tracks, const Members& members) {
+std::size_t writtenPoints(const TrackSet& tracks, Members members) {
     std::size_t count = 0;
     for (std::size_t k = 0; k < members.size(); ++k) {
         const int points = tracks.pointCount[std::abs(members[k])];
@@ -102,19 +128,19 @@ std::size_t writtenPoints(const TrackSet& tracks, const Members& members) {
     return count;
 }
 
-void checkOutput(const std::string& path, const TrackSet& tracks,
-                 const std::vector<Members>& chains) {
+void checkOutput(const std::string& path, const TrackSet& tracks, const RecordedChains& chains) {
     std::size_t expectedBytes = 0;
-    for (const Members& members : chains) {
-        expectedBytes += kTitleGroupBytes + kPointRecordBytes * writtenPoints(tracks, members);
+    for (std::size_t i = 0; i < chains.count(); ++i) {
+        expectedBytes +=
+            kTitleGroupBytes + kPointRecordBytes * writtenPoints(tracks, chains.chain(i));
     }
-    const std::string output = readFile(path);
+    const std::string_view output = readFile(path);
     require(output.size() == expectedBytes, "the output file has the wrong size");
     std::string_view rest = output;
-    for (const Members& members : chains) {
+    for (std::size_t i = 0; i < chains.count(); ++i) {
         require(rest.starts_with("\r\nH  fuzz(00000)"), "a chain does not start with its title");
         rest.remove_prefix(kTitleGroupBytes);
-        for (std::size_t p = writtenPoints(tracks, members); p > 0; --p) {
+        for (std::size_t p = writtenPoints(tracks, chains.chain(i)); p > 0; --p) {
             require(rest.starts_with("T  N") && rest.substr(kRecordColumns, 2) == "\r\n",
                     "an output record is no point record");
             rest.remove_prefix(kPointRecordBytes);
@@ -147,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NameField title;
     moveText(title, kBase);
     const EntryTitle entryTitle{title, static_cast<int>(kBase.size()) + 1};
-    ChainRecorder written(tracks, &entryTitle);
+    ChainRecorder written(tables().written, tracks, &entryTitle);
     const int joined = runUntilEnd([&] {
         clearUsed(chains, tracks.trackCount);
         openUnit(kOutputUnit, outputPath);
@@ -156,11 +182,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     require(joined == kRunGoesOn, "joining and writing ended the run");
 
-    ChainRecorder scanned(tracks, nullptr);
+    ChainRecorder scanned(tables().scanned, tracks, nullptr);
     clearUsed(chains, tracks.trackCount);
     joinTracksByScan(tracks, chains, scanned);
-    require(written.chains == scanned.chains, "the index and the scan give other chains");
-    checkChains(tracks, written.chains);
-    checkOutput(outputPath, tracks, written.chains);
+    require(tables().written == tables().scanned, "the index and the scan give other chains");
+    checkChains(tracks, tables().written, tables().seen);
+    checkOutput(outputPath, tracks, tables().written);
     return 0;
 }

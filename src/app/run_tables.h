@@ -31,8 +31,9 @@ struct RunTables {
     ChainTables chains;
 };
 
-// Allocates the run's tables, once; they live until the process ends. Ends the run with
-// failure 41 when there is no memory for them.
+// The run's tables, allocated at the first call; they live until the process ends, and a
+// later call (a fuzz target that runs the batch again) hands back the same ones. Ends the run
+// with failure 41 when there is no memory for them.
 RunTables& allocateRunTables();
 
 }  // namespace kestro

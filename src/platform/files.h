@@ -47,7 +47,9 @@ int writeWhole(FileHandle file, std::string_view bytes, std::int64_t& written);
 // Cuts the file off after its first `length` bytes. Returns 0 or the system's error code.
 int cutFile(FileHandle file, std::int64_t length);
 
-void closeFile(FileHandle file);
+// Closes the file. Returns 0, or the system's error code: a file system may report a write it
+// had delayed only here.
+int closeFile(FileHandle file);
 
 enum class FileKind {
     missing,  // nothing of that name (yet)

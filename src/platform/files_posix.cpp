@@ -78,8 +78,9 @@ int cutFile(FileHandle file, std::int64_t length) {
     return ::ftruncate(static_cast<int>(file), static_cast<off_t>(length)) == 0 ? 0 : errno;
 }
 
-void closeFile(FileHandle file) {
-    ::close(static_cast<int>(file));
+int closeFile(FileHandle file) {
+    // The descriptor is gone whatever close answers: retrying after EINTR could close another.
+    return ::close(static_cast<int>(file)) == 0 ? 0 : errno;
 }
 
 FileKind kindOfFile(const char* path) {

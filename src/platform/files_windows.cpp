@@ -148,8 +148,8 @@ int cutFile(FileHandle file, std::int64_t length) {
     return 0;
 }
 
-void closeFile(FileHandle file) {
-    ::CloseHandle(handleOf(file));
+int closeFile(FileHandle file) {
+    return ::CloseHandle(handleOf(file)) ? 0 : static_cast<int>(::GetLastError());
 }
 
 FileKind kindOfFile(const char* path) {

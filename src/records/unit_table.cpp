@@ -76,7 +76,10 @@ std::string_view trimName(std::string_view name) {
 void appendName(Unit& unit, std::string_view text) {
     const std::size_t room = kFileNameCapacity - unit.fileNameLength;
     const std::size_t length = text.size() < room ? text.size() : room;
-    std::memcpy(unit.fileName + unit.fileNameLength, text.data(), length);
+    // An absolute name has an empty prefix, which may have no bytes behind it at all.
+    if (length > 0) {
+        std::memcpy(unit.fileName + unit.fileNameLength, text.data(), length);
+    }
     unit.fileNameLength += length;
 }
 
@@ -164,15 +167,18 @@ void cutAfterWrittenBytes(const Unit& unit, bool reportCutFailure) {
     }
 }
 
-void closeEntry(Unit& unit) {
+// Returns the system's answer to the close: 0, or its error code.
+int closeEntry(Unit& unit) {
+    int error = 0;
     if (unit.open) {
         if (!unit.openDeferred) {
-            platform::closeFile(unit.file);
+            error = platform::closeFile(unit.file);
         }
         unit.open = false;
         unit.openDeferred = false;
         unit.file = platform::kNoFile;
     }
+    return error;
 }
 
 // Opens a FIFO unit for the direction of its first use (readOnly or writeOnly). The open waits
@@ -304,8 +310,9 @@ void writeUnitBytes(int number, std::string_view bytes, RecordGuard& lock) {
 }
 
 void closeAllUnits() {
+    // The run ends anyway, with its own report or status; nothing is left to report to.
     for (Unit& unit : gUnits) {
-        closeEntry(unit);
+        static_cast<void>(closeEntry(unit));
     }
 }
 
@@ -337,7 +344,11 @@ void openUnit(int number, std::string_view name) {
     if (file == platform::kNoFile) {
         reportOpenRefusal(unit, error);
     }
-    unit.cutPending = kind == platform::FileKind::regular || kind == platform::FileKind::missing;
+    // A file whose kind the system could not tell is cut like a regular one: old bytes left
+    // behind the new records would pass for this run's. A file that refuses the cut ends the
+    // run with 38.
+    unit.cutPending = kind == platform::FileKind::regular || kind == platform::FileKind::missing ||
+                      kind == platform::FileKind::unknown;
     unit.file = file;
     unit.access = access;
     unit.open = true;
@@ -409,7 +420,14 @@ std::string_view fileNameOf(std::string_view field) {
 
 void closeUnit(int number) {
     std::lock_guard lock(detail::recordLock());
-    closeEntry(detail::unitEntry(number));
+    Unit& unit = detail::unitEntry(number);
+    const bool recordsWritten = unit.open && unit.written > 0;
+    // A file system may take records at the write and fail to keep them only at the close (a
+    // delayed write, a quota met on a network share); the run must not end as if they were
+    // kept. A file only read has nothing to lose.
+    if (const int error = closeEntry(unit); error != 0 && recordsWritten) {
+        reportFailure(kErrorDuringWrite, number, error);
+    }
 }
 
 std::string_view unitFileName(int number) {

@@ -65,7 +65,9 @@ OpenForecast forecastOpen(int unit, std::string_view name);
 // trailing blanks and NUL bytes.
 std::string_view fileNameOf(std::string_view field);
 
-// Closes `unit`; the file stays where it is. Closing a unit that is not open does nothing.
+// Closes `unit`; the file stays where it is. Closing a unit that is not open does nothing. When
+// the system refuses the close of a unit that records were written to, the run ends with
+// failure 38 (the records may be lost); a refused close of a unit only read is ignored.
 void closeUnit(int unit);
 
 // The absolute name `unit` was last opened with (empty for an empty name), the console's

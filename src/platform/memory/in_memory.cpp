@@ -1,0 +1,508 @@
+// The seam's files, standard streams and large memory, held in this process.
+
+#include "platform/memory/in_memory.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+
+#include "platform/file_facts.h"
+#include "platform/files.h"
+#include "platform/large_memory.h"
+#include "platform/standard_streams.h"
+
+namespace kestro::platform {
+namespace memory {
+namespace {
+
+// Longest name part and whole name a POSIX file system takes.
+constexpr std::size_t kNamePartLimit = 255;
+constexpr std::size_t kPathLimit = 4095;
+// Handles start above the standard streams' numbers, as descriptors do.
+constexpr FileHandle kFirstHandle = 3;
+
+struct Node {
+    bool folder = false;
+    bool readOnly = false;
+    std::string bytes;
+    std::uint64_t index = 0;
+};
+
+struct OpenFile {
+    std::shared_ptr<Node> node;
+    std::string path;
+    std::size_t position = 0;
+    bool readable = false;
+    bool writable = false;
+    bool wroteTo = false;
+};
+
+struct State {
+    std::map<std::string, std::shared_ptr<Node>> nodes;
+    std::map<FileHandle, OpenFile> handles;
+    FileHandle nextHandle = kFirstHandle;
+    std::uint64_t nextIndex = 1;
+    std::string standardOutput;
+    std::string standardError;
+    std::int64_t calls = 0;
+    bool recording = false;
+    std::vector<CallRecord> records;
+    std::int64_t failingCall = 0;
+    int failingError = 0;
+    std::optional<CallRecord> failed;
+    CallHook hook = nullptr;
+};
+
+// Platform calls under way; kept apart from the state, which reset() replaces inside one.
+int gDepth = 0;
+
+State& state() {
+    static State* const instance = new State;
+    return *instance;
+}
+
+// Marks the platform's own work, so that its allocations are not counted as the run's.
+class PlatformCall {
+  public:
+    PlatformCall() { ++gDepth; }
+    ~PlatformCall() { --gDepth; }
+    PlatformCall(const PlatformCall&) = delete;
+    PlatformCall& operator=(const PlatformCall&) = delete;
+};
+
+std::shared_ptr<Node> findNode(const std::string& path) {
+    const auto found = state().nodes.find(path);
+    return found == state().nodes.end() ? nullptr : found->second;
+}
+
+// Counts the call; returns the armed error when it is the one to fail, otherwise 0.
+int countCall(CallKind kind, const std::string& path, bool wroteTo = false) {
+    State& s = state();
+    ++s.calls;
+    int error = s.calls == s.failingCall ? s.failingError : 0;
+    if (s.recording || error != 0 || s.hook != nullptr) {
+        CallRecord record{kind, path, findNode(path) != nullptr, wroteTo};
+        if (s.hook != nullptr) {
+            error = s.hook(s.calls, record);
+        }
+        if (error != 0) {
+            s.failed = record;
+        }
+        if (s.recording) {
+            s.records.push_back(std::move(record));
+        }
+    }
+    return error;
+}
+
+std::string parentOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string_view lastPart(std::string_view path) {
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+// 0 when the folder of `path` exists, or why it does not.
+int folderError(const std::string& path) {
+    for (std::string folder = parentOf(path);; folder = parentOf(folder)) {
+        const std::shared_ptr<Node> node = findNode(folder);
+        if (node != nullptr) {
+            if (!node->folder) {
+                return ENOTDIR;
+            }
+            if (folder == parentOf(path)) {
+                return 0;
+            }
+        }
+        if (folder == "/") {
+            return ENOENT;
+        }
+    }
+}
+
+int nameError(std::string_view name, const std::string& path) {
+    if (name.empty()) {
+        return ENOENT;
+    }
+    return path.size() > kPathLimit || lastPart(path).size() > kNamePartLimit ? ENAMETOOLONG : 0;
+}
+
+std::shared_ptr<Node> createFile(const std::string& path) {
+    auto node = std::make_shared<Node>();
+    node->index = state().nextIndex++;
+    state().nodes[path] = node;
+    return node;
+}
+
+// What open(2) answers for `path` in `mode`: the file, or the error.
+std::shared_ptr<Node> openNode(const std::string& path, OpenMode mode, int& error) {
+    std::shared_ptr<Node> node = findNode(path);
+    if (node == nullptr) {
+        error = folderError(path);
+        if (error == 0 && mode != OpenMode::readWriteCreate) {
+            error = ENOENT;
+        }
+        return error == 0 ? createFile(path) : nullptr;
+    }
+    if (node->folder) {
+        error = EISDIR;
+    } else if (node->readOnly && mode != OpenMode::readOnly) {
+        error = EACCES;
+    }
+    return error == 0 ? node : nullptr;
+}
+
+OpenFile* findHandle(FileHandle file) {
+    const auto found = state().handles.find(file);
+    return found == state().handles.end() ? nullptr : &found->second;
+}
+
+void appendToFile(OpenFile& open, std::string_view bytes) {
+    std::string& content = open.node->bytes;
+    if (content.size() <= open.position) {
+        content.resize(open.position, '\0');
+        content.append(bytes);
+    } else {
+        content.replace(open.position, std::min(bytes.size(), content.size() - open.position),
+                        bytes);
+    }
+    open.position += bytes.size();
+    open.wroteTo = true;
+}
+
+}  // namespace
+
+void reset() {
+    PlatformCall inside;
+    State& s = state();
+    s = State{};
+    makeFolder(kWorkingFolder);
+}
+
+void makeFolder(std::string_view path) {
+    PlatformCall inside;
+    std::string folder = absolutePath(path);
+    while (true) {
+        auto& node = state().nodes[folder];
+        if (node == nullptr) {
+            node = std::make_shared<Node>();
+            node->folder = true;
+            node->index = state().nextIndex++;
+        }
+        if (folder == "/") {
+            return;
+        }
+        folder = parentOf(folder);
+    }
+}
+
+void putFile(std::string_view path, std::string_view bytes, bool readOnly) {
+    PlatformCall inside;
+    const std::string absolute = absolutePath(path);
+    std::shared_ptr<Node> node = findNode(absolute);
+    if (node == nullptr) {
+        node = createFile(absolute);
+    }
+    node->bytes.assign(bytes);
+    node->readOnly = readOnly;
+}
+
+std::map<std::string, std::string> files() {
+    PlatformCall inside;
+    std::map<std::string, std::string> all;
+    for (const auto& [path, node] : state().nodes) {
+        if (!node->folder) {
+            all.emplace(path, node->bytes);
+        }
+    }
+    return all;
+}
+
+std::vector<std::string> fileNames() {
+    PlatformCall inside;
+    std::vector<std::string> names;
+    for (const auto& [path, node] : state().nodes) {
+        if (!node->folder) {
+            names.push_back(path);
+        }
+    }
+    return names;
+}
+
+const std::string* fileBytes(std::string_view path) {
+    PlatformCall inside;
+    const std::shared_ptr<Node> node = findNode(absolutePath(path));
+    return node == nullptr || node->folder ? nullptr : &node->bytes;
+}
+
+std::string absolutePath(std::string_view path) {
+    PlatformCall inside;
+    const std::string_view folder = path.starts_with('/') ? std::string_view() : kWorkingFolder;
+    // Built in place, part by part: a ".." step takes back the part before it. One string, as
+    // every call of the platform that names a file asks for it.
+    std::string normal;
+    normal.reserve(folder.size() + path.size() + 1);
+    for (std::string_view rest : {folder, path}) {
+        while (!rest.empty()) {
+            const std::size_t slash = rest.find('/');
+            const std::string_view part = rest.substr(0, slash);
+            rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+            if (part == "..") {
+                normal.resize(normal.empty() ? 0 : normal.find_last_of('/'));
+            } else if (!part.empty() && part != ".") {
+                normal.append("/").append(part);
+            }
+        }
+    }
+    return normal.empty() ? "/" : normal;
+}
+
+const std::string& standardOutput() {
+    return state().standardOutput;
+}
+
+const std::string& standardError() {
+    return state().standardError;
+}
+
+int openHandleCount() {
+    return static_cast<int>(state().handles.size());
+}
+
+std::int64_t callCount() {
+    return state().calls;
+}
+
+void recordCalls() {
+    state().recording = true;
+}
+
+const std::vector<CallRecord>& recordedCalls() {
+    return state().records;
+}
+
+void failCall(std::int64_t n, int error) {
+    state().failingCall = n;
+    state().failingError = error;
+}
+
+void setCallHook(CallHook hook) {
+    state().hook = hook;
+}
+
+const CallRecord* failedCall() {
+    return state().failed ? &*state().failed : nullptr;
+}
+
+bool insidePlatformCall() {
+    return gDepth > 0;
+}
+
+}  // namespace memory
+
+using memory::CallKind;
+using memory::PlatformCall;
+
+OpenResult openFile(const char* path, OpenMode mode) {
+    PlatformCall inside;
+    const std::string absolute = memory::absolutePath(path);
+    if (const int injected = memory::countCall(CallKind::open, absolute); injected != 0) {
+        return {kNoFile, injected};
+    }
+    int error = memory::nameError(path, absolute);
+    const std::shared_ptr<memory::Node> node =
+        error == 0 ? memory::openNode(absolute, mode, error) : nullptr;
+    if (node == nullptr) {
+        return {kNoFile, error};
+    }
+    memory::State& s = memory::state();
+    const FileHandle handle = s.nextHandle++;
+    s.handles[handle] = {node, absolute, 0, mode != OpenMode::writeOnly, mode != OpenMode::readOnly,
+                         false};
+    return {handle, 0};
+}
+
+std::int64_t readFile(FileHandle file, char* destination, std::size_t capacity, int& error) {
+    PlatformCall inside;
+    memory::OpenFile* open = memory::findHandle(file);
+    error = memory::countCall(CallKind::read, open != nullptr ? open->path : "");
+    if (error == 0 && (open == nullptr || !open->readable)) {
+        error = EBADF;
+    }
+    if (error != 0) {
+        return -1;
+    }
+    const std::string& bytes = open->node->bytes;
+    const std::size_t count =
+        open->position >= bytes.size() ? 0 : std::min(capacity, bytes.size() - open->position);
+    if (count > 0) {
+        std::memcpy(destination, bytes.data() + open->position, count);
+    }
+    open->position += count;
+    return static_cast<std::int64_t>(count);
+}
+
+int writeWhole(FileHandle file, std::string_view bytes, std::int64_t& written) {
+    PlatformCall inside;
+    memory::OpenFile* open = memory::findHandle(file);
+    const int injected = memory::countCall(CallKind::write, open != nullptr ? open->path : "");
+    if (open == nullptr || !open->writable) {
+        return EBADF;
+    }
+    if (injected == ENOSPC) {
+        // A filling disk takes what still fits of the record, then refuses the rest.
+        bytes = bytes.substr(0, bytes.size() / 2);
+    } else if (injected != 0) {
+        return injected;
+    }
+    memory::appendToFile(*open, bytes);
+    written += static_cast<std::int64_t>(bytes.size());
+    return injected;
+}
+
+int cutFile(FileHandle file, std::int64_t length) {
+    PlatformCall inside;
+    memory::OpenFile* open = memory::findHandle(file);
+    if (const int injected = memory::countCall(CallKind::cut, open != nullptr ? open->path : "");
+        injected != 0) {
+        return injected;
+    }
+    if (open == nullptr || !open->writable) {
+        return EBADF;
+    }
+    open->node->bytes.resize(static_cast<std::size_t>(length), '\0');
+    return 0;
+}
+
+int closeFile(FileHandle file) {
+    PlatformCall inside;
+    memory::OpenFile* open = memory::findHandle(file);
+    if (open == nullptr) {
+        return EBADF;
+    }
+    const int injected = memory::countCall(CallKind::close, open->path, open->wroteTo);
+    // Like close(2): the handle is gone whatever the answer.
+    memory::state().handles.erase(file);
+    return injected;
+}
+
+FileKind kindOfFile(const char* path) {
+    PlatformCall inside;
+    const std::string absolute = memory::absolutePath(path);
+    if (memory::countCall(CallKind::kindOfFile, absolute) != 0) {
+        return FileKind::unknown;
+    }
+    const std::shared_ptr<memory::Node> node = memory::findNode(absolute);
+    if (node == nullptr) {
+        return memory::folderError(absolute) == ENOTDIR ? FileKind::unknown : FileKind::missing;
+    }
+    return node->folder ? FileKind::directory : FileKind::regular;
+}
+
+OpenResult openForReading(const char* path) {
+    return openFile(path, OpenMode::readOnly);
+}
+
+int refusalFor(OpenObstacle obstacle) {
+    switch (obstacle) {
+        case OpenObstacle::emptyName:
+            return ENOENT;
+        case OpenObstacle::directory:
+            return EISDIR;
+        case OpenObstacle::socket:
+            return ENXIO;
+        case OpenObstacle::accessDenied:
+            break;
+    }
+    return EACCES;
+}
+
+int creationError(const char* path) {
+    PlatformCall inside;
+    return memory::folderError(memory::absolutePath(path));
+}
+
+bool mayWrite(const char* path) {
+    PlatformCall inside;
+    const std::shared_ptr<memory::Node> node = memory::findNode(memory::absolutePath(path));
+    return node != nullptr && !node->readOnly;
+}
+
+bool mayRead(const char* path) {
+    PlatformCall inside;
+    return memory::findNode(memory::absolutePath(path)) != nullptr;
+}
+
+FileFacts fileFactsOf(const char* path) {
+    FileFacts facts{kindOfFile(path), 0, FileKey{}};
+    PlatformCall inside;
+    const std::string absolute = memory::absolutePath(path);
+    if (const std::shared_ptr<memory::Node> node = memory::findNode(absolute)) {
+        facts.key = {FileKey::Kind::file, 1, node->index, 0, 0};
+        return facts;
+    }
+    const std::string_view name(path);
+    const std::size_t leafStart = name.find_last_of('/') + 1;
+    const std::shared_ptr<memory::Node> folder = memory::findNode(memory::parentOf(absolute));
+    if (facts.kind == FileKind::missing && folder != nullptr && leafStart < name.size()) {
+        facts.key = {FileKey::Kind::nameInFolder, 1, folder->index,
+                     static_cast<std::uint16_t>(leafStart),
+                     static_cast<std::uint16_t>(name.size() - leafStart)};
+    }
+    return facts;
+}
+
+int compareNamesInFolder(std::string_view a, std::string_view b) {
+    const int order = a.compare(b);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+std::string_view workingFolder() {
+    return memory::kWorkingFolder;
+}
+
+std::string_view absoluteNamePrefix(std::string_view name) {
+    return !name.empty() && name.front() == '/' ? std::string_view() : workingFolder();
+}
+
+bool namesReservedDevice(std::string_view) {
+    return false;
+}
+
+int nameTooLongError() {
+    return ENAMETOOLONG;
+}
+
+void guardStandardStreams() {}
+
+int writeStandardOutput(std::string_view bytes) {
+    PlatformCall inside;
+    if (const int injected = memory::countCall(CallKind::consoleWrite, ""); injected != 0) {
+        return injected;
+    }
+    memory::state().standardOutput.append(bytes);
+    return 0;
+}
+
+void writeStandardError(std::string_view bytes) {
+    PlatformCall inside;
+    if (memory::countCall(CallKind::errorWrite, "") == 0) {
+        memory::state().standardError.append(bytes);
+    }
+}
+
+// Taken from the heap like any other allocation of the run, so that a count of the run's
+// allocations includes it and can make it fail.
+void* allocateLargeBlock(std::size_t bytes) {
+    return ::operator new(bytes, std::nothrow);
+}
+
+void releaseLargeBlock(void* block) {
+    ::operator delete(block);
+}
+
+}  // namespace kestro::platform

@@ -1,0 +1,97 @@
+// The platform seam held in memory, for the fault-injection tests and the fuzz targets only:
+// never linked into the tool. It implements files.h, standard_streams.h and large_memory.h
+// over a file system of folders and files in this process, with the working folder
+// kWorkingFolder; the system's error codes and their texts stay the real platform's.
+//
+// Every call the real platform would make into the system is counted, and one of them can be
+// made to fail with a chosen error code: the n-th call of a run fails, whatever its kind.
+//
+// Single-threaded: runs on the in-memory platform never start the console interrupt thread.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestro::platform::memory {
+
+// The working folder, with its separator; relative names are taken against it.
+inline constexpr std::string_view kWorkingFolder = "/in-memory/";
+
+// The calls the real platform makes into the system, one kind per call of the seam.
+enum class CallKind {
+    kindOfFile,    // stat
+    open,          // open
+    read,          // read
+    write,         // write of one record to a file
+    cut,           // ftruncate
+    close,         // close
+    consoleWrite,  // write of one record to the standard output
+    errorWrite,    // write of a failure report to the standard error
+};
+
+// What a call concerned.
+struct CallRecord {
+    CallKind kind = CallKind::open;
+    std::string path;      // the file's absolute name; empty for the standard streams
+    bool existed = false;  // the file existed when the call was made
+    bool wroteTo = false;  // close only: something was written through the handle
+};
+
+// Forgets every folder, file, handle, stream text, call and armed fault. Afterwards only the
+// root and the working folder exist.
+void reset();
+
+// Creates the folder `path` and the folders above it.
+void makeFolder(std::string_view path);
+
+// Creates or replaces the file `path` (relative to the working folder or absolute). A read-only
+// file refuses opens for writing. REQUIRES: its folder exists.
+void putFile(std::string_view path, std::string_view bytes, bool readOnly = false);
+
+// Every file below the root, by absolute name.
+std::map<std::string, std::string> files();
+
+// The absolute names of every file below the root.
+std::vector<std::string> fileNames();
+
+// The bytes of the file `path`, or nullptr when there is none.
+const std::string* fileBytes(std::string_view path);
+
+// The absolute, normalised form of `path`: "." and ".." steps and repeated separators go.
+std::string absolutePath(std::string_view path);
+
+// What the run wrote to its standard output and standard error.
+const std::string& standardOutput();
+const std::string& standardError();
+
+// Handles opened and not yet closed.
+int openHandleCount();
+
+// Calls counted since reset(), whatever their outcome.
+std::int64_t callCount();
+
+// Keeps a CallRecord of every call from now on (the counting run).
+void recordCalls();
+const std::vector<CallRecord>& recordedCalls();
+
+// Makes call number `n` (counted from 1 since reset()) fail with `error`. A failing write to a
+// file that reports the disk full takes the first half of its bytes, as a disk that fills
+// does, before it fails.
+void failCall(std::int64_t n, int error);
+
+// Called before every counted call is made, with the call's number (from 1 since reset()) and
+// what it concerns; returns the error code the call fails with, or 0. Replaces failCall's fault.
+using CallHook = int (*)(std::int64_t n, const CallRecord& call);
+void setCallHook(CallHook hook);
+
+// The call that failed by failCall or the hook, once it has been made.
+const CallRecord* failedCall();
+
+// True while one of the platform's own calls runs: what it allocates is the file system's,
+// not the run's, and a count of the run's allocations leaves it out.
+bool insidePlatformCall();
+
+}  // namespace kestro::platform::memory
