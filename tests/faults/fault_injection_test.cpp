@@ -380,55 +380,66 @@ std::string checkRun(const RunResult& got, const Reference& ref, const Expectati
 
 // --- the plans
 
-// The calls that fail, each with the errors it fails with.
-std::vector<Fault> callPlan(const std::vector<CallRecord>& calls) {
+// Which calls fail: every call up to kEveryCallUpTo, then calls on a stride, and the first and
+// the last call of each kind, which also meet every error of their kind. Indexed by call
+// number, from 1.
+struct ChosenCalls {
+    std::vector<bool> chosen;
+    std::vector<bool> everyError;
+};
+
+ChosenCalls chooseCalls(const std::vector<CallRecord>& calls) {
     const auto count = static_cast<std::int64_t>(calls.size());
-    std::vector<bool> chosen(calls.size() + 1, false);
-    for (std::int64_t n = 1; n <= std::min(count, kEveryCallUpTo); ++n) {
-        chosen[static_cast<std::size_t>(n)] = true;
-    }
+    ChosenCalls choice{std::vector<bool>(calls.size() + 1), std::vector<bool>(calls.size() + 1)};
     const std::int64_t stride =
         std::max<std::int64_t>(1, (count - kEveryCallUpTo) / kStrideRuns + 1);
-    for (std::int64_t n = kEveryCallUpTo + stride; n <= count; n += stride) {
-        chosen[static_cast<std::size_t>(n)] = true;
-    }
-    std::map<CallKind, std::pair<std::int64_t, std::int64_t>> firstAndLast;
     for (std::int64_t n = 1; n <= count; ++n) {
-        const CallKind kind = calls[static_cast<std::size_t>(n - 1)].kind;
-        auto [it, added] = firstAndLast.try_emplace(kind, n, n);
-        it->second.second = n;
+        choice.chosen[static_cast<std::size_t>(n)] =
+            n <= kEveryCallUpTo || (n - kEveryCallUpTo) % stride == 0;
     }
-    std::vector<bool> everyError(calls.size() + 1, false);
+    std::map<CallKind, std::pair<std::size_t, std::size_t>> firstAndLast;
+    for (std::size_t n = 1; n <= calls.size(); ++n) {
+        auto [ends, added] = firstAndLast.try_emplace(calls[n - 1].kind, n, n);
+        ends->second.second = n;
+    }
     for (const auto& [kind, ends] : firstAndLast) {
-        chosen[static_cast<std::size_t>(ends.first)] =
-            everyError[static_cast<std::size_t>(ends.first)] = true;
-        chosen[static_cast<std::size_t>(ends.second)] =
-            everyError[static_cast<std::size_t>(ends.second)] = true;
-    }
-    std::int64_t allRuns = 0;
-    for (std::int64_t n = 1; n <= count; ++n) {
-        if (chosen[static_cast<std::size_t>(n)]) {
-            allRuns += static_cast<std::int64_t>(
-                kErrorsOf.at(calls[static_cast<std::size_t>(n - 1)].kind).size());
+        for (const std::size_t n : {ends.first, ends.second}) {
+            choice.chosen[n] = choice.everyError[n] = true;
         }
     }
-    // Where every error at every chosen call would go beyond the limit, the errors take turns
-    // over the calls of a kind, and only the first and last call of a kind meet them all.
+    return choice;
+}
+
+std::int64_t runsWithEveryError(const std::vector<CallRecord>& calls, const ChosenCalls& choice) {
+    std::int64_t runs = 0;
+    for (std::size_t n = 1; n <= calls.size(); ++n) {
+        runs += choice.chosen[n] ? static_cast<std::int64_t>(kErrorsOf.at(calls[n - 1].kind).size())
+                                 : 0;
+    }
+    return runs;
+}
+
+// The calls that fail, each with the errors it fails with. Where every error at every chosen
+// call would go beyond the limit, the errors take turns over the calls of a kind, and only the
+// first and last call of a kind meet them all.
+std::vector<Fault> callPlan(const std::vector<CallRecord>& calls) {
+    const ChosenCalls choice = chooseCalls(calls);
+    const bool everyErrorEverywhere = runsWithEveryError(calls, choice) < kRunLimit;
     std::map<CallKind, std::size_t> turn;
     std::vector<Fault> plan;
-    for (std::int64_t n = 1; n <= count; ++n) {
-        const CallKind kind = calls[static_cast<std::size_t>(n - 1)].kind;
-        const std::vector<int>& errors = kErrorsOf.at(kind);
-        const std::size_t ordinal = turn[kind]++;
-        if (!chosen[static_cast<std::size_t>(n)]) {
+    for (std::size_t n = 1; n <= calls.size(); ++n) {
+        const std::vector<int>& errors = kErrorsOf.at(calls[n - 1].kind);
+        const std::size_t ordinal = turn[calls[n - 1].kind]++;
+        if (!choice.chosen[n]) {
             continue;
         }
-        if (allRuns < kRunLimit || everyError[static_cast<std::size_t>(n)]) {
+        const auto call = static_cast<std::int64_t>(n);
+        if (everyErrorEverywhere || choice.everyError[n]) {
             for (const int error : errors) {
-                plan.push_back({Fault::Target::call, n, error});
+                plan.push_back({Fault::Target::call, call, error});
             }
         } else {
-            plan.push_back({Fault::Target::call, n, errors[ordinal % errors.size()]});
+            plan.push_back({Fault::Target::call, call, errors[ordinal % errors.size()]});
         }
     }
     return plan;
@@ -479,8 +490,17 @@ void injectCallFaults(const std::string& shape, const std::vector<FolderFile>& f
     }
     EXPECT_EQ(failed, 0) << shape;
     EXPECT_LT(static_cast<std::int64_t>(plan.size()), kRunLimit) << shape;
+    std::map<CallKind, int> runsOfKind;
+    for (const Fault& fault : plan) {
+        ++runsOfKind[ref.run.calls[static_cast<std::size_t>(fault.n - 1)].kind];
+    }
     std::cout << shape << ": " << ref.run.calls.size() << " calls, " << plan.size()
-              << " faulted runs\n";
+              << " faulted runs (";
+    for (const auto& [kind, runs] : runsOfKind) {
+        std::cout << (kind == runsOfKind.begin()->first ? "" : ", ") << kindName(kind) << " "
+                  << runs;
+    }
+    std::cout << ")\n";
 }
 
 void injectAllocationFaults(const std::string& shape, const std::vector<FolderFile>& folder,

@@ -2,6 +2,7 @@
 
 #include "platform/memory/in_memory.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
