@@ -176,8 +176,10 @@ TEST(BatchRunTest, FailuresReportExactlyAndKeepEarlierOutputs) {
          "ok.trk\n/proc/self/mem\n",
          {},
          padded("/proc/self/mem", 40),
+         // Under Wine too: the name is rooted at "/", so it gets the working folder's drive.
          "kestro: Input/output error\r\n"
-         "kestro: severe (39): error during read, unit 20, file /proc/self/mem\r\r\n",
+         "kestro: severe (39): error during read, unit 20, file " +
+             std::string(kToolUnderWine ? "Z:" : "") + "/proc/self/mem\r\r\n",
          39},
         {"NUL byte inside the name",
          std::string("ok.trk\na\0b.trk\n", 15),

@@ -117,7 +117,6 @@ TEST(FaultTest, TitleWithoutRoomForItsNumberTextLeavesANewOutputFileEmpty) {
 }
 
 TEST(FaultTest, TrackFileTheSystemCannotReadFails39) {
-    KESTRO_LINUX_ONLY("the read error comes from Linux's /proc/self/mem");
     // The tool's own memory file opens for reading and writing, and its first byte, at address
     // 0, gives an input/output error.
     const std::string list = "ok.trk\n/proc/self/mem\nnever.trk\n";
@@ -125,8 +124,11 @@ TEST(FaultTest, TrackFileTheSystemCannotReadFails39) {
               {{"trklist.txt", list}, {"ok.trk", kOneTrack}},
               entryLines("ok.trk", 1, 2, "ok_conn.trk") + std::string(kProgressLine) +
                   padded("/proc/self/mem", 40),
+              // Under Wine too (Wine reads the Linux file); the name rooted at "/" gets the
+              // working folder's drive there.
               "kestro: Input/output error\r\n"
-              "kestro: severe (39): error during read, unit 20, file /proc/self/mem\r\r\n",
+              "kestro: severe (39): error during read, unit 20, file " +
+                  std::string(kToolUnderWine ? "Z:" : "") + "/proc/self/mem\r\r\n",
               39,
               {{"trklist.txt", list}, {"ok.trk", kOneTrack}, {"ok_conn.trk", okOutput("ok")}}});
 }

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace kestro::testing {
 namespace fs = std::filesystem;
@@ -275,6 +277,18 @@ bool ToolProcess::waitForOutput(std::string_view text, int seconds) {
         }
     }
     return true;
+}
+
+bool ToolProcess::waitUntilOutputIsStuck() const {
+    constexpr int kNearlyFull = 64 * 1024 - 256;
+    for (int tries = 0; tries < 2000; ++tries) {
+        int held = 0;
+        if (::ioctl(outFd_, FIONREAD, &held) == 0 && held >= kNearlyFull) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 void ToolProcess::sendSignal(int signal) const {

@@ -63,6 +63,9 @@ class ToolProcess {
     // Reads standard output until it contains `text`; false when the output ends first or
     // `seconds` pass.
     bool waitForOutput(std::string_view text, int seconds = 20);
+    // Waits, without reading, until the standard output pipe holds so much that the tool's
+    // next console record cannot go in; false when that takes more than 20 seconds.
+    bool waitUntilOutputIsStuck() const;
     void sendSignal(int signal) const;
     // The address space the running process holds, in bytes.
     unsigned long long addressSpace() const;
