@@ -206,6 +206,29 @@ TEST(ConsoleEventTest, EachEventEndsTheProcessWithMessage200AndItsStatus) {
     }
 }
 
+// In a child process with a console of its own: Ctrl-C through the system, after the process
+// was set to ignore it when `ignored` (as a process group of its own, or a parent that ignores
+// it, hands it over). Exits 7 when nothing ended it within two seconds.
+[[noreturn]] void controlCThroughTheConsole(bool ignored) {
+    ::FreeConsole();
+    ::AllocConsole();
+    if (ignored) {
+        ::SetConsoleCtrlHandler(nullptr, TRUE);
+    }
+    installConsoleInterruptHandler();
+    ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    ::Sleep(2000);
+    ::ExitProcess(7);
+}
+
+TEST(ConsoleEventTest, ControlCIgnoredAtTheStartStaysIgnored) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(controlCThroughTheConsole(false), ::testing::ExitedWithCode(130), "")
+        << "Ctrl-C taken";
+    EXPECT_EXIT(controlCThroughTheConsole(true), ::testing::ExitedWithCode(7), "")
+        << "Ctrl-C ignored";
+}
+
 TEST(ConsoleEventTest, LogOffAndShutDownAreLeftToTheSystem) {
     installConsoleInterruptHandler();
     EXPECT_EQ(platform::detail::consoleControlRoutine(CTRL_LOGOFF_EVENT), FALSE);
