@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -54,12 +55,27 @@ std::map<std::string, std::string> filesBelow(const fs::path& root) {
     return files;
 }
 
+// The cases whose names Windows takes differently from Linux: a name ending in a dot, which
+// Windows trims, and a name rooted at "/", which Windows roots on the working folder's drive.
+// Their expected files and reports are Linux's.
+constexpr std::string_view kLinuxOnlyCases[] = {"003", "018", "020", "027", "035"};
+
+bool isLinuxOnly(const std::string& name) {
+    return std::any_of(std::begin(kLinuxOnlyCases), std::end(kLinuxOnlyCases),
+                       [&](std::string_view number) { return name.starts_with(number); });
+}
+
 class AcceptanceTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(AcceptanceTest, MatchesExpectedRunByteForByte) {
     if (GetParam() == kNoCases) {
         GTEST_SKIP() << "no shared acceptance runs were found at " << KESTRO_ACCEPTANCE_DIR
                      << " when the build was configured";
+    }
+    if (kToolUnderWine && isLinuxOnly(GetParam())) {
+        GTEST_SKIP() << "the name of this case is one Windows takes differently (a trailing dot "
+                        "is trimmed, a name rooted at / gets the drive): its expected results "
+                        "are Linux's";
     }
     const fs::path folder = fs::path(KESTRO_ACCEPTANCE_DIR) / GetParam();
     if (!fs::exists(folder)) {
@@ -74,9 +90,12 @@ TEST_P(AcceptanceTest, MatchesExpectedRunByteForByte) {
     const ToolResult run = runTool(dir.path());
 
     const fs::path expected = folder / "expected";
-    const std::string expectedErr = replaceAll(readFile(expected / "stderr"), "@CWD@", dir.str());
+    // "@CWD@/" is the folder and the separator after it, as the tool names them (no stderr
+    // holds an @ of its own).
+    const std::string expectedErr =
+        withDirectory(replaceAll(readFile(expected / "stderr"), "@CWD@", "@"), dir.str());
     EXPECT_EQ(visible(run.out), visible(readFile(expected / "stdout")));
-    EXPECT_EQ(visible(run.err), visible(expectedErr));
+    EXPECT_TRUE(sameReport(run.err, expectedErr));
     EXPECT_EQ(run.status, std::stoi(readFile(expected / "status")));
     const auto expectedFiles = filesBelow(expected / "files");
     const auto actualFiles = dir.files();

@@ -70,9 +70,9 @@ TEST(BatchRunTest, NameOfBlanksAndNulBytesIsEmptyAndNotFound) {
     TempDir dir;
     dir.write("trklist.txt", std::string("  \0 \0\n", 6));
     const ToolResult run = runTool(dir.path());
-    EXPECT_EQ(visible(run.err),
-              visible("kestro: No such file or directory\r\n"
-                      "kestro: severe (29): file not found, unit 20, file \r\r\n"));
+    EXPECT_TRUE(sameReport(run.err,
+                           "kestro: No such file or directory\r\n"
+                           "kestro: severe (29): file not found, unit 20, file \r\r\n"));
     EXPECT_EQ(run.status, 29);
 }
 
@@ -176,8 +176,10 @@ TEST(BatchRunTest, FailuresReportExactlyAndKeepEarlierOutputs) {
          "ok.trk\n/proc/self/mem\n",
          {},
          padded("/proc/self/mem", 40),
+         // Under Wine too: the name is rooted at "/", so it gets the working folder's drive.
          "kestro: Input/output error\r\n"
-         "kestro: severe (39): error during read, unit 20, file /proc/self/mem\r\r\n",
+         "kestro: severe (39): error during read, unit 20, file " +
+             std::string(kToolUnderWine ? "Z:" : "") + "/proc/self/mem\r\r\n",
          39},
         {"NUL byte inside the name",
          std::string("ok.trk\na\0b.trk\n", 15),
@@ -197,13 +199,14 @@ TEST(BatchRunTest, FailuresReportExactlyAndKeepEarlierOutputs) {
         const ToolResult run = runTool(dir.path());
         EXPECT_EQ(visible(run.out), visible(ok + std::string(kProgressLine) + c.expectedOut))
             << c.name;
-        EXPECT_EQ(visible(run.err), visible(withDirectory(c.expectedErr, dir.str()))) << c.name;
+        EXPECT_TRUE(sameReport(run.err, withDirectory(c.expectedErr, dir.str()))) << c.name;
         EXPECT_EQ(run.status, c.status) << c.name;
         EXPECT_EQ(dir.read("ok_conn.trk"), chainBlock("ok(00000)", {"A", "B"})) << c.name;
     }
 }
 
 TEST(BatchRunTest, SocketAsTrackFileFails42) {
+    KESTRO_LINUX_ONLY("Windows has no socket files");
     TempDir dir;
     dir.write("trklist.txt", "peer.sock\n");
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -223,6 +226,7 @@ TEST(BatchRunTest, SocketAsTrackFileFails42) {
 }
 
 TEST(BatchRunTest, TooLittleMemoryForTheRunsTablesFails41) {
+    KESTRO_LINUX_ONLY("the address-space limit is Linux's setrlimit");
     if (KESTRO_SANITIZED) {
         GTEST_SKIP() << "a sanitized build cannot run under a lowered address-space limit";
     }
@@ -245,6 +249,7 @@ TEST(BatchRunTest, MissingTrackFileIsLeftBehindEmpty) {
 }
 
 TEST(BatchRunTest, FullDiskBehindTheOutputNameFails38WithTheSystemsText) {
+    KESTRO_LINUX_ONLY("the full disk is Linux's /dev/full");
     TempDir dir;
     dir.write("trklist.txt", "ok.trk\nfull.trk\n");
     dir.write("ok.trk", kOneTrack);
@@ -262,6 +267,7 @@ TEST(BatchRunTest, FullDiskBehindTheOutputNameFails38WithTheSystemsText) {
 }
 
 TEST(BatchRunTest, ConsoleThatCannotBeWrittenFails38ForTheStandardOutput) {
+    KESTRO_LINUX_ONLY("the console is Linux's /dev/full, or a pipe closed before the start");
     for (const bool closedPipe : {false, true}) {
         TempDir dir;
         ToolOptions options;
@@ -281,6 +287,7 @@ TEST(BatchRunTest, ConsoleThatCannotBeWrittenFails38ForTheStandardOutput) {
 }
 
 TEST(BatchRunTest, MissingStandardStreamsNeverLetRecordsIntoTheFiles) {
+    KESTRO_LINUX_ONLY("closed descriptors 0 to 2 are Linux's; Wine puts its own in their place");
     const std::vector<int> cases[] = {{1}, {2}, {1, 2}, {0, 1, 2}};
     for (const std::vector<int>& closed : cases) {
         TempDir dir;
@@ -340,8 +347,9 @@ TEST(BatchRunTest, ReadOnlyOutputFileFails47AndIsLeftUnchanged) {
     const ToolResult run = runTool(dir.path(), unprivileged());
     EXPECT_EQ(visible(run.out), visible(entryLines("ok.trk", 1, 2, "ok_conn.trk") +
                                         entryLines("ro.trk", 1, 2, "ro_conn.trk")));
-    EXPECT_EQ(run.err, "kestro: severe (47): write to READONLY file, unit 30, file " + dir.str() +
-                           "/ro_conn.trk\r\r\n");
+    EXPECT_EQ(run.err, withDirectory("kestro: severe (47): write to READONLY file, unit 30, file "
+                                     "@/ro_conn.trk\r\r\n",
+                                     dir.str()));
     EXPECT_EQ(run.status, 47);
     EXPECT_EQ(dir.read("ro_conn.trk"), "old contents\r\n");
     EXPECT_EQ(dir.read("ok_conn.trk"), chainBlock("ok(00000)", {"A", "B"}));
@@ -365,10 +373,10 @@ TEST(BatchRunTest, UnreadableTrackFileFails9) {
     dir.write("secret.trk", kOneTrack);
     fs::permissions(dir.path() / "secret.trk", fs::perms::owner_write);
     const ToolResult run = runTool(dir.path(), unprivileged());
-    EXPECT_EQ(run.err,
-              "kestro: Permission denied\r\nkestro: severe (9): permission to access "
-              "file denied, unit 20, file " +
-                  dir.str() + "/secret.trk\r\r\n");
+    EXPECT_TRUE(sameReport(run.err, withDirectory("kestro: Permission denied\r\nkestro: severe "
+                                                  "(9): permission to access file denied, unit "
+                                                  "20, file @/secret.trk\r\r\n",
+                                                  dir.str())));
     EXPECT_EQ(run.status, 9);
 }
 
@@ -380,10 +388,10 @@ TEST(BatchRunTest, UncreatableTrackFileFails9) {
                                                fs::perms::group_exec | fs::perms::others_read |
                                                fs::perms::others_exec);
     const ToolResult run = runTool(dir.path(), unprivileged());
-    EXPECT_EQ(run.err,
-              "kestro: Permission denied\r\nkestro: severe (9): permission to access "
-              "file denied, unit 20, file " +
-                  dir.str() + "/locked/new.trk\r\r\n");
+    EXPECT_TRUE(sameReport(run.err, withDirectory("kestro: Permission denied\r\nkestro: severe "
+                                                  "(9): permission to access file denied, unit "
+                                                  "20, file @/locked/new.trk\r\r\n",
+                                                  dir.str())));
     EXPECT_EQ(run.status, 9);
     EXPECT_FALSE(dir.exists("locked/new.trk"));
 }

@@ -42,7 +42,7 @@ std::string okOutput(std::string_view base) {
 void expectEndAfterOk(const ToolResult& run, const TempDir& dir, const std::string& outAfterOk,
                       const std::string& err, int status) {
     EXPECT_EQ(visible(run.out), visible(entryLines("ok.trk", 1, 2, "ok_conn.trk") + outAfterOk));
-    EXPECT_EQ(visible(run.err), visible(withDirectory(err, dir.str())));
+    EXPECT_TRUE(sameReport(run.err, withDirectory(err, dir.str())));
     EXPECT_EQ(run.status, status);
     EXPECT_EQ(dir.read("ok_conn.trk"), okOutput("ok"));
 }
@@ -64,7 +64,7 @@ void checkRun(const RunCase& c) {
     }
     const ToolResult run = runTool(dir.path());
     EXPECT_EQ(visible(run.out), visible(c.expectedOut)) << c.name;
-    EXPECT_EQ(visible(run.err), visible(withDirectory(c.expectedErr, dir.str()))) << c.name;
+    EXPECT_TRUE(sameReport(run.err, withDirectory(c.expectedErr, dir.str()))) << c.name;
     EXPECT_EQ(run.status, c.status) << c.name;
     EXPECT_EQ(dir.files(), c.expectedFiles) << c.name;
 }
@@ -99,6 +99,8 @@ TEST(FaultTest, ListEntryNamingTheListFileReadsItAsATrackFile) {
 
 TEST(FaultTest, TitleWithoutRoomForItsNumberTextLeavesANewOutputFileEmpty) {
     const std::string base(74, 'b');
+    // The output name, cut at column 80, ends in a dot, which Windows trims from a file's name.
+    const std::string outputFile = base + (kToolUnderWine ? "_conn" : "_conn.");
     const std::string list = "ok.trk\n" + base + ".trk\n";
     checkRun({"the output is opened, then the title fails before any record",
               {{"trklist.txt", list}, {"ok.trk", kOneTrack}, {base + ".trk", kOneTrack}},
@@ -111,7 +113,7 @@ TEST(FaultTest, TitleWithoutRoomForItsNumberTextLeavesANewOutputFileEmpty) {
                {"ok.trk", kOneTrack},
                {base + ".trk", kOneTrack},
                {"ok_conn.trk", okOutput("ok")},
-               {base + "_conn.", ""}}});
+               {outputFile, ""}}});
 }
 
 TEST(FaultTest, TrackFileTheSystemCannotReadFails39) {
@@ -122,8 +124,11 @@ TEST(FaultTest, TrackFileTheSystemCannotReadFails39) {
               {{"trklist.txt", list}, {"ok.trk", kOneTrack}},
               entryLines("ok.trk", 1, 2, "ok_conn.trk") + std::string(kProgressLine) +
                   padded("/proc/self/mem", 40),
+              // Under Wine too (Wine reads the Linux file); the name rooted at "/" gets the
+              // working folder's drive there.
               "kestro: Input/output error\r\n"
-              "kestro: severe (39): error during read, unit 20, file /proc/self/mem\r\r\n",
+              "kestro: severe (39): error during read, unit 20, file " +
+                  std::string(kToolUnderWine ? "Z:" : "") + "/proc/self/mem\r\r\n",
               39,
               {{"trklist.txt", list}, {"ok.trk", kOneTrack}, {"ok_conn.trk", okOutput("ok")}}});
 }
@@ -224,6 +229,7 @@ void extendSparse(const TempDir& dir, const std::string& name, unsigned long lon
 }
 
 TEST(FaultTest, TooLittleMemoryEndsWithItsReportNeverWithASignal) {
+    KESTRO_LINUX_ONLY("the address-space limit is Linux's setrlimit");
     if (kAddressSanitizerBuild) {
         GTEST_SKIP() << "AddressSanitizer cannot run under a small address-space limit";
     }
@@ -263,7 +269,7 @@ TEST(FaultTest, TooLittleMemoryEndsWithItsReportNeverWithASignal) {
         const ToolResult run = runTool(dir.path(), options);
         EXPECT_EQ(run.signal, 0) << c.name;
         EXPECT_EQ(visible(run.out), visible(c.expectedOut)) << c.name;
-        EXPECT_EQ(visible(run.err), visible(withDirectory(c.expectedErr, dir.str()))) << c.name;
+        EXPECT_TRUE(sameReport(run.err, withDirectory(c.expectedErr, dir.str()))) << c.name;
         EXPECT_EQ(run.status, c.status) << c.name;
         EXPECT_EQ(dir.exists("ok_conn.trk"), c.status != 41) << c.name;
         if (c.status != 41) {
@@ -286,6 +292,7 @@ void feedFifo(const fs::path& path, std::string_view bytes, Action beforeClosing
 }
 
 TEST(FifoTest, ListAndTrackFilesThatAreFifosAreReadUntilTheirWriterCloses) {
+    KESTRO_LINUX_ONLY("FIFOs are Linux's");
     // More than a pipe holds, so that the tool reads while the test still writes.
     const std::vector<std::string> longTrack = numberedPoints(1000);
     struct Case {
@@ -326,6 +333,7 @@ TEST(FifoTest, ListAndTrackFilesThatAreFifosAreReadUntilTheirWriterCloses) {
 }
 
 TEST(FifoTest, OutputFolderThatGoesAwayWhileTheTrackFileIsReadFails29) {
+    KESTRO_LINUX_ONLY("FIFOs are Linux's");
     TempDir dir;
     dir.write("trklist.txt", "ok.trk\nsub/t.trk\nnever.trk\n");
     dir.write("ok.trk", kOneTrack);
@@ -346,6 +354,7 @@ TEST(FifoTest, OutputFolderThatGoesAwayWhileTheTrackFileIsReadFails29) {
 }
 
 TEST(FifoTest, OutputFifoWhoseReaderGoesAwayFails38) {
+    KESTRO_LINUX_ONLY("FIFOs are Linux's");
     TempDir dir;
     // Output of more than a pipe holds: the tool is still writing when the reader goes.
     const std::vector<std::string> points = numberedPoints(1999);
@@ -365,6 +374,7 @@ TEST(FifoTest, OutputFifoWhoseReaderGoesAwayFails38) {
 }
 
 TEST(FaultTest, DiskFillingUpInsideAnOutputFileFails38AndKeepsWhatWasWritten) {
+    KESTRO_LINUX_ONLY("the file size limit is Linux's setrlimit");
     const std::vector<std::string> points = numberedPoints(20);
     const std::string bigOutput = chainBlock("big(00000)", points);
     const std::string okLines = entryLines("ok.trk", 1, 2, "ok_conn.trk");

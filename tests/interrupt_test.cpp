@@ -32,6 +32,9 @@ std::string blockedOnFifoOutput() {
 }
 
 TEST(InterruptTest, EachConsoleSignalEndsTheRunWithMessage200AndItsStatus) {
+    KESTRO_LINUX_ONLY(
+        "SIGQUIT and SIGHUP, and a FIFO to block on, are Linux's (Windows: ConsoleEventTest, "
+        "WindowsRunTest)");
     // Ctrl-C ends the process by SIGINT itself, which a shell shows as 130; the other two exit
     // with the console's numbers.
     struct Case {
@@ -97,6 +100,7 @@ class StuckConsole {
 };
 
 TEST(InterruptTest, InterruptEndsTheRunAlsoWhileAConsoleWriteIsStuck) {
+    KESTRO_LINUX_ONLY("the stuck console is a FIFO (Windows: WindowsRunTest)");
     // And when the console's reader goes away right after the interrupt, the failed write is
     // the interrupt's doing: message 200, not a write failure.
     for (const bool readerLeaves : {false, true}) {
@@ -124,6 +128,7 @@ TEST(InterruptTest, InterruptEndsTheRunAlsoWhileAConsoleWriteIsStuck) {
 }
 
 TEST(InterruptTest, ASignalInheritedAsIgnoredStaysIgnored) {
+    KESTRO_LINUX_ONLY("signals inherited as ignored are Linux's");
     // nohup hands over SIGHUP ignored, a shell's background job SIGINT and SIGQUIT. The ignored
     // one is sent first and changes nothing; one still waited for then ends the run.
     struct Case {
@@ -167,6 +172,9 @@ TEST(InterruptTest, ASignalInheritedAsIgnoredStaysIgnored) {
 }
 
 TEST(InterruptTest, ControlCStopsAShellLoopThatRunsTheTool) {
+    KESTRO_LINUX_ONLY(
+        "a bash loop that stops when the tool dies of SIGINT is Linux's; the Windows build exits "
+        "130");
     // bash ends a loop when a command it waits for dies of SIGINT; with an exit status of 130
     // the loop would go on with the next run.
     TempDir dir;
@@ -217,6 +225,7 @@ TEST(InterruptTest, ControlCStopsAShellLoopThatRunsTheTool) {
 }
 
 TEST(InterruptTest, OtherSignalsKeepTheirDefaultEffect) {
+    KESTRO_LINUX_ONLY("SIGTERM, and a FIFO to block on, are Linux's");
     TempDir dir;
     dir.write("trklist.txt", "fifo.trk\n");
     ASSERT_EQ(::mkfifo((dir.path() / "fifo.trk").c_str(), 0666), 0);
@@ -239,8 +248,9 @@ TEST(CallStackListingTest, FollowsTheMessageLineWithOneLinePerFrame) {
     TempDir dir;
     const ToolResult run = runMissingTrackFile(dir, {});
     EXPECT_EQ(run.status, 24);
-    const std::string messageLine = "kestro: severe (24): end-of-file during read, unit 20, file " +
-                                    dir.str() + "/missing.trk\r\r\n";
+    const std::string messageLine = withDirectory(
+        "kestro: severe (24): end-of-file during read, unit 20, file @/missing.trk\r\r\n",
+        dir.str());
     ASSERT_EQ(run.err.substr(0, messageLine.size()), messageLine);
     const std::string header =
         "Image              PC        Routine            Line        Source             \r\n";
@@ -254,7 +264,9 @@ TEST(CallStackListingTest, FollowsTheMessageLineWithOneLinePerFrame) {
          std::regex_search(frames, match, frameLine, std::regex_constants::match_continuous);
          frames = match.suffix()) {
         ++count;
-        toolFrame = toolFrame || match[1].str().starts_with("travenlocke_new  ");
+        // The module's name and extension, cut to 17 columns on Windows.
+        toolFrame = toolFrame ||
+                    match[1].str() == (kToolUnderWine ? "travenlocke_new.e" : "travenlocke_new  ");
     }
     EXPECT_EQ(frames, "") << "lines that are not frame lines:\n" << visible(frames);
     EXPECT_GE(count, 3);

@@ -224,7 +224,7 @@ TEST(ReadFreeItemTest, FailuresEndTheRunWithTheirNumber) {
         std::string number = std::to_string(c.status);
         number.insert(0, 1, '(').push_back(')');
         EXPECT_NE(run.text().find(number), std::string::npos) << c.name << ": " << run.text();
-        EXPECT_NE(run.text().find(", unit 20, file " + dir.str() + "/in.trk\r\r\n"),
+        EXPECT_NE(run.text().find(", unit 20, file " + (dir.path() / "in.trk").string() + "\r\r\n"),
                   std::string::npos)
             << c.name;
     }

@@ -76,10 +76,8 @@ std::string_view trimName(std::string_view name) {
 void appendName(Unit& unit, std::string_view text) {
     const std::size_t room = kFileNameCapacity - unit.fileNameLength;
     const std::size_t length = text.size() < room ? text.size() : room;
-    // An absolute name has an empty prefix, which may have no bytes behind it at all.
-    if (length > 0) {
-        std::memcpy(unit.fileName + unit.fileNameLength, text.data(), length);
-    }
+    // copy_n, not memcpy: an absolute name has an empty prefix with no bytes behind it at all.
+    std::copy_n(text.data(), length, unit.fileName + unit.fileNameLength);
     unit.fileNameLength += length;
 }
 

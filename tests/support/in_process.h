@@ -2,9 +2,10 @@
 // exception, and what the layer writes to the standard output or error is captured.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-#include "support/tool_run.h"
+#include "support/temp_dir.h"
 
 namespace kestro::testing {
 
@@ -13,8 +14,8 @@ struct RunEnded {
     int status;
 };
 
-// While alive: a run end throws RunEnded, and file descriptor `fd` (1 or 2) goes to a file
-// whose bytes text() returns.
+// While alive: a run end throws RunEnded, and the standard output (`fd` 1) or error (2) goes
+// to a file whose bytes text() returns.
 class CapturedRun {
   public:
     explicit CapturedRun(int fd = 2);
@@ -27,7 +28,7 @@ class CapturedRun {
   private:
     TempDir dir_;
     int fd_;
-    int saved_;
+    std::intptr_t saved_;  // the stream as it was: a descriptor, or a Windows handle
 };
 
 }  // namespace kestro::testing

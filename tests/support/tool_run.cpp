@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,8 +14,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace kestro::testing {
 namespace fs = std::filesystem;
@@ -29,8 +32,55 @@ constexpr uid_t kNobody = 65534;
     _exit(error == 0 ? 126 : 127);
 }
 
+// The Wine prefix of the runs as uid 65534: Wine takes only a prefix that its user owns, and
+// runs a wineserver of that user's own for it. Made on first use, removed (its wineserver
+// stopped) when the tests end.
+class UnprivilegedWinePrefix {
+  public:
+    UnprivilegedWinePrefix() : path_(dir_.path() / "wineprefix") {
+        fs::create_directory(path_);
+        if (::chown(path_.c_str(), kNobody, kNobody) != 0) {
+            throw std::runtime_error("cannot hand the Wine prefix to uid 65534");
+        }
+    }
+    ~UnprivilegedWinePrefix() {
+        const pid_t stopper = ::fork();
+        if (stopper == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+                ::setenv("WINEPREFIX", path_.c_str(), 1);
+                ::execlp("wineserver", "wineserver", "-k", static_cast<char*>(nullptr));
+            }
+            _exit(127);
+        }
+        if (stopper > 0) {
+            ::waitpid(stopper, nullptr, 0);
+        }
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    TempDir dir_;
+    fs::path path_;
+};
+
+std::string winePrefix(const ToolOptions& options) {
+    if (!options.unprivileged) {
+        return KESTRO_WINE_PREFIX;
+    }
+    static const UnprivilegedWinePrefix prefix;
+    return prefix.path().string();
+}
+
 std::vector<std::string> childEnvironment(const ToolOptions& options) {
     std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
+    if (kToolUnderWine) {
+        const std::string prefix = winePrefix(options);
+        env.push_back("WINEPREFIX=" + prefix);
+        env.push_back("HOME=" + prefix);
+    }
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name)) {
             env.push_back(std::string(name) + "=" + value);
@@ -43,63 +93,6 @@ std::vector<std::string> childEnvironment(const ToolOptions& options) {
 }
 
 }  // namespace
-
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "kestro-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    path_ = fs::canonical(pattern);
-    // Open to every user, so that a run as uid 65534 can work in it.
-    fs::permissions(path_, fs::perms::all);
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    // Make everything writable again first: a test may have taken permissions away.
-    for (auto it = fs::recursive_directory_iterator(path_, ignored);
-         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-        if (!it->is_symlink(ignored)) {
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-        }
-    }
-    fs::remove_all(path_, ignored);
-}
-
-void TempDir::write(const std::string& name, std::string_view bytes) const {
-    const fs::path file = path_ / name;
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + file.string());
-    }
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                              fs::perms::group_write | fs::perms::others_read |
-                              fs::perms::others_write);
-}
-
-std::string TempDir::read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-bool TempDir::exists(const std::string& name) const {
-    return fs::exists(fs::symlink_status(path_ / name));
-}
-
-std::map<std::string, std::string> TempDir::files() const {
-    std::map<std::string, std::string> result;
-    for (const auto& entry : fs::recursive_directory_iterator(path_)) {
-        if (entry.is_regular_file() && !entry.is_symlink()) {
-            const std::string name = fs::relative(entry.path(), path_).string();
-            result[name] = read(name);
-        }
-    }
-    return result;
-}
 
 fs::path toolPath() {
     return KESTRO_TOOL_PATH;
@@ -154,7 +147,12 @@ ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
     }
     envp.push_back(nullptr);
     std::vector<std::string> arguments = options.arguments;
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    std::string launcher = KESTRO_TOOL_LAUNCHER;
+    std::vector<char*> argv;
+    if (!launcher.empty()) {
+        argv.push_back(launcher.data());
+    }
+    argv.push_back(const_cast<char*>(binary.c_str()));
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
     }
@@ -281,6 +279,18 @@ bool ToolProcess::waitForOutput(std::string_view text, int seconds) {
     return true;
 }
 
+bool ToolProcess::waitUntilOutputIsStuck() const {
+    constexpr int kNearlyFull = 64 * 1024 - 256;
+    for (int tries = 0; tries < 2000; ++tries) {
+        int held = 0;
+        if (::ioctl(outFd_, FIONREAD, &held) == 0 && held >= kNearlyFull) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 void ToolProcess::sendSignal(int signal) const {
     ::kill(pid_, signal);
 }
@@ -315,12 +325,65 @@ ToolResult runTool(const fs::path& dir, const ToolOptions& options) {
     return process.finish();
 }
 
+std::string toolFolderName(const std::string& dir) {
+    if (!kToolUnderWine) {
+        return dir;
+    }
+    // Wine's drive Z: is the root of the Linux file system.
+    std::string name = "Z:" + dir;
+    for (char& c : name) {
+        c = c == '/' ? '\\' : c;
+    }
+    return name;
+}
+
 std::string withDirectory(std::string text, const std::string& dir) {
+    const std::string folder = toolFolderName(dir);
+    const std::string separator = kToolUnderWine ? "\\" : "/";
     for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at)) {
-        text.replace(at, 1, dir);
-        at += dir.size();
+        const bool withSeparator = at + 1 < text.size() && text[at + 1] == '/';
+        const std::string replacement = withSeparator ? folder + separator : folder;
+        text.replace(at, withSeparator ? 2 : 1, replacement);
+        at += replacement.size();
     }
     return text;
+}
+
+namespace {
+
+std::vector<std::string_view> linesOf(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(0, length));
+        text.remove_prefix(length);
+    }
+    return lines;
+}
+
+bool isSystemTextLine(std::string_view line) {
+    static const std::regex messageLine("kestro: [a-z]+ \\([0-9]+\\): .*\r\r?\n?");
+    return line.starts_with("kestro: ") && !std::regex_match(line.begin(), line.end(), messageLine);
+}
+
+}  // namespace
+
+::testing::AssertionResult sameReport(std::string_view actual, std::string_view expected) {
+    const std::vector<std::string_view> actualLines = linesOf(actual);
+    const std::vector<std::string_view> expectedLines = linesOf(expected);
+    bool same = actualLines.size() == expectedLines.size();
+    for (std::size_t i = 0; same && i < expectedLines.size(); ++i) {
+        same = kToolUnderWine && isSystemTextLine(expectedLines[i])
+                   ? isSystemTextLine(actualLines[i]) && actualLines[i].ends_with("\r\n")
+                   : actualLines[i] == expectedLines[i];
+    }
+    if (same) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "the report\n"
+                                         << visible(actual) << "is not the expected\n"
+                                         << visible(expected);
 }
 
 std::string visible(std::string_view bytes) {

@@ -11,29 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
+
 namespace kestro::testing {
-
-// A fresh, empty folder under the system's temporary folder, removed with everything in it
-// when the object goes. Its path is resolved (no symbolic links), as the tool sees it.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
-
-    void write(const std::string& name, std::string_view bytes) const;
-    std::string read(const std::string& name) const;
-    bool exists(const std::string& name) const;
-    // Every regular file below the folder (names relative to it) with its bytes.
-    std::map<std::string, std::string> files() const;
-
-  private:
-    std::filesystem::path path_;
-};
 
 struct ToolResult {
     std::string out;  // standard output
@@ -81,6 +63,9 @@ class ToolProcess {
     // Reads standard output until it contains `text`; false when the output ends first or
     // `seconds` pass.
     bool waitForOutput(std::string_view text, int seconds = 20);
+    // Waits, without reading, until the standard output pipe holds so much that the tool's
+    // next console record cannot go in; false when that takes more than 20 seconds.
+    bool waitUntilOutputIsStuck() const;
     void sendSignal(int signal) const;
     // The address space the running process holds, in bytes.
     unsigned long long addressSpace() const;
@@ -107,8 +92,30 @@ bool canDropPrivileges();
 // Text with CR, LF and non-printing bytes shown, for readable assertion messages.
 std::string visible(std::string_view bytes);
 
-// `text` with every @ replaced by `dir`, for failure reports that name the working directory.
+// True when the tool under test is the Windows build, run under Wine by the harness.
+inline constexpr bool kToolUnderWine = KESTRO_TOOL_UNDER_WINE != 0;
+
+// The folder `dir` as the tool names it in its reports: as it is, or under Wine in its Windows
+// form (Z:\tmp\...).
+std::string toolFolderName(const std::string& dir);
+
+// `text` with every @ replaced by `dir` as the tool names it, for failure reports that name the
+// working directory; "@/" stands for the folder and the separator after it (a backslash on
+// Windows).
 std::string withDirectory(std::string text, const std::string& dir);
+
+// Whether a failure report is the expected one. A line of the system's own text for an error
+// ("kestro: " that is not a message line) differs between platforms: under Wine such a line must
+// stand where the expected report has one, in any words. Every other byte must be equal.
+::testing::AssertionResult sameReport(std::string_view actual, std::string_view expected);
+
+// Skips a test that only Linux can run, by name, saying why.
+#define KESTRO_LINUX_ONLY(why)                                                     \
+    do {                                                                           \
+        if (::kestro::testing::kToolUnderWine) {                                   \
+            GTEST_SKIP() << "Linux only, not run on the Windows build: " << (why); \
+        }                                                                          \
+    } while (false)
 
 // AddressSanitizer reserves far more address space than a small limit allows; the tool is built
 // with the same flags as the tests.

@@ -28,8 +28,8 @@ CapturedRun::CapturedRun(int fd) : fd_(fd), saved_(::dup(fd)) {
 }
 
 CapturedRun::~CapturedRun() {
-    ::dup2(saved_, fd_);
-    ::close(saved_);
+    ::dup2(static_cast<int>(saved_), fd_);
+    ::close(static_cast<int>(saved_));
     setProcessEnder(nullptr);
     rearmRunEnd();
 }

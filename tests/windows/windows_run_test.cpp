@@ -1,0 +1,150 @@
+// Runs that only the Windows build has, end to end under Wine: the names Windows takes its own
+// way, the failure rows that Wine can provoke, and Ctrl-C.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/tool_run.h"
+#include "support/track_text.h"
+
+namespace kestro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOneTrack = trackFile({{"A", "B"}});
+
+// Wine's prefix maps C: and Z: only.
+constexpr std::string_view kUnmappedDrive = "Q:";
+
+TEST(WindowsRunTest, NamesTheSystemRefusesFailWithTheirNumbers) {
+    // Each list names ok.trk first, then the name of the row: ok.trk's output is written, the
+    // row's name ends the run. An expected report's first line "kestro: ..." is the system's
+    // own text, whose words are Wine's.
+    struct Case {
+        std::string name;
+        std::string expectedErr;  // @ for the working folder
+        int status;
+    };
+    const std::string drive(kUnmappedDrive);
+    const Case cases[] = {
+        {"nodir/x.trk",
+         "kestro: Path not found.\r\nkestro: severe (29): file not found, unit 20, file "
+         "@/nodir/x.trk\r\r\n",
+         29},
+        // A name rooted at "/" gets the working folder's drive in front.
+        {"/nonexistent-kestro-folder/x.trk",
+         "kestro: Path not found.\r\nkestro: severe (29): file not found, unit 20, file "
+         "Z:/nonexistent-kestro-folder/x.trk\r\r\n",
+         29},
+        {drive + "\\tracks\\x.trk",
+         "kestro: File not found.\r\nkestro: severe (42): no such device, unit 20, file " + drive +
+             "\\tracks\\x.trk\r\r\n",
+         42},
+        {"a<b>.trk",
+         "kestro: Invalid name.\r\nkestro: severe (43): file name specification error, unit 20, "
+         "file @/a<b>.trk\r\r\n",
+         43},
+        {"folder",
+         "kestro: Access denied.\r\nkestro: severe (30): open failure, unit 20, file "
+         "@/folder\r\r\n",
+         30},
+        // Device names fail before any open: no system text.
+        {"sub\\con.trk", "kestro: severe (42): no such device, unit 20, file @/sub\\con.trk\r\r\n",
+         42},
+        {"NUL", "kestro: severe (42): no such device, unit 20, file @/NUL\r\r\n", 42},
+        {"lpt1.x", "kestro: severe (42): no such device, unit 20, file @/lpt1.x\r\r\n", 42},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("trklist.txt", "ok.trk\n" + c.name + "\nnever.trk\n");
+        dir.write("ok.trk", kOneTrack);
+        fs::create_directory(dir.path() / "folder");
+        const ToolResult run = runTool(dir.path());
+        EXPECT_EQ(visible(run.out), visible(entryLines("ok.trk", 1, 2, "ok_conn.trk") +
+                                            std::string(kProgressLine) + padded(c.name, 40)))
+            << c.name;
+        EXPECT_TRUE(sameReport(run.err, withDirectory(c.expectedErr, dir.str()))) << c.name;
+        EXPECT_EQ(run.status, c.status) << c.name;
+        EXPECT_EQ(dir.read("ok_conn.trk"), chainBlock("ok(00000)", {"A", "B"})) << c.name;
+        EXPECT_FALSE(dir.exists("never.trk")) << c.name;
+    }
+}
+
+TEST(WindowsRunTest, NamesPastTheClassicLimitWithTheWorkingFolderStillOpen) {
+    // The working folder itself must stay below the limit: no program starts in a longer one.
+    TempDir dir;
+    fs::path folder = dir.path();
+    const std::string step(30, 'f');
+    while (toolFolderName((folder / step).string()).size() < 250) {
+        folder /= step;
+    }
+    fs::create_directories(folder);
+    const std::string name(60, 't');
+    const std::string list = name + ".trk\n";
+    std::ofstream(folder / "trklist.txt", std::ios::binary) << list;
+    std::ofstream(folder / (name + ".trk"), std::ios::binary) << kOneTrack;
+    ASSERT_GT(toolFolderName((folder / name).string()).size() + 10, 260U);
+
+    const ToolResult run = runTool(folder);
+
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    std::ifstream in(folder / (name + "_conn.trk"), std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, chainBlock(name + "(00000)", {"A", "B"}));
+}
+
+TEST(WindowsRunTest, ControlCEndsTheRunWithMessage200AndStatus130) {
+    // Wine turns SIGINT into the console's Ctrl-C. The run is held up by a console that nobody
+    // reads; the interrupt waits for the stuck record a second at most.
+    TempDir dir;
+    std::string list;
+    for (int entry = 0; entry < 3000; ++entry) {
+        list += "ok.trk\n";
+    }
+    dir.write("trklist.txt", list);
+    dir.write("ok.trk", kOneTrack);
+    ToolOptions options;
+    options.env.clear();  // the listing stays on: an interrupt never prints one
+    ToolProcess tool(dir.path(), options);
+    ASSERT_TRUE(tool.waitUntilOutputIsStuck());
+    tool.sendSignal(SIGINT);
+    const ToolResult run = tool.finish();
+    EXPECT_EQ(run.err, "kestro: error (200): program aborting due to control-C event\r\r\n");
+    EXPECT_EQ(run.status, 130);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(dir.read("ok_conn.trk"), chainBlock("ok(00000)", {"A", "B"}));
+}
+
+TEST(WindowsRunTest, StandardErrorIsWrittenAsBytesAfterTheToolsOwnTranslation) {
+    // Exactly CR CR LF after the message line and CR LF after every listing line: the C run-time
+    // library's text mode would have made CR CR CR LF of them.
+    TempDir dir;
+    dir.write("trklist.txt", "missing.trk\n");
+    ToolOptions options;
+    options.env.clear();
+    const ToolResult run = runTool(dir.path(), options);
+    EXPECT_EQ(run.status, 24);
+    EXPECT_EQ(run.err.find("\r\r\r"), std::string::npos) << visible(run.err);
+    std::size_t lineEnds = 0;
+    for (std::size_t at = run.err.find('\n'); at != std::string::npos;
+         at = run.err.find('\n', at + 1)) {
+        ASSERT_GT(at, 0U);
+        EXPECT_EQ(run.err[at - 1], '\r') << visible(run.err);
+        ++lineEnds;
+    }
+    EXPECT_GE(lineEnds, 4U);
+    // The listing ends with the system's start of the thread, never with frames past it.
+    const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+    EXPECT_TRUE(last.starts_with("ntdll.dll ")) << visible(run.err);
+}
+
+}  // namespace
+}  // namespace kestro::testing
