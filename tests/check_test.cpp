@@ -2,8 +2,10 @@
 // goes on after a failure or a limit, and that it leaves every folder exactly as it was.
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
+#include <iostream>
 
 #include <filesystem>
 #include <fstream>
@@ -306,8 +308,20 @@ std::vector<CheckCase> checkCases() {
     };
 }
 
+// Names that Windows takes differently from Linux: a tab is not allowed in a name (a run fails
+// with 43 there), and the bytes of a UTF-8 byte-order mark stand for other characters in the
+// ANSI code page. Their expected results are Linux's.
+bool linuxOnlyCase(const CheckCase& c) {
+    return c.name == "the list starts with a byte-order mark" || c.name == "a name with a tab";
+}
+
 TEST(CheckTest, TellsEachTrapAndLeavesTheFolderAsItWas) {
     for (const CheckCase& c : checkCases()) {
+        if (kToolUnderWine && linuxOnlyCase(c)) {
+            std::cout << "Linux only, not run on the Windows build: the case '" << c.name
+                      << "' holds a name that Windows takes differently\n";
+            continue;
+        }
         TempDir dir;
         for (const auto& [name, bytes] : c.files) {
             dir.write(name, bytes);
@@ -376,9 +390,9 @@ TEST(CheckTest, CheckThatCannotBeWrittenFails38) {
     ToolOptions options = checkOptions();
     options.stdoutFile = "/dev/full";
     const ToolResult run = runTool(dir.path(), options);
-    EXPECT_EQ(run.err,
-              "kestro: No space left on device\r\nkestro: severe (38): error during write, unit "
-              "6, file stdout\r\r\n");
+    EXPECT_TRUE(sameReport(run.err,
+                           "kestro: No space left on device\r\nkestro: severe (38): error during "
+                           "write, unit 6, file stdout\r\r\n"));
     EXPECT_EQ(run.status, 38);
     EXPECT_EQ(folderState(dir), before);
 }
@@ -401,10 +415,14 @@ TEST(CheckTest, PermissionsGiveTheFailuresARunWouldMeet) {
         visible(run.out),
         visible(withDirectory(
             "entry 1 secret.trk: a run would fail here: kestro: severe (9): permission to access "
-            "file denied, unit 20, file @/secret.trk (system: Permission denied)\r\nentry 2 "
-            "ro.trk: 1 track (largest 2 points), 1 chain -> ro_conn.trk; a run would fail here: "
-            "kestro: severe (47): write to READONLY file, unit 30, file @/ro_conn.trk\r\nchecked 2 "
-            "entries: 2 failures, no trap; a run would stop at entry 1 with exit status 9\r\n",
+            "file denied, unit 20, file @/secret.trk (system: " +
+                std::string(kToolUnderWine ? "Access denied." : "Permission denied") +
+                ")\r\nentry 2 "
+                "ro.trk: 1 track (largest 2 points), 1 chain -> ro_conn.trk; a run would fail "
+                "here: "
+                "kestro: severe (47): write to READONLY file, unit 30, file "
+                "@/ro_conn.trk\r\nchecked 2 "
+                "entries: 2 failures, no trap; a run would stop at entry 1 with exit status 9\r\n",
             dir.str())));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(folderState(dir), before);
