@@ -308,11 +308,23 @@ std::vector<CheckCase> checkCases() {
     };
 }
 
-// Names that Windows takes differently from Linux: a tab is not allowed in a name (a run fails
-// with 43 there), and the bytes of a UTF-8 byte-order mark stand for other characters in the
-// ANSI code page. Their expected results are Linux's.
+// Cases whose expected results are Linux's: names that are not regular files (FIFOs, devices,
+// symbolic links, made by setUp), names that Windows takes differently (a tab is not allowed
+// in a name, so a run fails with 43 there; the bytes of a UTF-8 byte-order mark stand for other
+// characters in the ANSI code page).
 bool linuxOnlyCase(const CheckCase& c) {
-    return c.name == "the list starts with a byte-order mark" || c.name == "a name with a tab";
+    return c.setUp != nullptr || c.name == "the list starts with a byte-order mark" ||
+           c.name == "a name with a tab";
+}
+
+// A line as the platform under test words it: the system's own text for a folder opened as a
+// file differs ("Access denied." on Windows).
+std::string asOnThisPlatform(std::string line) {
+    constexpr std::string_view kLinuxText = "(system: Is a directory)";
+    if (const std::size_t at = line.find(kLinuxText); kToolUnderWine && at != std::string::npos) {
+        line.replace(at, kLinuxText.size(), "(system: Access denied.)");
+    }
+    return line;
 }
 
 TEST(CheckTest, TellsEachTrapAndLeavesTheFolderAsItWas) {
@@ -340,7 +352,8 @@ TEST(CheckTest, TellsEachTrapAndLeavesTheFolderAsItWas) {
         }
         EXPECT_EQ(linesStartingWith(lines, "trap: "), traps) << c.name;
         for (const std::string& line : c.lines) {
-            EXPECT_NE(std::find(lines.begin(), lines.end(), withDirectory(line, dir.str())),
+            EXPECT_NE(std::find(lines.begin(), lines.end(),
+                                asOnThisPlatform(withDirectory(line, dir.str()))),
                       lines.end())
                 << c.name << ": no line " << line << "\n"
                 << visible(run.out);
