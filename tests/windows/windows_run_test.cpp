@@ -120,7 +120,11 @@ TEST(WindowsRunTest, ControlCEndsTheRunWithMessage200AndStatus130) {
     EXPECT_EQ(run.err, "kestro: error (200): program aborting due to control-C event\r\r\n");
     EXPECT_EQ(run.status, 130);
     EXPECT_EQ(run.signal, 0);
-    EXPECT_EQ(dir.read("ok_conn.trk"), chainBlock("ok(00000)", {"A", "B"}));
+    // The console may fill while the last entry's records are being written: the output holds
+    // the whole records written before the interrupt, which a later entry would have completed.
+    const std::string written = dir.read("ok_conn.trk");
+    const std::string whole = chainBlock("ok(00000)", {"A", "B"});
+    EXPECT_TRUE(whole.starts_with(written) && written.ends_with("\r\n")) << visible(written);
 }
 
 TEST(WindowsRunTest, StandardErrorIsWrittenAsBytesAfterTheToolsOwnTranslation) {
