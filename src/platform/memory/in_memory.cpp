@@ -175,6 +175,13 @@ void appendToFile(OpenFile& open, std::string_view bytes) {
     open.wroteTo = true;
 }
 
+// The name a call on `open` is counted under, without copying it: a call per record must not
+// cost an allocation.
+const std::string& pathOf(const OpenFile* open) {
+    static const std::string kNoFile;
+    return open != nullptr ? open->path : kNoFile;
+}
+
 }  // namespace
 
 void reset() {
@@ -330,7 +337,7 @@ OpenResult openFile(const char* path, OpenMode mode) {
 std::int64_t readFile(FileHandle file, char* destination, std::size_t capacity, int& error) {
     PlatformCall inside;
     memory::OpenFile* open = memory::findHandle(file);
-    error = memory::countCall(CallKind::read, open != nullptr ? open->path : "");
+    error = memory::countCall(CallKind::read, memory::pathOf(open));
     if (error == 0 && (open == nullptr || !open->readable)) {
         error = EBADF;
     }
@@ -350,7 +357,7 @@ std::int64_t readFile(FileHandle file, char* destination, std::size_t capacity, 
 int writeWhole(FileHandle file, std::string_view bytes, std::int64_t& written) {
     PlatformCall inside;
     memory::OpenFile* open = memory::findHandle(file);
-    const int injected = memory::countCall(CallKind::write, open != nullptr ? open->path : "");
+    const int injected = memory::countCall(CallKind::write, memory::pathOf(open));
     if (open == nullptr || !open->writable) {
         return EBADF;
     }
@@ -368,7 +375,7 @@ int writeWhole(FileHandle file, std::string_view bytes, std::int64_t& written) {
 int cutFile(FileHandle file, std::int64_t length) {
     PlatformCall inside;
     memory::OpenFile* open = memory::findHandle(file);
-    if (const int injected = memory::countCall(CallKind::cut, open != nullptr ? open->path : "");
+    if (const int injected = memory::countCall(CallKind::cut, memory::pathOf(open));
         injected != 0) {
         return injected;
     }
