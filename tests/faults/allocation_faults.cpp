@@ -1,6 +1,8 @@
 #include "faults/allocation_faults.h"
 
+#ifndef _WIN32
 #include <sys/mman.h>
+#endif
 
 #include <cstdlib>
 #include <new>
@@ -11,8 +13,9 @@ namespace kestro::testing {
 namespace {
 
 // Blocks of this size and more (the point pool, a whole output file of the in-memory platform)
-// are aligned to large pages and advised into them: every run starts in a fresh copy of the
-// test, and filling megabytes of small pages there cost more than the run itself.
+// are aligned to large pages and advised into them on POSIX systems: every run starts in a
+// fresh forked copy of the test, and filling megabytes of small pages there cost more than the
+// run itself. (Windows has no fork: each run there is a process of its own from the start.)
 constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 
 // Every block carries a header in front of it that tells whether it was counted, so that
@@ -41,6 +44,9 @@ bool counts() {
 }
 
 void* allocateBlock(std::size_t bytes) {
+#ifdef _WIN32
+    return std::malloc(bytes);
+#else
     if (bytes < kLargePageBytes) {
         return std::malloc(bytes);
     }
@@ -50,6 +56,7 @@ void* allocateBlock(std::size_t bytes) {
         ::madvise(block, rounded, MADV_HUGEPAGE);
     }
     return block;
+#endif
 }
 
 // The block for an allocation of `bytes`, or nullptr when it is the one to fail or the heap
