@@ -1,10 +1,11 @@
 // Whole runs of the batch over the in-memory platform, each as the first run of a fresh process
 // of the test program: the run's tables, the units and their buffers are made anew as in a
 // process of the tool, and a run that crashes or hangs takes only its process down. On POSIX
-// systems that process is a forked copy of the test program. On Windows the test program is
-// started once more for the counting run and for each faulted allocation, and each faulted
-// call is made in a run inside the test program itself, after the reload of the folder: the
-// calls a run makes do not depend on what an earlier run left allocated.
+// systems that process is a forked copy of the test program. Windows has no fork: there the
+// test program is started once more for the counting run and for each faulted allocation, and
+// each faulted call is made in a run inside the test program itself, from the folder loaded
+// again (the calls a run makes do not depend on what an earlier run left allocated); such a
+// run that crashes ends the test program, and one that hangs ends it after two minutes.
 #pragma once
 
 #include <cstdint>
