@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -41,18 +39,22 @@ const std::string kListName = std::string(memory::kWorkingFolder) + "trklist.txt
 constexpr std::string_view kOutputSuffix = "_conn.trk";
 constexpr std::string_view kLineEnd = "\r\n";
 
+// The system's error codes, by what they mean (the host's codes: see in_memory.h).
+const memory::SystemErrors& kErrors = memory::systemErrors();
+
 // The errors the system can give each call. A stat that fails leaves the kind of the file
 // unknown; the open's "permission" is retried for reading only; a disk that fills takes part of
 // a record first.
 const std::map<CallKind, std::vector<int>> kErrorsOf = {
-    {CallKind::kindOfFile, {EACCES, EIO}},
-    {CallKind::open, {ENOENT, EACCES, EMFILE, ENOMEM}},
-    {CallKind::read, {EIO}},
-    {CallKind::write, {ENOSPC, EIO, EPIPE}},
-    {CallKind::cut, {EIO, EFBIG}},
-    {CallKind::close, {EIO, ENOSPC}},
-    {CallKind::consoleWrite, {EIO, ENOSPC, EPIPE}},
-    {CallKind::errorWrite, {EIO}},
+    {CallKind::kindOfFile, {kErrors.accessDenied, kErrors.io}},
+    {CallKind::open,
+     {kErrors.notFound, kErrors.accessDenied, kErrors.tooManyFiles, kErrors.noMemory}},
+    {CallKind::read, {kErrors.io}},
+    {CallKind::write, {kErrors.diskFull, kErrors.io, kErrors.brokenPipe}},
+    {CallKind::cut, {kErrors.io, kErrors.fileTooLarge}},
+    {CallKind::close, {kErrors.io, kErrors.diskFull}},
+    {CallKind::consoleWrite, {kErrors.io, kErrors.diskFull, kErrors.brokenPipe}},
+    {CallKind::errorWrite, {kErrors.io}},
 };
 
 const std::map<int, std::string> kMessageTexts = {
@@ -173,7 +175,7 @@ Expectation fails(int number, int unit, std::string_view file, int error) {
     Expectation e;
     e.status = number;
     if (error != 0) {
-        e.err = "kestro: " + std::string(std::strerror(error)) + "\r\n";
+        e.err = "kestro: " + systemErrorText(error) + "\r\n";
     }
     e.err += reportLine(number, unit, file);
     return e;
@@ -187,19 +189,18 @@ Expectation asReference() {
 
 Expectation openExpectation(const CallRecord& call, int error) {
     const int unit = unitOf(call.path);
-    switch (error) {
-        case ENOENT:
-            return fails(29, unit, call.path, error);
-        case EACCES:
-            // Opened for reading only: a list or track file is read all the same, an output
-            // refuses its first record; a new file could not be created at all.
-            if (!call.existed) {
-                return fails(9, unit, call.path, error);
-            }
-            return unit == 30 ? fails(47, unit, call.path, 0) : asReference();
-        default:
-            return fails(30, unit, call.path, error);
+    if (error == kErrors.notFound) {
+        return fails(29, unit, call.path, error);
     }
+    if (error == kErrors.accessDenied) {
+        // Opened for reading only: a list or track file is read all the same, an output
+        // refuses its first record; a new file could not be created at all.
+        if (!call.existed) {
+            return fails(9, unit, call.path, error);
+        }
+        return unit == 30 ? fails(47, unit, call.path, 0) : asReference();
+    }
+    return fails(30, unit, call.path, error);
 }
 
 Expectation callExpectation(const CallRecord& call, int error) {
@@ -213,7 +214,7 @@ Expectation callExpectation(const CallRecord& call, int error) {
             return fails(39, unit, call.path, error);
         case CallKind::write: {
             Expectation e = fails(38, unit, call.path, error);
-            e.partialFile = error == ENOSPC ? call.path : "";
+            e.partialFile = error == kErrors.diskFull ? call.path : "";
             return e;
         }
         case CallKind::cut: {
@@ -262,7 +263,7 @@ Expectation allocationExpectation(const AllocationRecord& allocation) {
     return e;
 }
 
-// --- the checks, made inside the run's copy
+// --- the checks, made inside the run's process
 
 struct Reference {
     std::vector<FolderFile> folder;
@@ -453,7 +454,7 @@ std::string describe(const Fault& fault, const Reference& ref) {
     }
     const CallRecord& call = ref.run.calls[static_cast<std::size_t>(fault.n - 1)];
     return "call " + std::to_string(fault.n) + " (" + kindName(call.kind) + " " + call.path +
-           ") failing with " + std::strerror(fault.error);
+           ") failing with " + systemErrorText(fault.error);
 }
 
 Reference countReference(const std::vector<FolderFile>& folder, int expectedStatus) {

@@ -1,27 +1,20 @@
+// The run inside a process and its result as bytes; how a run gets a fresh process is in
+// fault_runs_posix.cpp and fault_runs_windows.cpp.
+
 #include "faults/fault_runs.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <stdexcept>
 
 #include "app/batch_driver.h"
+#include "faults/fault_runs_shared.h"
 #include "records/run_end.h"
-#include "records/unit_table.h"
+#include "records/units.h"
 
 namespace kestro::testing {
 namespace {
 
 namespace memory = platform::memory;
-
-// Far beyond the slowest run (the full-size file in a sanitizer build): only a hang reaches it.
-constexpr unsigned kRunSeconds = 120;
-// The same for the run that forks a copy at every planned call and waits for each.
-constexpr unsigned kDriverSeconds = 900;
 
 struct EndedRun {
     int status;
@@ -42,58 +35,97 @@ int runBatchInProcess() {
     return -1;
 }
 
-// Length-prefixed values through the pipe from the run's copy to the test.
-class Writer {
-  public:
-    explicit Writer(int fd) : fd_(fd) {}
-    void number(std::int64_t value) { bytes({reinterpret_cast<char*>(&value), sizeof value}); }
-    void text(std::string_view value) {
-        number(static_cast<std::int64_t>(value.size()));
-        bytes(value);
-    }
+std::vector<FolderFile>& folderCopy() {
+    static std::vector<FolderFile> files;
+    return files;
+}
 
-  private:
-    void bytes(std::string_view data) {
-        while (!data.empty()) {
-            const ssize_t count = ::write(fd_, data.data(), data.size());
-            if (count <= 0) {
-                ::_exit(3);
-            }
-            data.remove_prefix(static_cast<std::size_t>(count));
+}  // namespace
+
+void loadFolder(const std::vector<FolderFile>& files) {
+    if (&files != &folderCopy()) {
+        folderCopy() = files;
+    }
+    memory::reset();
+    for (const FolderFile& file : files) {
+        memory::putFile(file.name, file.bytes, file.readOnly);
+    }
+}
+
+namespace detail {
+
+const std::vector<FolderFile>& loadedFolder() {
+    return folderCopy();
+}
+
+RunResult runWith(const Fault& fault, bool record) {
+    if (record) {
+        memory::recordCalls();
+    }
+    if (fault.target == Fault::Target::call) {
+        memory::failCall(fault.n, fault.error);
+    }
+    if (fault.target == Fault::Target::allocation) {
+        failAllocation(fault.n);
+    }
+    startCountingAllocations(record);
+    RunResult result;
+    result.status = runBatchInProcess();
+    stopCountingAllocations();
+    result.out = memory::standardOutput();
+    result.err = memory::standardError();
+    result.liveAllocations = liveAllocations();
+    result.openHandles = memory::openHandleCount();
+    if (record) {
+        result.files = memory::files();
+        result.calls = memory::recordedCalls();
+        result.allocations = recordedAllocations();
+    }
+    return result;
+}
+
+void prepareNextRun() {
+    for (const int unit : {kListUnit, kTrackUnit, kOutputUnit}) {
+        try {
+            closeUnit(unit);
+        } catch (const EndedRun&) {
+            // A close refused after the run ended: nothing is left to report it to.
         }
     }
-    int fd_;
-};
+    rearmRunEnd();
+}
 
-class Reader {
-  public:
-    explicit Reader(std::string data) : data_(std::move(data)) {}
-    std::int64_t number() {
-        std::int64_t value = 0;
-        take(reinterpret_cast<char*>(&value), sizeof value);
-        return value;
-    }
-    bool more() const { return at_ < data_.size(); }
-    std::string text() {
-        std::string value(static_cast<std::size_t>(number()), '\0');
-        take(value.data(), value.size());
-        return value;
-    }
+void Encoder::number(std::int64_t value) {
+    bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
 
-  private:
-    void take(char* destination, std::size_t count) {
-        if (at_ + count > data_.size()) {
-            throw std::runtime_error("the run's copy sent too little");
-        }
-        std::memcpy(destination, data_.data() + at_, count);
-        at_ += count;
-    }
-    std::string data_;
-    std::size_t at_ = 0;
-};
+void Encoder::text(std::string_view value) {
+    number(static_cast<std::int64_t>(value.size()));
+    bytes_.append(value);
+}
 
-void sendResult(const RunResult& result, int fd) {
-    Writer out(fd);
+std::int64_t Decoder::number() {
+    std::int64_t value = 0;
+    take(reinterpret_cast<char*>(&value), sizeof value);
+    return value;
+}
+
+std::string Decoder::text() {
+    std::string value(static_cast<std::size_t>(number()), '\0');
+    take(value.data(), value.size());
+    return value;
+}
+
+void Decoder::take(char* destination, std::size_t count) {
+    if (count > data_.size() - at_) {
+        throw std::runtime_error("the run's process sent too little");
+    }
+    std::memcpy(destination, data_.data() + at_, count);
+    at_ += count;
+}
+
+std::string encodeResult(const RunResult& result) {
+    Encoder out;
     out.number(result.status);
     out.text(result.out);
     out.text(result.err);
@@ -116,10 +148,11 @@ void sendResult(const RunResult& result, int fd) {
     }
     out.number(result.liveAllocations);
     out.number(result.openHandles);
+    return out.bytes();
 }
 
-RunResult receiveResult(std::string data) {
-    Reader in(std::move(data));
+RunResult decodeResult(std::string bytes) {
+    Decoder in(std::move(bytes));
     RunResult result;
     result.status = static_cast<int>(in.number());
     result.out = in.text();
@@ -147,202 +180,5 @@ RunResult receiveResult(std::string data) {
     return result;
 }
 
-// Runs the batch with `fault` in the copy and returns what it left, the files left out.
-RunResult runWith(const Fault& fault, bool record) {
-    if (record) {
-        memory::recordCalls();
-    }
-    if (fault.target == Fault::Target::call) {
-        memory::failCall(fault.n, fault.error);
-    }
-    if (fault.target == Fault::Target::allocation) {
-        failAllocation(fault.n);
-    }
-    startCountingAllocations(record);
-    RunResult result;
-    result.status = runBatchInProcess();
-    stopCountingAllocations();
-    result.out = memory::standardOutput();
-    result.err = memory::standardError();
-    result.liveAllocations = liveAllocations();
-    result.openHandles = memory::openHandleCount();
-    if (record) {
-        result.files = memory::files();
-        result.calls = memory::recordedCalls();
-        result.allocations = recordedAllocations();
-    }
-    return result;
-}
-
-std::string copyFailure(int status);
-
-// Runs `inCopy` in a forked copy that writes its answer to a pipe; returns the answer, or sets
-// `failure` to what became of a copy that did not end normally.
-template <typename InCopy>
-std::string inForkedCopy(InCopy inCopy, std::string& failure) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
-        failure = "no pipe to the run's copy";
-        return {};
-    }
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(pipeEnds[0]);
-        ::close(pipeEnds[1]);
-        failure = "cannot fork the run's copy";
-        return {};
-    }
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        ::alarm(kRunSeconds);
-        inCopy(pipeEnds[1]);
-        ::_exit(0);
-    }
-    ::close(pipeEnds[1]);
-    std::string answer;
-    char block[65536];
-    for (ssize_t got; (got = ::read(pipeEnds[0], block, sizeof block)) != 0;) {
-        if (got < 0 && errno != EINTR) {
-            break;
-        }
-        answer.append(block, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-    }
-    ::close(pipeEnds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    failure = copyFailure(status);
-    return answer;
-}
-
-// The run that forks a copy at each planned call (see runCallFaults).
-struct CallFaultDriver {
-    const std::vector<Fault>* plan = nullptr;
-    std::size_t next = 0;       // the first fault of the plan not yet made
-    int verdicts = -1;          // where the verdicts go, each with its index in the plan
-    int copyAnswer = -1;        // in a faulted copy: where its verdict goes; -1 in the run itself
-    std::size_t copyIndex = 0;  // in a faulted copy: its fault's index in the plan
-};
-
-CallFaultDriver gDriver;
-
-std::string copyFailure(int status) {
-    if (WIFSIGNALED(status)) {
-        return "the run's copy died of signal " + std::to_string(WTERMSIG(status)) +
-               (WTERMSIG(status) == SIGALRM ? " (it hung)" : "");
-    }
-    if (WEXITSTATUS(status) != 0) {
-        return "the run's copy exited " + std::to_string(WEXITSTATUS(status)) +
-               " (a sanitizer report is on the standard error)";
-    }
-    return {};
-}
-
-// The copy's one thread has another id than the run's had, and the record lock the run holds
-// at the fork (it writes a record, or closes a unit) would refuse the copy for ever: the copy
-// takes it over as its owner. (glibc keeps the owner's thread id in the mutex.)
-void takeOverRecordLock() {
-    pthread_mutex_t* lock = detail::recordLock().native_handle();
-    if (lock->__data.__lock != 0) {
-        lock->__data.__owner = static_cast<int>(::gettid());
-    }
-}
-
-// Forks a copy that fails the call with `error`; returns in the copy, waits for the copy's
-// verdict in the run and passes it on.
-bool forkFaultedCopy(std::size_t index) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
-        ::_exit(4);
-    }
-    const pid_t copy = ::fork();
-    if (copy == 0) {
-        ::close(pipeEnds[0]);
-        ::alarm(kRunSeconds);
-        takeOverRecordLock();
-        memory::setCallHook(nullptr);
-        gDriver.copyAnswer = pipeEnds[1];
-        gDriver.copyIndex = index;
-        return true;
-    }
-    ::close(pipeEnds[1]);
-    std::string answer;
-    char block[4096];
-    for (ssize_t got; (got = ::read(pipeEnds[0], block, sizeof block)) != 0;) {
-        if (got > 0) {
-            answer.append(block, static_cast<std::size_t>(got));
-        } else if (errno != EINTR) {
-            break;
-        }
-    }
-    ::close(pipeEnds[0]);
-    int status = 0;
-    while (copy > 0 && ::waitpid(copy, &status, 0) < 0 && errno == EINTR) {
-    }
-    std::string failure = copy < 0 ? "cannot fork the run's copy" : copyFailure(status);
-    Writer out(gDriver.verdicts);
-    out.number(static_cast<std::int64_t>(index));
-    out.text(failure.empty() ? Reader(answer).text() : failure);
-    return false;
-}
-
-int failPlannedCall(std::int64_t n, const memory::CallRecord&) {
-    const std::vector<Fault>& plan = *gDriver.plan;
-    while (gDriver.next < plan.size() && plan[gDriver.next].n == n) {
-        const std::size_t index = gDriver.next++;
-        if (forkFaultedCopy(index)) {
-            return plan[index].error;
-        }
-    }
-    return 0;
-}
-
-}  // namespace
-
-void loadFolder(const std::vector<FolderFile>& files) {
-    memory::reset();
-    for (const FolderFile& file : files) {
-        memory::putFile(file.name, file.bytes, file.readOnly);
-    }
-}
-
-RunResult countingRun(std::string& failure) {
-    const std::string answer =
-        inForkedCopy([](int fd) { sendResult(runWith(Fault{}, true), fd); }, failure);
-    return failure.empty() ? receiveResult(answer) : RunResult{};
-}
-
-std::vector<std::string> runCallFaults(const std::vector<Fault>& plan,
-                                       const CallFaultCheck& check) {
-    std::string failure;
-    const std::string answer = inForkedCopy(
-        [&](int fd) {
-            ::alarm(kDriverSeconds);
-            gDriver = {&plan, 0, fd, -1, 0};
-            memory::setCallHook(failPlannedCall);
-            const RunResult result = runWith(Fault{}, false);
-            if (gDriver.copyAnswer >= 0) {
-                Writer(gDriver.copyAnswer).text(check(plan[gDriver.copyIndex], result));
-            }
-        },
-        failure);
-    std::vector<std::string> verdicts(plan.size(), "no verdict: the run ended before this call");
-    Reader in(answer);
-    for (std::size_t received = 0; received < plan.size() && in.more(); ++received) {
-        const auto index = static_cast<std::size_t>(in.number());
-        verdicts.at(index) = in.text();
-    }
-    if (!failure.empty()) {
-        verdicts.push_back("the run that forks the faulted copies: " + failure);
-    }
-    return verdicts;
-}
-
-std::string faultedRun(const Fault& fault, const RunCheck& check) {
-    std::string failure;
-    const std::string verdict =
-        inForkedCopy([&](int fd) { Writer(fd).text(check(runWith(fault, false))); }, failure);
-    return failure.empty() ? Reader(verdict).text() : failure;
-}
-
+}  // namespace detail
 }  // namespace kestro::testing

@@ -1,7 +1,11 @@
-// Whole runs of the batch over the in-memory platform, each in a forked copy of the test
-// program: every run starts from the same fresh process, so the run's tables, the units and
-// their buffers are made anew as in a process of the tool, and a run that crashes or hangs
-// takes only its copy down.
+// Whole runs of the batch over the in-memory platform, each as the first run of a fresh process
+// of the test program: the run's tables, the units and their buffers are made anew as in a
+// process of the tool, and a run that crashes or hangs takes only its process down. On POSIX
+// systems that process is a forked copy of the test program. Windows has no fork: there the
+// test program is started once more for the counting run and for each faulted allocation, and
+// each faulted call is made in a run inside the test program itself, from the folder loaded
+// again (the calls a run makes do not depend on what an earlier run left allocated); such a
+// run that crashes ends the test program, and one that hangs ends it after two minutes.
 #pragma once
 
 #include <cstdint>
@@ -48,26 +52,36 @@ struct FolderFile {
 void loadFolder(const std::vector<FolderFile>& files);
 
 // Runs the batch without a fault, recording every call and allocation. Sets `failure` when
-// the run's copy did not end normally.
+// the run's process did not end normally.
+//
+// On Windows, in the test program started again for one run, the first countingRun of the
+// test makes that run over the folder just loaded instead, hands its result to the test
+// program that started it and ends the process.
 RunResult countingRun(std::string& failure);
 
-// Checks, inside the run's copy, what a faulted run left: `result` holds the status, the
+// Checks, inside the run's process, what a faulted run left: `result` holds the status, the
 // streams and the counts, and the files are still in the in-memory platform. Returns "" when
 // all holds, otherwise what does not.
 using RunCheck = std::function<std::string(const RunResult& result)>;
 
 // Runs the batch once more and fails the calls of `plan` (Target::call, in ascending order of
-// n) one at a time: at each planned call the run forks, and the copy fails the call with the
-// planned error, runs to its end and is checked by `check`, while the run itself goes on
-// without a fault to the next planned call. So every faulted run is the run without a fault up
-// to its call, and costs only what comes after it. `check` is told which fault its copy met.
-// Returns one verdict per fault of the plan,
-// in its order: "" or what went wrong.
+// n) one at a time, and checks each faulted run with `check`, which is told the fault its run
+// met. On POSIX systems, at each planned call the run forks, and the copy fails the call with
+// the planned error, runs to its end and is checked, while the run itself goes on without a
+// fault to the next planned call: every faulted run is the run without a fault up to its call,
+// and costs only what comes after it. On Windows each faulted run starts from the folder
+// loadFolder was given, inside the test program. Returns one verdict per fault of the plan, in
+// its order: "" or what went wrong.
 using CallFaultCheck = std::function<std::string(const Fault& fault, const RunResult& result)>;
 std::vector<std::string> runCallFaults(const std::vector<Fault>& plan, const CallFaultCheck& check);
 
-// Runs the batch with `fault` and checks it. Returns "" or what went wrong, including a copy
-// that crashed, was killed by a sanitizer or did not end within its time.
+// Runs the batch with `fault` and checks it. Returns "" or what went wrong, including a run
+// whose process crashed, was killed by a sanitizer or did not end within its time. (On
+// Windows the check is made in the test program, over the files of the run's process.)
 std::string faultedRun(const Fault& fault, const RunCheck& check);
+
+// The system's own text for its error code `error` (errno values on POSIX systems, Windows'
+// codes on Windows), as the system gives it to the tool's failure report.
+std::string systemErrorText(int error);
 
 }  // namespace kestro::testing

@@ -3,7 +3,6 @@
 #include "platform/memory/in_memory.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -113,23 +112,25 @@ int folderError(const std::string& path) {
         const std::shared_ptr<Node> node = findNode(folder);
         if (node != nullptr) {
             if (!node->folder) {
-                return ENOTDIR;
+                return systemErrors().notAFolder;
             }
             if (folder == parentOf(path)) {
                 return 0;
             }
         }
         if (folder == "/") {
-            return ENOENT;
+            return systemErrors().pathNotFound;
         }
     }
 }
 
 int nameError(std::string_view name, const std::string& path) {
     if (name.empty()) {
-        return ENOENT;
+        return systemErrors().pathNotFound;
     }
-    return path.size() > kPathLimit || lastPart(path).size() > kNamePartLimit ? ENAMETOOLONG : 0;
+    return path.size() > kPathLimit || lastPart(path).size() > kNamePartLimit
+               ? systemErrors().nameTooLong
+               : 0;
 }
 
 std::shared_ptr<Node> createFile(const std::string& path) {
@@ -145,14 +146,14 @@ std::shared_ptr<Node> openNode(const std::string& path, OpenMode mode, int& erro
     if (node == nullptr) {
         error = folderError(path);
         if (error == 0 && mode != OpenMode::readWriteCreate) {
-            error = ENOENT;
+            error = systemErrors().notFound;
         }
         return error == 0 ? createFile(path) : nullptr;
     }
     if (node->folder) {
-        error = EISDIR;
+        error = systemErrors().isFolder;
     } else if (node->readOnly && mode != OpenMode::readOnly) {
-        error = EACCES;
+        error = systemErrors().accessDenied;
     }
     return error == 0 ? node : nullptr;
 }
@@ -339,7 +340,7 @@ std::int64_t readFile(FileHandle file, char* destination, std::size_t capacity, 
     memory::OpenFile* open = memory::findHandle(file);
     error = memory::countCall(CallKind::read, memory::pathOf(open));
     if (error == 0 && (open == nullptr || !open->readable)) {
-        error = EBADF;
+        error = memory::systemErrors().badHandle;
     }
     if (error != 0) {
         return -1;
@@ -359,9 +360,9 @@ int writeWhole(FileHandle file, std::string_view bytes, std::int64_t& written) {
     memory::OpenFile* open = memory::findHandle(file);
     const int injected = memory::countCall(CallKind::write, memory::pathOf(open));
     if (open == nullptr || !open->writable) {
-        return EBADF;
+        return memory::systemErrors().badHandle;
     }
-    if (injected == ENOSPC) {
+    if (injected == memory::systemErrors().diskFull) {
         // A filling disk takes what still fits of the record, then refuses the rest.
         bytes = bytes.substr(0, bytes.size() / 2);
     } else if (injected != 0) {
@@ -380,7 +381,7 @@ int cutFile(FileHandle file, std::int64_t length) {
         return injected;
     }
     if (open == nullptr || !open->writable) {
-        return EBADF;
+        return memory::systemErrors().badHandle;
     }
     open->node->bytes.resize(static_cast<std::size_t>(length), '\0');
     return 0;
@@ -390,7 +391,7 @@ int closeFile(FileHandle file) {
     PlatformCall inside;
     memory::OpenFile* open = memory::findHandle(file);
     if (open == nullptr) {
-        return EBADF;
+        return memory::systemErrors().badHandle;
     }
     const int injected = memory::countCall(CallKind::close, open->path, open->wroteTo);
     // Like close(2): the handle is gone whatever the answer.
@@ -406,7 +407,9 @@ FileKind kindOfFile(const char* path) {
     }
     const std::shared_ptr<memory::Node> node = memory::findNode(absolute);
     if (node == nullptr) {
-        return memory::folderError(absolute) == ENOTDIR ? FileKind::unknown : FileKind::missing;
+        return memory::folderError(absolute) == memory::systemErrors().notAFolder
+                   ? FileKind::unknown
+                   : FileKind::missing;
     }
     return node->folder ? FileKind::directory : FileKind::regular;
 }
@@ -418,15 +421,15 @@ OpenResult openForReading(const char* path) {
 int refusalFor(OpenObstacle obstacle) {
     switch (obstacle) {
         case OpenObstacle::emptyName:
-            return ENOENT;
+            return memory::systemErrors().pathNotFound;
         case OpenObstacle::directory:
-            return EISDIR;
+            return memory::systemErrors().isFolder;
         case OpenObstacle::socket:
-            return ENXIO;
+            return memory::systemErrors().noDevice;
         case OpenObstacle::accessDenied:
             break;
     }
-    return EACCES;
+    return memory::systemErrors().accessDenied;
 }
 
 int creationError(const char* path) {
@@ -482,7 +485,7 @@ bool namesReservedDevice(std::string_view) {
 }
 
 int nameTooLongError() {
-    return ENAMETOOLONG;
+    return memory::systemErrors().nameTooLong;
 }
 
 void guardStandardStreams() {}

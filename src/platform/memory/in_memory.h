@@ -20,6 +20,27 @@ namespace kestro::platform::memory {
 // The working folder, with its separator; relative names are taken against it.
 inline constexpr std::string_view kWorkingFolder = "/in-memory/";
 
+// The host system's error codes: for what the in-memory platform refuses by itself, and for the
+// faults a test gives its calls. errno values on POSIX systems, Windows' own codes on Windows,
+// so that the records layer takes them and describes them as it takes the system's.
+struct SystemErrors {
+    int notFound;      // no such file
+    int pathNotFound;  // a folder on the path is missing
+    int notAFolder;    // a part of the path is a file, not a folder
+    int accessDenied;  // permission refused
+    int isFolder;      // a folder opened as a file
+    int noDevice;      // a name that is no file to open (a socket)
+    int nameTooLong;   // a name or one of its parts too long for the file system
+    int badHandle;     // a handle not open, or not open for that use
+    int diskFull;      // the disk is full: a write takes part of its bytes first
+    int io;            // the device failed
+    int brokenPipe;    // the reading end of a pipe is gone
+    int fileTooLarge;  // beyond the largest file the file system holds
+    int tooManyFiles;  // the process has too many files open
+    int noMemory;      // the system has no memory left for the call
+};
+const SystemErrors& systemErrors();
+
 // The calls the real platform makes into the system, one kind per call of the seam.
 enum class CallKind {
     kindOfFile,    // stat
