@@ -1,36 +1,16 @@
 #include "faults/allocation_faults.h"
 
-#ifndef _WIN32
-#include <sys/mman.h>
-#endif
-
-#include <cstdlib>
-#include <mutex>
 #include <new>
 
+#include "faults/heap_blocks.h"
 #include "platform/memory/in_memory.h"
 
 namespace kestro::testing {
 namespace {
 
-#ifdef _WIN32
-// Blocks of this size and more are kept when given back, in lists by their size rounded up to
-// a power of two, and handed out again: on Windows the faulted calls run one after the other
-// inside the test program, and fresh megabytes from the system for each run (the folder loaded
-// again, the output of the full-size file) cost more there than the run itself.
-constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 20;
-constexpr int kLargestClass = 47;
-#else
-// Blocks of this size and more (the point pool, a whole output file of the in-memory platform)
-// are aligned to large pages and advised into them: every run starts in a fresh copy of the
-// test, and filling megabytes of small pages there cost more than the run itself.
-constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
-#endif
-
-// Every block carries a header in front of it that tells whether it was counted, so that
-// giving it back can be counted too (and, on Windows, the list a large block goes back to).
-// Its size keeps the block aligned as malloc's are.
-constexpr std::size_t kHeaderBytes = alignof(std::max_align_t);
+// Every block carries a header of kBlockHeaderBytes in front of it; its first word tells
+// whether it was counted, so that giving it back can be counted too.
+constexpr std::size_t kHeaderBytes = kBlockHeaderBytes;
 constexpr std::uint32_t kCountedMark = 0x6b657374;
 
 struct Counter {
@@ -52,86 +32,6 @@ bool counts() {
     const Counter& c = counter();
     return c.counting && !c.busy && !platform::memory::insidePlatformCall();
 }
-
-#ifdef _WIN32
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-struct LargeBlocks {
-    std::mutex lock;
-    FreeBlock* free[kLargestClass + 1] = {};
-};
-
-LargeBlocks& largeBlocks() {
-    static LargeBlocks instance;
-    return instance;
-}
-
-std::uint32_t& sizeClassOf(void* block) {
-    return static_cast<std::uint32_t*>(block)[1];
-}
-
-void* allocateBlock(std::size_t bytes) {
-    if (bytes < kLargeBlockBytes) {
-        void* block = std::malloc(bytes);
-        if (block != nullptr) {
-            sizeClassOf(block) = 0;
-        }
-        return block;
-    }
-    std::uint32_t size = 20;
-    while ((std::size_t{1} << size) < bytes) {
-        ++size;
-    }
-    if (size > kLargestClass) {
-        return nullptr;
-    }
-    LargeBlocks& blocks = largeBlocks();
-    void* block = nullptr;
-    {
-        std::lock_guard guard(blocks.lock);
-        if (blocks.free[size] != nullptr) {
-            block = blocks.free[size];
-            blocks.free[size] = blocks.free[size]->next;
-        }
-    }
-    block = block != nullptr ? block : std::malloc(std::size_t{1} << size);
-    if (block != nullptr) {
-        sizeClassOf(block) = size;
-    }
-    return block;
-}
-
-void releaseBlock(void* block) {
-    const std::uint32_t size = sizeClassOf(block);
-    if (size == 0) {
-        std::free(block);
-        return;
-    }
-    LargeBlocks& blocks = largeBlocks();
-    std::lock_guard guard(blocks.lock);
-    auto* freed = static_cast<FreeBlock*>(block);
-    freed->next = blocks.free[size];
-    blocks.free[size] = freed;
-}
-#else
-void* allocateBlock(std::size_t bytes) {
-    if (bytes < kLargePageBytes) {
-        return std::malloc(bytes);
-    }
-    const std::size_t rounded = (bytes + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
-    void* block = std::aligned_alloc(kLargePageBytes, rounded);
-    if (block != nullptr) {
-        ::madvise(block, rounded, MADV_HUGEPAGE);
-    }
-    return block;
-}
-
-void releaseBlock(void* block) {
-    std::free(block);
-}
-#endif
 
 // The block for an allocation of `bytes`, or nullptr when it is the one to fail or the heap
 // is exhausted.
