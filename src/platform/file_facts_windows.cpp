@@ -55,19 +55,17 @@ bool folderOf(std::string_view path, char (&folder)[kFolderCapacity]) {
 }
 
 DWORD attributesOf(const char* path, DWORD& error) {
-    const std::wstring name = detail::systemName(path);
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    const DWORD attributes = ::GetFileAttributesW(detail::systemName(path));
     error = attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : 0;
     return attributes;
 }
 
 // The volume and the file's index on it; false when the system cannot tell them.
 bool identityOf(const char* path, std::uint64_t& volume, std::uint64_t& index) {
-    const std::wstring name = detail::systemName(path);
     // No access asked for: the identity is readable also where the bytes are not.
-    const HANDLE file =
-        ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = ::CreateFileW(detail::systemName(path), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -88,13 +86,12 @@ char upper(char c) {
 }  // namespace
 
 OpenResult openForReading(const char* path) {
-    const std::wstring name = detail::systemName(path);
-    if (name.empty()) {
+    const wchar_t* const name = detail::systemName(path);
+    if (*name == L'\0') {
         return {kNoFile, ERROR_PATH_NOT_FOUND};
     }
-    const HANDLE file =
-        ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = ::CreateFileW(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return {kNoFile, static_cast<int>(::GetLastError())};
     }

@@ -11,8 +11,11 @@ namespace {
 
 // Room for the longest working folder the records layer can name a file by, as on POSIX.
 constexpr std::size_t kFolderCapacity = 4096 + 1 + 80;
-// The most one request hands to the system; a record is far shorter.
 constexpr std::size_t kMaxRequestBytes = 1U << 30;
+// The longest name the system's wide functions take, with its terminating NUL, and the longest
+// prefix of a long-path name ("\\?\UNC\").
+constexpr std::size_t kWideNameCapacity = 32768;
+constexpr std::size_t kLongFormPrefix = 8;
 
 HANDLE handleOf(FileHandle file) {
     return reinterpret_cast<HANDLE>(file);
@@ -58,31 +61,40 @@ std::string_view driveOf(std::string_view name) {
                                                                    : std::string_view();
 }
 
-std::wstring systemName(const char* path) {
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+const wchar_t* systemName(const char* path) {
+    static wchar_t written[kWideNameCapacity];
+    static wchar_t longForm[kLongFormPrefix + kWideNameCapacity];
+    const int length =
+        ::MultiByteToWideChar(CP_ACP, 0, path, -1, written, static_cast<int>(kWideNameCapacity));
     if (length <= 1) {
-        return {};
+        written[0] = L'\0';
+        return written;
     }
-    std::wstring name(static_cast<std::size_t>(length), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, path, -1, name.data(), length);
-    name.pop_back();
-    const DWORD needed = ::GetFullPathNameW(name.c_str(), 0, nullptr, nullptr);
-    if (needed < MAX_PATH || name.starts_with(L"\\\\?\\") || name.starts_with(L"\\\\.\\")) {
-        return name;
+    const std::wstring_view name(written, static_cast<std::size_t>(length - 1));
+    if (name.starts_with(L"\\\\?\\") || name.starts_with(L"\\\\.\\") ||
+        ::GetFullPathNameW(written, 0, nullptr, nullptr) < MAX_PATH) {
+        return written;
     }
-    std::wstring full(needed, L'\0');
-    full.resize(::GetFullPathNameW(name.c_str(), needed, full.data(), nullptr));
-    if (full.starts_with(L"\\\\")) {
-        return L"\\\\?\\UNC\\" + full.substr(2);
+    // The full name goes behind room for the longest prefix, which is then put in front of it.
+    wchar_t* const full = longForm + kLongFormPrefix;
+    const DWORD fullLength =
+        ::GetFullPathNameW(written, static_cast<DWORD>(kWideNameCapacity), full, nullptr);
+    if (fullLength == 0 || fullLength >= kWideNameCapacity) {
+        return written;
     }
-    return L"\\\\?\\" + full;
+    const bool onShare = full[0] == L'\\' && full[1] == L'\\';
+    // "\\server\share\..." becomes "\\?\UNC\server\share\...", "X:\..." becomes "\\?\X:\...".
+    const std::wstring_view prefix = onShare ? L"\\\\?\\UNC\\" : L"\\\\?\\";
+    wchar_t* const start = full + (onShare ? 2 : 0) - prefix.size();
+    std::copy(prefix.begin(), prefix.end(), start);
+    return start;
 }
 
 }  // namespace detail
 
 OpenResult openFile(const char* path, OpenMode mode) {
-    const std::wstring name = detail::systemName(path);
-    if (name.empty()) {
+    const wchar_t* const name = detail::systemName(path);
+    if (*name == L'\0') {
         return {kNoFile, ERROR_PATH_NOT_FOUND};
     }
     DWORD access = GENERIC_READ | GENERIC_WRITE;
@@ -98,8 +110,8 @@ OpenResult openFile(const char* path, OpenMode mode) {
             access = GENERIC_WRITE;
             break;
     }
-    const HANDLE file = ::CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = ::CreateFileW(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return {kNoFile, static_cast<int>(::GetLastError())};
     }
@@ -156,11 +168,11 @@ FileKind kindOfFile(const char* path) {
     if (namesReservedDevice(path)) {
         return FileKind::device;
     }
-    const std::wstring name = detail::systemName(path);
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    const wchar_t* const name = detail::systemName(path);
+    const DWORD attributes = ::GetFileAttributesW(name);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
-        return name.empty() || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+        return *name == L'\0' || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
                    ? FileKind::missing
                    : FileKind::unknown;
     }
