@@ -12,6 +12,7 @@
 #include "platform/console_events_windows.h"
 #include "platform/files.h"
 #include "platform/system_errors.h"
+#include "platform/windows_names.h"
 #include "records/record_output.h"
 #include "records/units.h"
 #include "support/in_process.h"
@@ -53,6 +54,35 @@ TEST(AbsoluteNameTest, DriveAndUncNamesStayRootedOnesGetTheDriveOthersTheFolder)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::absoluteNamePrefix(c.name), c.prefix) << c.name;
+    }
+}
+
+// What the system's wide functions are given: a name as it was written, or, once its full form
+// reaches the classic limit, the long-path form of the full name, on a drive and on a share.
+TEST(SystemNameTest, NamesPastTheClassicLimitTakeTheLongPathForm) {
+    const std::string deep(300, 'd');
+    const std::wstring wideDeep(deep.begin(), deep.end());
+    const auto joined = [](std::string_view a, std::string_view b, std::string_view c) {
+        std::string name(a);
+        name.append(b).append(c);
+        return name;
+    };
+    struct Case {
+        std::string name;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"", L""},
+        {"a.trk", L"a.trk"},
+        {"C:\\tracks\\a.trk", L"C:\\tracks\\a.trk"},
+        {joined("C:\\", deep, "\\a.trk"), L"\\\\?\\C:\\" + wideDeep + L"\\a.trk"},
+        {joined("C:/", deep, "/a.trk"), L"\\\\?\\C:\\" + wideDeep + L"\\a.trk"},
+        {joined("\\\\server\\share\\", deep, "\\a.trk"),
+         L"\\\\?\\UNC\\server\\share\\" + wideDeep + L"\\a.trk"},
+        {joined("\\\\?\\C:\\", deep, ""), L"\\\\?\\C:\\" + wideDeep},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::wstring(platform::detail::systemName(c.name.c_str())), c.expected) << c.name;
     }
 }
 
