@@ -1,7 +1,6 @@
 #include <stdlib.h>
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "support/temp_dir.h"
@@ -42,28 +41,6 @@ void TempDir::write(const std::string& name, std::string_view bytes) const {
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::group_write | fs::perms::others_read |
                               fs::perms::others_write);
-}
-
-std::string TempDir::read(const std::string& name) const {
-    std::ifstream in(path_ / name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-bool TempDir::exists(const std::string& name) const {
-    return fs::exists(fs::symlink_status(path_ / name));
-}
-
-std::map<std::string, std::string> TempDir::files() const {
-    std::map<std::string, std::string> result;
-    for (const auto& entry : fs::recursive_directory_iterator(path_)) {
-        if (entry.is_regular_file() && !entry.is_symlink()) {
-            const std::string name = fs::relative(entry.path(), path_).string();
-            result[name] = read(name);
-        }
-    }
-    return result;
 }
 
 }  // namespace kestro::testing
