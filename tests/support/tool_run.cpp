@@ -100,29 +100,39 @@ fs::path toolPath() {
 
 namespace {
 
-// A copy of the tool that uid 65534 can reach: the build folder may lie below a folder that
-// only its owner may enter.
+// A copy of the tool, and of the program that launches it if there is one, that uid 65534 can
+// reach: the build folder may lie below a folder that only its owner may enter.
 class SharedToolCopy {
   public:
     SharedToolCopy() : dir_(std::make_unique<TempDir>()) {
-        path_ = dir_->path() / toolPath().filename();
-        fs::copy_file(toolPath(), path_);
-        fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read |
-                                   fs::perms::group_exec | fs::perms::others_read |
-                                   fs::perms::others_exec);
+        tool_ = shared(toolPath());
+        const fs::path launcher = KESTRO_TOOL_LAUNCHER;
+        if (!launcher.empty()) {
+            launcher_ = shared(launcher);
+        }
         fs::permissions(dir_->path(),
                         fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     }
-    const fs::path& path() const { return path_; }
+    const fs::path& tool() const { return tool_; }
+    const fs::path& launcher() const { return launcher_; }
 
   private:
+    fs::path shared(const fs::path& program) const {
+        const fs::path copy = dir_->path() / program.filename();
+        fs::copy_file(program, copy);
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        return copy;
+    }
+
     std::unique_ptr<TempDir> dir_;
-    fs::path path_;
+    fs::path tool_;
+    fs::path launcher_;
 };
 
-fs::path unprivilegedToolPath() {
+const SharedToolCopy& sharedToolCopy() {
     static const SharedToolCopy copy;
-    return copy.path();
+    return copy;
 }
 
 }  // namespace
@@ -138,7 +148,7 @@ ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
         throw std::runtime_error("pipe failed");
     }
     const std::string binary =
-        options.unprivileged ? unprivilegedToolPath().string() : toolPath().string();
+        options.unprivileged ? sharedToolCopy().tool().string() : toolPath().string();
     const std::string workDir = dir.string();
     std::vector<std::string> env = childEnvironment(options);
     std::vector<char*> envp;
@@ -147,7 +157,8 @@ ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
     }
     envp.push_back(nullptr);
     std::vector<std::string> arguments = options.arguments;
-    std::string launcher = KESTRO_TOOL_LAUNCHER;
+    std::string launcher =
+        options.unprivileged ? sharedToolCopy().launcher().string() : KESTRO_TOOL_LAUNCHER;
     std::vector<char*> argv;
     if (!launcher.empty()) {
         argv.push_back(launcher.data());
