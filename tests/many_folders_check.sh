@@ -1,0 +1,258 @@
+#!/usr/bin/env bash
+# Runs the commands that the manual page's "Many folders" shows, exactly as they stand there,
+# over a tree of 20 generated folders: a check pass, then a run, two folders at a time.
+#
+# tests/many_folders_check.sh xargs|parallel <manual page> <tool> <examples folder> <work folder>
+#
+# The commands are taken from the manual page's source, between the markers
+# "many-folders-<way>-begin" and "many-folders-<way>-end", with the page's escapes undone and
+# the "$ " prompts taken off, and run by sh with HOME set to a scratch folder that holds the tree
+# under tracks/ and the tool alone on the PATH's first folder. Then every file of every folder
+# (the inputs, the joined files, the files a run created, check.log and run.log) must be what
+# this script expects, byte for byte, and every folder's exit status, for the check and the run,
+# must be the one it expects: in the status files (xargs) or the job logs (GNU parallel), and in
+# what the commands print about the folders that did not end with 0.
+#
+# Without GNU parallel the parallel way says "GNU parallel is not installed", which the test's
+# registration turns into a skip.
+set -euo pipefail
+
+way=$1 man_page=$2 tool=$3 examples=$4 work=$5
+
+if [ "$way" = parallel ] && ! parallel --version 2>/dev/null | grep -q 'GNU parallel'; then
+  echo "GNU parallel is not installed: the parallel commands of the manual page were not run"
+  exit 0
+fi
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# --- the commands, as the manual page shows them
+begin=".\\\" many-folders-$way-begin"
+end=".\\\" many-folders-$way-end"
+# (awk -v would read the backslash of the markers as an escape: they go through the environment)
+shown=$(begin=$begin end=$end awk '
+  $0 == ENVIRON["end"] { on = 0 } on { print } $0 == ENVIRON["begin"] { on = 1 }' "$man_page")
+[ -n "$shown" ] || fail "no lines between '$begin' and '$end' in $man_page"
+# \e is a backslash; it is set aside first, so that no other escape is read into it.
+script=$(printf '%s\n' "$shown" | sed -e 's/\\e/\x01/g' -e 's/\\(ti/~/g' -e "s/\\\\(aq/'/g" \
+  -e 's/\\(dq/"/g' -e 's/\\-/-/g' -e 's/\\&//g')
+if printf '%s\n' "$script" | grep -q '\\'; then
+  fail "an escape this script does not know is left in the commands:
+$(printf '%s\n' "$script" | grep '\\')"
+fi
+script=$(printf '%s\n' "$script" | sed -e 's/\x01/\\/g')
+case "$script" in '$ '*) ;; *) fail "the commands do not start with a '\$ ' prompt" ;; esac
+script=$(printf '%s\n' "$script" | sed -e 's/^\$ //')
+
+# --- the tree
+rm -rf "$work"
+home=$work/home
+expected=$work/expected
+mkdir -p "$home/tracks" "$expected" "$work/bin"
+ln -s "$tool" "$work/bin/travenlocke_new"
+
+# What the examples' track files hold: tracks, largest point count, chains.
+declare -A tracks=([ridge]=5 [valley]=3 [lake]=2 [saddle]=3)
+declare -A largest=([ridge]=3 [valley]=2 [lake]=3 [saddle]=3)
+declare -A chains=([ridge]=2 [valley]=2 [lake]=1 [saddle]=1)
+
+plural() { # count singular plural
+  if [ "$1" -eq 1 ]; then printf '%d %s' "$1" "$2"; else printf '%d %s' "$1" "$3"; fi
+}
+
+# The console lines of a run for one entry that names an example track file.
+run_entry() { # name base
+  printf 'READING DATA...\r\n%-40s%5d LINES DATA    MAX%5d POINTS\r\n NOW CONNECTING TO %-80s\r\n' \
+    "$1" "${tracks[$2]}" "${largest[$2]}" "${1%%.*}_conn.trk"
+}
+# The line of a check for one entry that names an example track file.
+check_entry() { # number name base
+  printf 'entry %d %s: %s (largest %d points), %s -> %s\r\n' "$1" "$2" \
+    "$(plural "${tracks[$3]}" track tracks)" "${largest[$3]}" \
+    "$(plural "${chains[$3]}" chain chains)" \
+    "${2%%.*}_conn.trk"
+}
+
+kinds=(all reversed missing blank limit pair single)
+folders=()
+check_statuses=()
+run_statuses=()
+for i in $(seq 1 20); do
+  if [ "$i" -le 10 ]; then region=north; else region="south side"; fi
+  if [ $((i % 3)) -eq 0 ]; then day=$(printf 'day %02d' "$i"); else day=$(printf 'day%02d' "$i"); fi
+  relative="$region/$day"
+  dir=$home/tracks/$relative
+  want=$expected/$relative
+  mkdir -p "$dir" "$want"
+  absolute=$(cd "$dir" && pwd -P)
+  kind=${kinds[$(((i - 1) % ${#kinds[@]}))]}
+  listed=()
+  case $kind in
+    all) listed=(ridge.trk valley.trk lake.trk saddle.trk) ;;
+    reversed) listed=(saddle.trk lake.trk valley.trk) ;;
+    missing) listed=(ridge.trk gone.trk lake.trk) ;;
+    blank) listed=(valley.trk "" saddle.trk) ;;
+    limit) listed=(lake.trk big.trk) ;;
+    pair) listed=(ridge.trk ridge.v2.trk) ;;
+    single) listed=(valley.trk) ;;
+  esac
+  printf '%s\n' "${listed[@]}" > "$dir/trklist.txt"
+  for name in "${listed[@]}"; do
+    case $name in
+      "" | gone.trk) ;;
+      big.trk) { printf 'TRACKS\n1\n2\n3\n'; seq 1 2000 | sed 's/^/H  T/'; } > "$dir/big.trk" ;;
+      ridge.v2.trk) cp "$examples/ridge.trk" "$dir/ridge.v2.trk" ;;
+      *) cp "$examples/$name" "$dir/$name" ;;
+    esac
+  done
+  cp -p "$dir"/* "$want/"
+
+  # What the check prints, and what the run prints and writes.
+  case $kind in
+    all | reversed | single)
+      n=0
+      for name in "${listed[@]}"; do
+        n=$((n + 1))
+        check_entry "$n" "$name" "${name%.trk}"
+        run_entry "$name" "${name%.trk}" >> "$want/run.log"
+        cp "$examples/${name%.trk}_conn.trk" "$want/"
+      done > "$want/check.log"
+      printf 'checked %s: no failure, no trap; a run would end with exit status 0\r\n' \
+        "$(plural "$n" entry entries)" >> "$want/check.log"
+      printf 'READING DATA...\r\n' >> "$want/run.log"
+      check_status=0 run_status=0 ;;
+    missing)
+      report="kestro: severe (24): end-of-file during read, unit 20, file $absolute/gone.trk"
+      { check_entry 1 ridge.trk ridge
+        printf 'entry 2 gone.trk: does not exist; a run would create it empty, then fail here: %s\r\n' "$report"
+        check_entry 3 lake.trk lake
+        printf 'trap: entry 2 gone.trk does not exist: a run would create it empty and fail with 24\r\n'
+        printf 'checked 3 entries: 1 failure, 1 trap; a run would stop at entry 2 with exit status 24\r\n'
+      } > "$want/check.log"
+      { run_entry ridge.trk ridge
+        printf 'READING DATA...\r\n%-40s%s\r\r\n' gone.trk "$report"
+      } > "$want/run.log"
+      cp "$examples/ridge_conn.trk" "$want/"
+      : > "$want/gone.trk"
+      check_status=1 run_status=24 ;;
+    blank)
+      { check_entry 1 valley.trk valley
+        printf 'entry 2 (blank): a run would fail here: kestro: severe (29): file not found, unit 20, file  (system: No such file or directory)\r\n'
+        check_entry 3 saddle.trk saddle
+        printf 'checked 3 entries: 1 failure, no trap; a run would stop at entry 2 with exit status 29\r\n'
+      } > "$want/check.log"
+      { run_entry valley.trk valley
+        printf 'READING DATA...\r\n%-40skestro: No such file or directory\r\n' ""
+        printf 'kestro: severe (29): file not found, unit 20, file \r\r\n'
+      } > "$want/run.log"
+      cp "$examples/valley_conn.trk" "$want/"
+      check_status=1 run_status=29 ;;
+    limit)
+      { check_entry 1 lake.trk lake
+        printf 'entry 2 big.trk: a run would stop here at the limit of 1999 tracks per file (exit status 3)\r\n'
+        printf 'checked 2 entries: 1 failure, no trap; a run would stop at entry 2 with exit status 3\r\n'
+      } > "$want/check.log"
+      { run_entry lake.trk lake
+        printf 'READING DATA...\r\n%-40s\r\nDATA OVER     2000\r\nTHE FILE MUST BE DIVIDED.\r\n' big.trk
+      } > "$want/run.log"
+      cp "$examples/lake_conn.trk" "$want/"
+      check_status=1 run_status=3 ;;
+    pair)
+      { check_entry 1 ridge.trk ridge
+        check_entry 2 ridge.v2.trk ridge
+        printf "trap: entries 1 and 2 write the same ridge_conn.trk: a run would keep entry 2's\r\n"
+        printf 'checked 2 entries: no failure, 1 trap; a run would end with exit status 0\r\n'
+      } > "$want/check.log"
+      { run_entry ridge.trk ridge
+        run_entry ridge.v2.trk ridge
+        printf 'READING DATA...\r\n'
+      } > "$want/run.log"
+      cp "$examples/ridge_conn.trk" "$want/"
+      check_status=1 run_status=0 ;;
+  esac
+  folders+=("$home/tracks/$relative")
+  check_statuses+=("$check_status")
+  run_statuses+=("$run_status")
+done
+
+# --- the commands
+(cd "$home" && HOME=$home PATH=$work/bin:$PATH KESTRO_DISABLE_STACK_TRACE=1 \
+  sh -c "$script" > "$work/printed" 2> "$work/errors") ||
+  fail "the commands ended with status $?:
+$script
+standard error:
+$(cat "$work/errors")"
+[ ! -s "$work/errors" ] || fail "the commands wrote to the standard error:
+$(cat "$work/errors")"
+
+# --- every file of the tree, byte for byte
+listing() { (cd "$1" && find . | LC_ALL=C sort); }
+if [ "$(listing "$home/tracks")" != "$(listing "$expected")" ]; then
+  fail "the tree holds other files than expected:
+$(diff <(listing "$expected") <(listing "$home/tracks") || true)"
+fi
+while IFS= read -r file; do
+  if [ -f "$expected/$file" ] && ! cmp -s "$expected/$file" "$home/tracks/$file"; then
+    fail "$file differs from what was expected. Expected:
+$(cat -A "$expected/$file")
+Written:
+$(cat -A "$home/tracks/$file")"
+  fi
+done < <(listing "$expected")
+
+# --- every folder's status
+expected_lines() { # statuses...
+  local k=0
+  for status in "$@"; do
+    printf '%s %s\n' "$status" "${folders[$k]}"
+    k=$((k + 1))
+  done | LC_ALL=C sort
+}
+nonzero() { awk '$1 != 0' | LC_ALL=C sort; }
+want_check=$(expected_lines "${check_statuses[@]}")
+want_run=$(expected_lines "${run_statuses[@]}")
+if [ "$way" = xargs ]; then
+  [ "$(LC_ALL=C sort "$home/check-status.txt")" = "$want_check" ] ||
+    fail "check-status.txt is not every folder with its check's status:
+$(diff <(echo "$want_check") <(LC_ALL=C sort "$home/check-status.txt") || true)"
+  [ "$(LC_ALL=C sort "$home/run-status.txt")" = "$want_run" ] ||
+    fail "run-status.txt is not every folder with its run's status:
+$(diff <(echo "$want_run") <(LC_ALL=C sort "$home/run-status.txt") || true)"
+  want_printed=$( (echo "$want_check"; echo "$want_run") | nonzero)
+  [ "$(nonzero < "$work/printed")" = "$want_printed" ] && [ "$(wc -l < "$work/printed")" -eq \
+    "$(echo "$want_printed" | wc -l)" ] || fail "the awk commands printed:
+$(cat "$work/printed")
+and not the folders that did not end with 0:
+$want_printed"
+else
+  # The job log: a header line, then one line per job; column 7 is its exit status, column 9
+  # its command, which names the folder.
+  for pass in check run; do
+    log=$home/$pass.joblog
+    declare -n statuses=${pass}_statuses
+    for k in "${!folders[@]}"; do
+      folder=${folders[$k]}
+      status=${statuses[$k]}
+      # The command names the folder in the shell's quoting: without its backslashes and
+      # apostrophes it reads "cd <folder> && ...".
+      got=$(folder=$folder awk -F '\t' '
+        NR > 1 { command = $9; gsub(/\\/, "", command); gsub(/\047/, "", command)
+                 if (index(command, "cd " ENVIRON["folder"] " ")) print $7 }' "$log")
+      [ "$got" = "$status" ] ||
+        fail "$pass.joblog gives '$got' as the status of $folder, not $status:
+$(cat "$log")"
+    done
+    [ "$(($(wc -l < "$log") - 1))" -eq 20 ] || fail "$pass.joblog does not hold 20 jobs"
+  done
+  failed=0
+  for status in "${run_statuses[@]}"; do [ "$status" -eq 0 ] || failed=$((failed + 1)); done
+  [ "$(wc -l < "$work/printed")" -eq "$failed" ] && [ -z "$(awk '$1 == 0' "$work/printed")" ] ||
+    fail "the awk command printed:
+$(cat "$work/printed")
+and not the $failed folders whose run did not end with 0"
+fi
+
+echo "the manual page's $way commands ran 20 folders, two at a time: every file and status as expected"
