@@ -21,3 +21,17 @@ for file in examples/*_conn.trk; do
   cmp "$file" "$run/$(basename "$file")"
 done
 echo "== done: build/travenlocke_new built; the example run in $run matches examples/"
+cat <<EOF
+
+Next:
+  - Run it in a folder of track files, the one that holds trklist.txt; check first, as a
+    check changes nothing:
+      cd /folder/with/tracks && $PWD/build/travenlocke_new --check
+      $PWD/build/travenlocke_new
+  - Install it and its manual into ~/.local (with ~/.local/bin on your PATH, then
+    travenlocke_new and man travenlocke_new work in any folder):
+      cmake --install build --prefix ~/.local
+  - Read the manual:
+      man ./build/travenlocke_new.1
+  - Run every test: ./test.sh
+EOF
