@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -288,7 +289,9 @@ TEST(BatchRunTest, ConsoleThatCannotBeWrittenFails38ForTheStandardOutput) {
 
 TEST(BatchRunTest, MissingStandardStreamsNeverLetRecordsIntoTheFiles) {
     KESTRO_LINUX_ONLY("closed descriptors 0 to 2 are Linux's; Wine puts its own in their place");
-    const std::vector<int> cases[] = {{1}, {2}, {1, 2}, {0, 1, 2}};
+    // The failure report at the second entry must go nowhere when there is no standard error,
+    // not into trklist.txt, the first file the run opens.
+    const std::vector<int> cases[] = {{1}, {2}, {1, 2}, {0, 2}, {0, 1, 2}};
     for (const std::vector<int>& closed : cases) {
         TempDir dir;
         dir.write("trklist.txt", "ok.trk\nmissing.trk\n");
@@ -299,6 +302,12 @@ TEST(BatchRunTest, MissingStandardStreamsNeverLetRecordsIntoTheFiles) {
         const std::string label =
             "closed " + std::to_string(closed.size()) + " from " + std::to_string(closed.front());
         EXPECT_EQ(run.status, 24) << label;
+        const auto isClosed = [&closed](int fd) {
+            return std::find(closed.begin(), closed.end(), fd) != closed.end();
+        };
+        // A closed stream leaves the harness's pipe without a writer: nothing comes through.
+        EXPECT_EQ(run.out.empty(), isClosed(1)) << label << "\n" << visible(run.out);
+        EXPECT_EQ(run.err.empty(), isClosed(2)) << label << "\n" << visible(run.err);
         EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{
                                    {"trklist.txt", "ok.trk\nmissing.trk\n"},
                                    {"ok.trk", kOneTrack},

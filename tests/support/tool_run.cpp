@@ -195,10 +195,12 @@ ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
         if (options.nonBlockingStdout) {
             ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
         }
+        ::dup2(err[1], 2);
+        // Closed last: a descriptor closed before the pipes are put in place would be opened
+        // again by them, and the tool would never start without it.
         for (const int fd : options.closedDescriptors) {
             ::close(fd);
         }
-        ::dup2(err[1], 2);
         // The test runner may block or ignore signals; the tool starts with the defaults.
         sigset_t none;
         sigemptyset(&none);

@@ -42,7 +42,8 @@ struct ToolOptions {
     bool stdoutClosedPipe = false;
     // The standard output is in non-blocking mode, as some parents hand it over.
     bool nonBlockingStdout = false;
-    // Descriptors (of 0, 1 and 2) the tool starts without.
+    // Descriptors (of 0, 1 and 2) the tool starts without: closed for real, after the pipes of
+    // standard output and standard error are in place, so nothing of the tool's reaches them.
     std::vector<int> closedDescriptors;
     // The command-line arguments after the program name.
     std::vector<std::string> arguments;
