@@ -294,5 +294,36 @@ TEST(CallStackListingTest, SwitchTurnsTheListingOffOnlyForTrueValues) {
     }
 }
 
+// The module and code address columns of a listing, one entry per frame line.
+std::vector<std::string> framePlaces(const std::string& err) {
+    static const std::regex frameLine(
+        "([^\r\n]{17}  [0-9A-F]{8})  Unknown {15}Unknown  Unknown\r\n");
+    std::vector<std::string> places;
+    for (auto match = std::sregex_iterator(err.begin(), err.end(), frameLine);
+         match != std::sregex_iterator(); ++match) {
+        places.push_back((*match)[1].str());
+    }
+    return places;
+}
+
+// The addresses are offsets in their modules: the same failure lists the same frames in every
+// run, wherever the system loads the tool and its libraries.
+TEST(CallStackListingTest, SameFailureListsTheSameAddressesInEveryRun) {
+    KESTRO_LINUX_ONLY("the load addresses moved by the system are checked on Linux");
+    std::vector<std::string> first;
+    for (int run = 0; run < 3; ++run) {
+        TempDir dir;
+        const ToolResult result = runMissingTrackFile(dir, {});
+        EXPECT_EQ(result.status, 24);
+        const std::vector<std::string> places = framePlaces(result.err);
+        EXPECT_GE(places.size(), 3U) << visible(result.err);
+        if (run == 0) {
+            first = places;
+        } else {
+            EXPECT_EQ(places, first) << "run " << run;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kestro::testing
