@@ -266,6 +266,12 @@ ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
                 childFailed("setrlimit failed\n");
             }
         }
+        if (options.openFileLimit != 0) {
+            const rlimit limit{options.openFileLimit, options.openFileLimit};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+                childFailed("setrlimit failed\n");
+            }
+        }
         if (options.unprivileged &&
             (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
             childFailed("cannot drop privileges\n");

@@ -47,6 +47,8 @@ struct ToolOptions {
     std::vector<int> closedDescriptors;
     // The command-line arguments after the program name.
     std::vector<std::string> arguments;
+    // Extra resource limit on the number of descriptors the tool may hold open (0: none).
+    unsigned long long openFileLimit = 0;
     // The file-mode creation mask the tool starts with; -1 keeps the test runner's own.
     int umask = -1;
     // The working folder is mounted read-only for the tool alone: bound onto itself in a mount
