@@ -802,6 +802,7 @@ TEST(CheckTest, ManyFailingEntriesLeaveNoFileOpen) {
 
 // A run handles at most 100,000 list entries: the check counts as many, and tells the rest.
 TEST(CheckTest, ListOfOneRecordMoreThanARunHandles) {
+    KESTRO_LINUX_ONLY("under Wine a run of 100,000 entries takes minutes, a check of them longer");
     TempDir checked;
     TempDir ran;
     std::string list;
