@@ -768,6 +768,27 @@ TEST(CheckTest, ForecastIsWhatARunOfACopyDoesUnderFilePermissions) {
     }
 }
 
+TEST(CheckTest, ForecastIsWhatARunOfACopyDoesOnAReadOnlyFileSystem) {
+    KESTRO_LINUX_ONLY("the read-only mount is made in a Linux mount namespace");
+    if (!canMountReadOnly()) {
+        GTEST_SKIP() << "root only: a read-only mount needs root and a mount namespace of its own";
+    }
+    ToolOptions options;
+    options.readOnlyFolder = true;
+    const AgreementCase cases[] = {
+        {"an output to create", {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}}, {}, options},
+        {"an output there already",
+         {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}, {"ok_conn.trk", "old\r\n"}},
+         {},
+         options},
+        {"a missing track file", {{"trklist.txt", "gone.trk\n"}}, {}, options},
+        {"a missing list", {}, {}, options},
+    };
+    for (const AgreementCase& c : cases) {
+        expectForecastOfRun(c);
+    }
+}
+
 // The check lets go of every file it opened, also after entries that fail: with few
 // descriptors to spare, the last entry is still told as a run of it would go.
 TEST(CheckTest, ManyFailingEntriesLeaveNoFileOpen) {
