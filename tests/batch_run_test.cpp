@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -288,7 +289,9 @@ TEST(BatchRunTest, ConsoleThatCannotBeWrittenFails38ForTheStandardOutput) {
 
 TEST(BatchRunTest, MissingStandardStreamsNeverLetRecordsIntoTheFiles) {
     KESTRO_LINUX_ONLY("closed descriptors 0 to 2 are Linux's; Wine puts its own in their place");
-    const std::vector<int> cases[] = {{1}, {2}, {1, 2}, {0, 1, 2}};
+    // The failure report at the second entry must go nowhere when there is no standard error,
+    // not into trklist.txt, the first file the run opens.
+    const std::vector<int> cases[] = {{1}, {2}, {1, 2}, {0, 2}, {0, 1, 2}};
     for (const std::vector<int>& closed : cases) {
         TempDir dir;
         dir.write("trklist.txt", "ok.trk\nmissing.trk\n");
@@ -299,6 +302,12 @@ TEST(BatchRunTest, MissingStandardStreamsNeverLetRecordsIntoTheFiles) {
         const std::string label =
             "closed " + std::to_string(closed.size()) + " from " + std::to_string(closed.front());
         EXPECT_EQ(run.status, 24) << label;
+        const auto isClosed = [&closed](int fd) {
+            return std::find(closed.begin(), closed.end(), fd) != closed.end();
+        };
+        // A closed stream leaves the harness's pipe without a writer: nothing comes through.
+        EXPECT_EQ(run.out.empty(), isClosed(1)) << label << "\n" << visible(run.out);
+        EXPECT_EQ(run.err.empty(), isClosed(2)) << label << "\n" << visible(run.err);
         EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{
                                    {"trklist.txt", "ok.trk\nmissing.trk\n"},
                                    {"ok.trk", kOneTrack},
@@ -384,9 +393,10 @@ TEST(BatchRunTest, UncreatableTrackFileFails9) {
     TempDir dir;
     dir.write("trklist.txt", "locked/new.trk\n");
     fs::create_directory(dir.path() / "locked");
-    fs::permissions(dir.path() / "locked", fs::perms::owner_all | fs::perms::group_read |
-                                               fs::perms::group_exec | fs::perms::others_read |
-                                               fs::perms::others_exec);
+    // Not writable by its owner either: a plain user running the tests is the owner.
+    fs::permissions(dir.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                               fs::perms::group_read | fs::perms::group_exec |
+                                               fs::perms::others_read | fs::perms::others_exec);
     const ToolResult run = runTool(dir.path(), unprivileged());
     EXPECT_TRUE(sameReport(run.err, withDirectory("kestro: Permission denied\r\nkestro: severe "
                                                   "(9): permission to access file denied, unit "
@@ -394,6 +404,71 @@ TEST(BatchRunTest, UncreatableTrackFileFails9) {
                                                   dir.str())));
     EXPECT_EQ(run.status, 9);
     EXPECT_FALSE(dir.exists("locked/new.trk"));
+}
+
+// A file system mounted read-only refuses every open for writing: the list and the track file
+// are still read (the read-only retry), an output that does not exist cannot be created (9, as
+// any other refusal of permission), and an existing one is read-only (47).
+TEST(BatchRunTest, ReadOnlyFileSystemReadsInputsAndRefusesOutputs) {
+    KESTRO_LINUX_ONLY("the read-only mount is made in a Linux mount namespace");
+    if (!canMountReadOnly()) {
+        GTEST_SKIP() << "root only: a read-only mount needs root and a mount namespace of its own";
+    }
+    struct Case {
+        std::string existingOutput;  // empty: none
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"", 9,
+         "kestro: Read-only file system\r\nkestro: severe (9): permission to access file "
+         "denied, unit 30, file @/ok_conn.trk\r\r\n"},
+        {"old contents\r\n", 47,
+         "kestro: severe (47): write to READONLY file, unit 30, file @/ok_conn.trk\r\r\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("trklist.txt", "ok.trk\n");
+        dir.write("ok.trk", kOneTrack);
+        if (!c.existingOutput.empty()) {
+            dir.write("ok_conn.trk", c.existingOutput);
+        }
+        const auto before = dir.files();
+        ToolOptions options;
+        options.readOnlyFolder = true;
+        const ToolResult run = runTool(dir.path(), options);
+        EXPECT_EQ(visible(run.out), visible(entryLines("ok.trk", 1, 2, "ok_conn.trk")));
+        EXPECT_EQ(visible(run.err), visible(withDirectory(c.err, dir.str())));
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(dir.files(), before);
+    }
+}
+
+// Every file the run creates (the list, a listed track file that is missing, an output) is
+// open to whom the umask leaves it, as any other program's new file: 0666 less the umask.
+TEST(BatchRunTest, CreatedFilesTakeTheModeTheUmaskLeaves) {
+    KESTRO_LINUX_ONLY("file modes and the umask are POSIX's");
+    for (const int umask : {022, 002, 077}) {
+        const auto modeOf = [](const TempDir& dir, const std::string& name) {
+            struct stat status {};
+            EXPECT_EQ(::stat((dir.path() / name).c_str(), &status), 0) << name;
+            return static_cast<int>(status.st_mode & 07777);
+        };
+        const int expected = 0666 & ~umask;
+        ToolOptions options;
+        options.umask = umask;
+
+        TempDir empty;
+        EXPECT_EQ(runTool(empty.path(), options).status, 0);
+        EXPECT_EQ(modeOf(empty, "trklist.txt"), expected) << "umask " << umask;
+
+        TempDir dir;
+        dir.write("trklist.txt", "ok.trk\nmissing.trk\n");
+        dir.write("ok.trk", kOneTrack);
+        EXPECT_EQ(runTool(dir.path(), options).status, 24);
+        EXPECT_EQ(modeOf(dir, "ok_conn.trk"), expected) << "umask " << umask;
+        EXPECT_EQ(modeOf(dir, "missing.trk"), expected) << "umask " << umask;
+    }
 }
 
 }  // namespace

@@ -197,6 +197,13 @@ std::vector<CheckCase> checkCases() {
          {"trap: the list is UTF-16: a run would take its bytes, NUL bytes and all, as names"},
          {},
          "checked 2 entries: 2 failures, 1 trap; a run would stop at entry 1 with exit status 43"},
+        {"the list is UTF-16 with a big-endian byte-order mark",
+         {{"trklist.txt", std::string("\xFE\xFF\0o\0k\0.\0t\0r\0k\0\r\0\n", 18)}},
+         {},
+         1,
+         {"trap: the list is UTF-16: a run would take its bytes, NUL bytes and all, as names"},
+         {},
+         "checked 1 entry: 1 failure, 1 trap; a run would stop at entry 1 with exit status 43"},
         {"records that look like comments",
          {{"trklist.txt", "#ok.trk\n  ;ok.trk\n"}, {"#ok.trk", kOneTrack}, {";ok.trk", kOneTrack}},
          {},
@@ -551,6 +558,299 @@ TEST(CheckTest, AgreesWithARunOnAGeneratedList) {
         files["trklist.txt"] += name + "\r\n";
     }
     expectCheckAgreesWithRun(files);
+}
+
+// Where a run ends, as a check foretells it or as a run of a copy of the folder shows it: the
+// entry it stops at (0 for the normal end, or an end before the first entry), its exit status,
+// and the message line of its failure report (empty for the normal end and a limit).
+struct RunEnd {
+    int entry = 0;
+    int status = 0;
+    std::string report;
+
+    bool operator==(const RunEnd&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const RunEnd& end) {
+    return out << "entry " << end.entry << ", status " << end.status << ", report '" << end.report
+               << "'";
+}
+
+RunEnd foretoldEnd(const std::string& out) {
+    static const std::regex kSummary(
+        R"(checked \d+ entr(y|ies): .*; a run would (end with exit status (\d+)|stop at entry )"
+        R"((\d+) with exit status (\d+)|end before its first entry with exit status (\d+)))");
+    const std::vector<std::string> lines = consoleLines(out);
+    RunEnd end;
+    std::smatch match;
+    if (lines.empty() || !std::regex_match(lines.back(), match, kSummary)) {
+        ADD_FAILURE() << "no summary line:\n" << visible(out);
+        return end;
+    }
+    if (match[3].matched) {
+        end.status = std::stoi(match[3]);
+    } else if (match[4].matched) {
+        end.entry = std::stoi(match[4]);
+        end.status = std::stoi(match[5]);
+    } else {
+        end.status = std::stoi(match[6]);
+    }
+    // The failure a run would meet, from the line of the entry it stops at.
+    const std::string prefix =
+        end.entry == 0 ? std::string("trklist.txt: ") : "entry " + std::to_string(end.entry) + " ";
+    constexpr std::string_view kFailsHere = "fail here: ";
+    constexpr std::string_view kFailsBefore = "fail before its first entry: ";
+    for (const std::string& line : linesStartingWith(lines, prefix)) {
+        std::size_t at = line.find(kFailsHere);
+        at = at != std::string::npos ? at + kFailsHere.size() : line.find(kFailsBefore);
+        if (at == std::string::npos) {
+            continue;
+        }
+        at += line.compare(at, kFailsBefore.size(), kFailsBefore) == 0 ? kFailsBefore.size() : 0;
+        end.report = line.substr(at, line.find(" (system: ", at) - at);
+    }
+    return end;
+}
+
+RunEnd actualEnd(const ToolResult& run) {
+    RunEnd end;
+    end.status = run.status;
+    if (run.status != 0) {
+        // The entry being handled when the run stopped: the last one whose progress line shows.
+        for (std::size_t at = run.out.find(kProgressLine); at != std::string::npos;
+             at = run.out.find(kProgressLine, at + 1)) {
+            ++end.entry;
+        }
+    }
+    // The message line ends with CR CR LF; the name in it may hold a CR of its own.
+    static const std::regex kMessageStart(R"(kestro: [a-z]+ \(\d+\): )");
+    std::smatch match;
+    if (std::regex_search(run.err, match, kMessageStart)) {
+        const std::size_t at = static_cast<std::size_t>(match.position(0));
+        end.report = run.err.substr(at, run.err.find("\r\r\n", at) - at);
+    }
+    return end;
+}
+
+// A folder made twice: a check of one copy must foretell what a run of the other does.
+struct AgreementCase {
+    std::string name;
+    std::map<std::string, std::string> files;
+    std::function<void(const TempDir&)> setUp;  // permissions and names of other kinds
+    ToolOptions options;                        // as both are run
+};
+
+void expectForecastOfRun(const AgreementCase& c) {
+    TempDir checked;
+    TempDir ran;
+    for (TempDir* dir : {&checked, &ran}) {
+        for (const auto& [name, bytes] : c.files) {
+            dir->write(name, bytes);
+        }
+        if (c.setUp) {
+            c.setUp(*dir);
+        }
+    }
+    const auto before = folderState(checked);
+    ToolOptions checkRun = c.options;
+    checkRun.arguments = {"--check"};
+    const ToolResult check = runTool(checked.path(), checkRun);
+    const ToolResult run = runTool(ran.path(), c.options);
+    EXPECT_EQ(check.err, "") << c.name;
+    RunEnd foretold = foretoldEnd(check.out);
+    // The check names the folder it ran in; the run the copy it ran in.
+    const std::string checkedFolder = toolFolderName(checked.str());
+    if (const std::size_t at = foretold.report.find(checkedFolder); at != std::string::npos) {
+        foretold.report.replace(at, checkedFolder.size(), toolFolderName(ran.str()));
+    }
+    EXPECT_EQ(foretold, actualEnd(run)) << c.name << "\ncheck:\n"
+                                        << visible(check.out) << "run:\n"
+                                        << visible(run.out) << visible(run.err);
+    EXPECT_EQ(folderState(checked), before) << c.name;
+}
+
+const std::string kRecords = "a\r\nb\r\nc\r\nd\r\n";
+
+TEST(CheckTest, ForecastIsWhatARunOfACopyDoes) {
+    KESTRO_LINUX_ONLY("the names and the system's answers are Linux's; not yet run under Wine");
+    const AgreementCase cases[] = {
+        {"a last step .. below a missing folder", {{"trklist.txt", "nodir/..\n"}}, {}, {}},
+        {"a last step . below a missing folder", {{"trklist.txt", "nodir/.\n"}}, {}, {}},
+        {"a last step .. two folders below a missing one",
+         {{"trklist.txt", "nodir/sub/..\n"}},
+         {},
+         {}},
+        {"a last step .. below a file",
+         {{"trklist.txt", "ok.trk/..\n"}, {"ok.trk", kOneTrack}},
+         {},
+         {}},
+        {"a name ending in a separator, its folder missing", {{"trklist.txt", "nodir/\n"}}, {}, {}},
+        {"a name ending in a separator, below a missing folder",
+         {{"trklist.txt", "nodir/sub/\n"}},
+         {},
+         {}},
+        {"a last step .. below an existing folder",
+         {{"trklist.txt", "sub/..\n"}, {"sub/keep", ""}},
+         {},
+         {}},
+        {"a limit at an entry whose output cannot be opened",
+         {{"trklist.txt", "big.trk\nok.trk\n"},
+          {"big.trk", tooManyTracks()},
+          {"big_conn.trk/keep", ""},
+          {"ok.trk", kOneTrack}},
+         {},
+         {}},
+        {"a limit of points at an entry whose output is a missing folder's",
+         {{"trklist.txt", "nodir/big.trk\n"},
+          {"nodir/big.trk", kRecords + "H  T\r\n" + repeated("T  NX\r\n", 2000)}},
+         [](const TempDir& dir) {
+             // The track file stays; its folder may no longer be entered to add the output.
+             fs::permissions(dir.path() / "nodir", fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         {}},
+        {"a list with a big-endian UTF-16 mark",
+         {{"trklist.txt", std::string("\xFE\xFF\0o\0k\0.\0t\0r\0k\0\r\0\n", 18)},
+          {"ok.trk", kOneTrack}},
+         {},
+         {}},
+        {"a list with a little-endian UTF-16 mark",
+         {{"trklist.txt", std::string("\xFF\xFEo\0k\0.\0t\0r\0k\0\r\0\n\0", 18)},
+          {"ok.trk", kOneTrack}},
+         {},
+         {}},
+    };
+    for (const AgreementCase& c : cases) {
+        expectForecastOfRun(c);
+    }
+}
+
+// File permissions bind only an unprivileged user: as root both are run as uid 65534.
+TEST(CheckTest, ForecastIsWhatARunOfACopyDoesUnderFilePermissions) {
+    KESTRO_LINUX_ONLY("file modes are POSIX's; not yet run under Wine");
+    ToolOptions options;
+    options.unprivileged = canDropPrivileges();
+    const auto mode = [](const std::string& name, fs::perms perms) {
+        return [name, perms](const TempDir& dir) { fs::permissions(dir.path() / name, perms); };
+    };
+    constexpr fs::perms kWriteOnly =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    constexpr fs::perms kReadAndEnter = fs::perms::owner_read | fs::perms::owner_exec |
+                                        fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec;
+    const AgreementCase cases[] = {
+        {"an output that may be written but not read",
+         {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}, {"ok_conn.trk", "old\r\n"}},
+         mode("ok_conn.trk", kWriteOnly),
+         options},
+        {"a track file that may be written but not read",
+         {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}},
+         mode("ok.trk", kWriteOnly),
+         options},
+        {"a list that may be written but not read",
+         {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}},
+         mode("trklist.txt", kWriteOnly),
+         options},
+        {"a folder where no file may be added",
+         {{"trklist.txt", "ro/ok.trk\n"}, {"ro/ok.trk", kOneTrack}},
+         mode("ro", kReadAndEnter),
+         options},
+        {"a folder where no file may be added, its output there already",
+         {{"trklist.txt", "ro/ok.trk\n"}, {"ro/ok.trk", kOneTrack}, {"ro/ok_conn.trk", "old\r\n"}},
+         mode("ro", kReadAndEnter),
+         options},
+        {"a missing track file in a folder where no file may be added",
+         {{"trklist.txt", "ro/gone.trk\n"}, {"ro/keep", ""}},
+         mode("ro", kReadAndEnter),
+         options},
+    };
+    for (const AgreementCase& c : cases) {
+        expectForecastOfRun(c);
+    }
+}
+
+TEST(CheckTest, ForecastIsWhatARunOfACopyDoesOnAReadOnlyFileSystem) {
+    KESTRO_LINUX_ONLY("the read-only mount is made in a Linux mount namespace");
+    if (!canMountReadOnly()) {
+        GTEST_SKIP() << "root only: a read-only mount needs root and a mount namespace of its own";
+    }
+    ToolOptions options;
+    options.readOnlyFolder = true;
+    const AgreementCase cases[] = {
+        {"an output to create", {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}}, {}, options},
+        {"an output there already",
+         {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}, {"ok_conn.trk", "old\r\n"}},
+         {},
+         options},
+        {"a missing track file", {{"trklist.txt", "gone.trk\n"}}, {}, options},
+        {"a missing list", {}, {}, options},
+    };
+    for (const AgreementCase& c : cases) {
+        expectForecastOfRun(c);
+    }
+}
+
+// The check lets go of every file it opened, also after entries that fail: with few
+// descriptors to spare, the last entry is still told as a run of it would go.
+TEST(CheckTest, ManyFailingEntriesLeaveNoFileOpen) {
+    KESTRO_LINUX_ONLY("the descriptor limit is set with setrlimit");
+    TempDir dir;
+    std::string list;
+    for (int entry = 0; entry < 40; ++entry) {
+        list += "long.trk\nbig.trk\nself.trk\n";
+    }
+    dir.write("trklist.txt", list + "ok.trk\n");
+    dir.write("long.trk", "a\n" + std::string(2050, 'v') + "\nc\nd\n");  // fails with 59
+    dir.write("big.trk", tooManyTracks());
+    dir.write("self.trk", kOneTrack);
+    dir.write("ok.trk", kOneTrack);
+    fs::create_symlink("self.trk", dir.path() / "self_conn.trk");
+    ToolOptions options = checkOptions();
+    options.openFileLimit = 20;
+    const ToolResult check = runTool(dir.path(), options);
+    const std::vector<std::string> lines = consoleLines(check.out);
+    EXPECT_EQ(check.err, "");
+    EXPECT_TRUE(linesStartingWith(lines, "entry 121 ") ==
+                std::vector<std::string>{
+                    "entry 121 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk"})
+        << visible(check.out.substr(check.out.size() > 2000 ? check.out.size() - 2000 : 0));
+    EXPECT_EQ(check.out.find("Too many open files"), std::string::npos);
+    EXPECT_EQ(foretoldEnd(check.out), (RunEnd{1, 59,
+                                              withDirectory("kestro: severe (59): list-directed "
+                                                            "I/O syntax error, unit 20, file "
+                                                            "@/long.trk",
+                                                            dir.str())}));
+}
+
+// A run handles at most 100,000 list entries: the check counts as many, and tells the rest.
+TEST(CheckTest, ListOfOneRecordMoreThanARunHandles) {
+    KESTRO_LINUX_ONLY("under Wine a run of 100,000 entries takes minutes, a check of them longer");
+    TempDir checked;
+    TempDir ran;
+    std::string list;
+    for (int entry = 0; entry < 100001; ++entry) {
+        list += "ok.trk\n";
+    }
+    for (TempDir* dir : {&checked, &ran}) {
+        dir->write("trklist.txt", list);
+        dir->write("ok.trk", kOneTrack);
+    }
+    const ToolResult check = runTool(checked.path(), checkOptions());
+    const ToolResult run = runTool(ran.path());
+    ASSERT_EQ(run.status, 0);
+    std::size_t handled = 0;
+    for (std::size_t at = run.out.find(" NOW CONNECTING TO "); at != std::string::npos;
+         at = run.out.find(" NOW CONNECTING TO ", at + 1)) {
+        ++handled;
+    }
+    EXPECT_EQ(handled, 100000U);
+    const std::vector<std::string> lines = consoleLines(check.out);
+    ASSERT_GE(lines.size(), 2U);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "trap: the list goes on after entry 100000: 1 record that a run would never handle");
+    EXPECT_EQ(lines.back(),
+              "checked " + std::to_string(handled) +
+                  " entries: no failure, 2 traps; a run would end with exit status 0");
+    EXPECT_EQ(foretoldEnd(check.out), actualEnd(run));
 }
 
 }  // namespace

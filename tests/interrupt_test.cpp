@@ -4,11 +4,17 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -292,6 +298,115 @@ TEST(CallStackListingTest, SwitchTurnsTheListingOffOnlyForTrueValues) {
         EXPECT_EQ(run.err.find("Image  ") == std::string::npos, c.off) << "'" << c.value << "'";
         EXPECT_EQ(run.status, 24);
     }
+}
+
+// The module and code address columns of a listing, one entry per frame line.
+std::vector<std::string> framePlaces(const std::string& err) {
+    static const std::regex frameLine(
+        "([^\r\n]{17}  [0-9A-F]{8})  Unknown {15}Unknown  Unknown\r\n");
+    std::vector<std::string> places;
+    for (auto match = std::sregex_iterator(err.begin(), err.end(), frameLine);
+         match != std::sregex_iterator(); ++match) {
+        places.push_back((*match)[1].str());
+    }
+    return places;
+}
+
+// The addresses are offsets in their modules: the same failure lists the same frames in every
+// run, wherever the system loads the tool and its libraries.
+TEST(CallStackListingTest, SameFailureListsTheSameAddressesInEveryRun) {
+    KESTRO_LINUX_ONLY("the load addresses moved by the system are checked on Linux");
+    std::vector<std::string> first;
+    for (int run = 0; run < 3; ++run) {
+        TempDir dir;
+        const ToolResult result = runMissingTrackFile(dir, {});
+        EXPECT_EQ(result.status, 24);
+        const std::vector<std::string> places = framePlaces(result.err);
+        EXPECT_GE(places.size(), 3U) << visible(result.err);
+        if (run == 0) {
+            first = places;
+        } else {
+            EXPECT_EQ(places, first) << "run " << run;
+        }
+    }
+}
+
+// Where a routine of the tool lies, as an offset from the tool's load address: what the listing
+// shows as a frame's code address. From the ELF symbol table of the built tool; empty when the
+// tool carries none (stripped) or has no routine of that name.
+struct CodeRange {
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+};
+
+CodeRange routineInTool(std::string_view nameContains) {
+    std::ifstream in(toolPath(), std::ios::binary);
+    const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Elf64_Ehdr header{};
+    if (image.size() < sizeof header) {
+        return {};
+    }
+    std::memcpy(&header, image.data(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+        header.e_ident[EI_CLASS] != ELFCLASS64) {
+        return {};
+    }
+    const auto read = [&image](auto& value, std::uint64_t at) {
+        if (at + sizeof value > image.size()) {
+            return false;
+        }
+        std::memcpy(&value, image.data() + at, sizeof value);
+        return true;
+    };
+    // The load address is that of the lowest loaded segment, at the start of its page.
+    std::uint64_t base = ~std::uint64_t{0};
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        if (read(segment, header.e_phoff + std::uint64_t{i} * header.e_phentsize) &&
+            segment.p_type == PT_LOAD) {
+            base = std::min<std::uint64_t>(base, segment.p_vaddr & ~std::uint64_t{0xFFF});
+        }
+    }
+    for (unsigned i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr symbols{};
+        Elf64_Shdr names{};
+        if (!read(symbols, header.e_shoff + std::uint64_t{i} * header.e_shentsize) ||
+            symbols.sh_type != SHT_SYMTAB ||
+            !read(names, header.e_shoff + std::uint64_t{symbols.sh_link} * header.e_shentsize)) {
+            continue;
+        }
+        for (std::uint64_t at = symbols.sh_offset;
+             at + sizeof(Elf64_Sym) <= symbols.sh_offset + symbols.sh_size;
+             at += sizeof(Elf64_Sym)) {
+            Elf64_Sym symbol{};
+            if (!read(symbol, at) || ELF64_ST_TYPE(symbol.st_info) != STT_FUNC ||
+                names.sh_offset + symbol.st_name >= image.size()) {
+                continue;
+            }
+            const std::string_view name(image.data() + names.sh_offset + symbol.st_name);
+            if (name.find(nameContains) != std::string_view::npos && symbol.st_size != 0) {
+                return {symbol.st_value - base, symbol.st_value - base + symbol.st_size};
+            }
+        }
+    }
+    return {};
+}
+
+// The listing begins with the frame that asked for it: the walker's own frame is left out.
+TEST(CallStackListingTest, FirstFrameIsNotTheWalkersOwn) {
+    KESTRO_LINUX_ONLY("the tool's routines are found in its ELF symbol table");
+    const CodeRange walker = routineInTool("walkCallFrames");
+    if (walker.end == 0) {
+        GTEST_SKIP() << "the built tool carries no symbol table (stripped)";
+    }
+    TempDir dir;
+    const ToolResult run = runMissingTrackFile(dir, {});
+    const std::vector<std::string> places = framePlaces(run.err);
+    ASSERT_FALSE(places.empty()) << visible(run.err);
+    const std::uint64_t first = std::stoull(places.front().substr(19), nullptr, 16);
+    EXPECT_EQ(places.front().substr(0, 17), "travenlocke_new  ");
+    EXPECT_FALSE(first >= (walker.begin & 0xFFFFFFFF) && first < (walker.end & 0xFFFFFFFF))
+        << std::hex << first << " lies in the walker, " << walker.begin << " to " << walker.end;
 }
 
 }  // namespace

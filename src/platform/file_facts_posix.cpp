@@ -84,9 +84,12 @@ int refusalFor(OpenObstacle obstacle) {
 }
 
 int creationError(const char* path) {
-    const std::string_view name(path);
-    if (namesNoFileInFolder(name.substr(leafStartOf(name)))) {
-        return EISDIR;
+    // The system walks the folders of the name before it looks at its last step: a missing
+    // folder is "not found" even where the last step could never name a new file.
+    std::string_view name(path);
+    const bool endsInSeparator = name.size() > 1 && name.back() == kSeparator;
+    while (name.size() > 1 && name.back() == kSeparator) {
+        name.remove_suffix(1);
     }
     char folder[PATH_MAX];
     if (!folderOf(name, folder)) {
@@ -98,6 +101,10 @@ int creationError(const char* path) {
     }
     if (!S_ISDIR(status.st_mode)) {
         return ENOTDIR;
+    }
+    // A name ending in a separator, "." or ".." names a folder, never a file to create.
+    if (endsInSeparator || namesNoFileInFolder(name.substr(leafStartOf(name)))) {
+        return EISDIR;
     }
     // The effective ids decide, as they decide the open itself.
     if (::faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) != 0) {

@@ -394,13 +394,14 @@ OpenForecast forecastOpen(int number, std::string_view name) {
         case platform::FileKind::other:
             error = platform::refusalFor(OpenObstacle::socket);
             break;
-        case platform::FileKind::regular:
-            forecast.readOnly = !platform::mayWrite(unit.path);
-            // Refused for writing and again for reading only: the refusal is the first one's.
-            error = forecast.readOnly && !platform::mayRead(unit.path)
-                        ? platform::refusalFor(OpenObstacle::accessDenied)
-                        : 0;
+        case platform::FileKind::regular: {
+            // The run's open asks for reading and writing at once: a file that may be written
+            // but not read refuses it, and the retry for reading only as well.
+            const bool mayRead = platform::mayRead(unit.path);
+            forecast.readOnly = !mayRead || !platform::mayWrite(unit.path);
+            error = mayRead ? 0 : platform::refusalFor(OpenObstacle::accessDenied);
             break;
+        }
         case platform::FileKind::fifo:
         case platform::FileKind::device:
             break;

@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,6 +144,36 @@ bool canDropPrivileges() {
     return ::geteuid() == 0;
 }
 
+namespace {
+
+// In a child: `dir` becomes a read-only view of itself, for this process and its children only.
+// Mounts made here stay in the namespace made here and are not propagated back.
+bool mountReadOnly(const char* dir) {
+    return ::unshare(CLONE_NEWNS) == 0 &&
+           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount(dir, dir, nullptr, MS_BIND, nullptr) == 0 &&
+           ::mount(nullptr, dir, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
+}  // namespace
+
+bool canMountReadOnly() {
+    static const bool can = [] {
+        if (::geteuid() != 0) {
+            return false;
+        }
+        const TempDir dir;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            _exit(mountReadOnly(dir.path().c_str()) ? 0 : 1);
+        }
+        int status = 0;
+        return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
+    }();
+    return can;
+}
+
 ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
     int out[2];
     int err[2];
@@ -195,10 +228,12 @@ ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
         if (options.nonBlockingStdout) {
             ::fcntl(1, F_SETFL, ::fcntl(1, F_GETFL) | O_NONBLOCK);
         }
+        ::dup2(err[1], 2);
+        // Closed last: a descriptor closed before the pipes are put in place would be opened
+        // again by them, and the tool would never start without it.
         for (const int fd : options.closedDescriptors) {
             ::close(fd);
         }
-        ::dup2(err[1], 2);
         // The test runner may block or ignore signals; the tool starts with the defaults.
         sigset_t none;
         sigemptyset(&none);
@@ -208,6 +243,13 @@ ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
         }
         for (const int signal : options.ignoredSignals) {
             ::signal(signal, SIG_IGN);
+        }
+        if (options.umask >= 0) {
+            ::umask(static_cast<mode_t>(options.umask));
+        }
+        // Mounted before the change of folder, so that the working folder is the read-only one.
+        if (options.readOnlyFolder && !mountReadOnly(workDir.c_str())) {
+            childFailed("cannot mount the folder read-only\n");
         }
         if (::chdir(workDir.c_str()) != 0) {
             childFailed("chdir failed\n");
@@ -221,6 +263,12 @@ ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
         if (options.fileSizeLimit != 0) {
             const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                childFailed("setrlimit failed\n");
+            }
+        }
+        if (options.openFileLimit != 0) {
+            const rlimit limit{options.openFileLimit, options.openFileLimit};
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
                 childFailed("setrlimit failed\n");
             }
         }

@@ -42,10 +42,18 @@ struct ToolOptions {
     bool stdoutClosedPipe = false;
     // The standard output is in non-blocking mode, as some parents hand it over.
     bool nonBlockingStdout = false;
-    // Descriptors (of 0, 1 and 2) the tool starts without.
+    // Descriptors (of 0, 1 and 2) the tool starts without: closed for real, after the pipes of
+    // standard output and standard error are in place, so nothing of the tool's reaches them.
     std::vector<int> closedDescriptors;
     // The command-line arguments after the program name.
     std::vector<std::string> arguments;
+    // Extra resource limit on the number of descriptors the tool may hold open (0: none).
+    unsigned long long openFileLimit = 0;
+    // The file-mode creation mask the tool starts with; -1 keeps the test runner's own.
+    int umask = -1;
+    // The working folder is mounted read-only for the tool alone: bound onto itself in a mount
+    // namespace of the tool's own. Only where canMountReadOnly() says so.
+    bool readOnlyFolder = false;
     // Signals the tool is started with set to be ignored, as nohup or a shell's background job
     // hand them over (every other signal starts with its default action).
     std::vector<int> ignoredSignals;
@@ -88,6 +96,10 @@ std::filesystem::path toolPath();
 
 // True when this process may switch to another user (it runs as root).
 bool canDropPrivileges();
+
+// True when a run may have its folder mounted read-only (ToolOptions::readOnlyFolder): this
+// process runs as root and may make a mount namespace of its own.
+bool canMountReadOnly();
 
 // Text with CR, LF and non-printing bytes shown, for readable assertion messages.
 std::string visible(std::string_view bytes);
