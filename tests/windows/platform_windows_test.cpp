@@ -86,16 +86,47 @@ TEST(SystemNameTest, NamesPastTheClassicLimitTakeTheLongPathForm) {
     }
 }
 
+// The names the system keeps for devices, in the last part of a name only, in any case and with
+// any extension. The superscript digits are written in code page 1252 here (the ANSI code page
+// the tests run with); the rule itself compares them after the conversion, whatever the page.
 TEST(ReservedDeviceTest, LastPartNamingADeviceWithAnyExtension) {
+    ASSERT_EQ(::GetACP(), 1252U) << "the superscript rows are written in code page 1252";
     struct Case {
         std::string_view name;
         bool device;
     };
     const Case cases[] = {
-        {"CON", true},         {"con", true},          {"NUL.trk", true},     {"sub\\PRN", true},
-        {"dir/aux.trk", true}, {"COM1", true},         {"lpt9.a.b", true},    {"C:CON", true},
-        {"CON .trk", true},    {"COM0", false},        {"COM10", false},      {"CONX", false},
-        {"xcon.trk", false},   {"CONSOLE.trk", false}, {"CON\\a.trk", false}, {"", false},
+        {"CON", true},
+        {"con", true},
+        {"NUL.trk", true},
+        {"sub\\PRN", true},
+        {"dir/aux.trk", true},
+        {"COM1", true},
+        {"com0", true},
+        {"LPT0.trk", true},
+        {"lpt9.a.b", true},
+        {"C:CON", true},
+        {"CON .trk", true},
+        {"COM\xB9", true},
+        {"com\xB2.trk", true},
+        {"LPT\xB3", true},
+        {"sub\\lpt\xB9.x", true},
+        {"CONIN$", true},
+        {"conout$.trk", true},
+        {"CoNiN$ .x", true},
+        {"COM10", false},
+        {"COM\xBC", false},  // one quarter: not a superscript digit
+        {"COM\xB4", false},  // an acute accent
+        {"LPT\xB9\xB9", false},
+        {"CONX", false},
+        {"CONIN", false},
+        {"CONOUT$X", false},
+        {"CLOCK$", false},
+        {"xcon.trk", false},
+        {"CONSOLE.trk", false},
+        {"CON\\a.trk", false},
+        {"COM\xB9\\a.trk", false},
+        {"", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(platform::namesReservedDevice(c.name), c.device) << c.name;
