@@ -183,6 +183,10 @@ void foretellOutput(RunTables& run, CheckedEntry& entry, EntryOutcome& outcome) 
     } catch (const CaughtFailure& failure) {
         outcome.kind = EntryOutcome::Kind::failed;
         outcome.failure = failure;
+        // The output is open by then: a missing one stays behind, empty.
+        if (output.kind == FileKind::missing) {
+            entry.marks |= kLeavesEmptyFile;
+        }
         return;
     }
     if (output.readOnly) {
@@ -257,6 +261,10 @@ void checkEntry(RunTables& run, CheckTables& check, int number, bool cutOff) {
     markListRecord(entry, cutOff);
     EntryOutcome outcome = readTrackFile(run, entry);
     foretellOutput(run, entry, outcome);
+    // What a run reads from a FIFO or a device is not known: it may well write the output.
+    if (outcome.kind == EntryOutcome::Kind::joined || outcome.kind == EntryOutcome::Kind::notRead) {
+        entry.marks |= kWritesOutput;
+    }
     if (outcome.kind == EntryOutcome::Kind::failed) {
         noteRunEnd(check, number, outcome.failure.number);
     } else if (outcome.kind == EntryOutcome::Kind::limit) {

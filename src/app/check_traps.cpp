@@ -15,25 +15,18 @@ int countRole(std::span<const KeyRef> group, KeyRole role) {
                                           [role](const KeyRef& ref) { return ref.role == role; }));
 }
 
-// "entry 3", "entries 3 and 7", "entries 1, 3 and 7": the entries of `refs` in `role`, then
-// the verb that agrees with them ("writes", "write").
+// The entries of `refs` in `role`, then the verb that agrees with them ("writes", "write").
 void appendEntries(ConsoleLine& line, std::span<const KeyRef> refs, KeyRole role,
                    std::string_view verbOne = {}, std::string_view verbMany = {}) {
-    const int count = countRole(refs, role);
-    line << (count == 1 ? "entry " : "entries ");
-    int shown = 0;
+    EntryNumbers numbers;
     for (const KeyRef& ref : refs) {
-        if (ref.role != role) {
-            continue;
+        if (ref.role == role) {
+            numbers.add(ref.entry);
         }
-        if (shown > 0) {
-            line << (shown == count - 1 ? " and " : ", ");
-        }
-        line << ref.entry;
-        ++shown;
     }
+    numbers.appendTo(line);
     if (!verbOne.empty()) {
-        line << " " << (count == 1 ? verbOne : verbMany);
+        line << " " << (numbers.count() == 1 ? verbOne : verbMany);
     }
 }
 
@@ -71,17 +64,20 @@ int compareKeys(const CheckTables& check, const KeyRef& a, const KeyRef& b) {
                                      nameOf(check, b));
 }
 
-// Every name of the list, its outputs and the list file itself, sorted so that the names of one
-// file stand together, in entry order.
+// Every name of the list, the outputs that entries would write and the list file itself, sorted
+// so that the names of one file stand together, in entry order. The output of an entry that
+// fails or stops before it writes replaces nothing.
 std::span<KeyRef> sortedKeys(CheckTables& check) {
-    const std::span<KeyRef> keys(check.keys.get(),
-                                 2 * static_cast<std::size_t>(check.entryCount) + 1);
+    KeyRef* const table = check.keys.get();
     std::size_t next = 0;
-    keys[next++] = {0, KeyRole::listFile};
+    table[next++] = {0, KeyRole::listFile};
     for (int number = 1; number <= check.entryCount; ++number) {
-        keys[next++] = {number, KeyRole::output};
-        keys[next++] = {number, KeyRole::input};
+        if ((check.entries[number - 1].marks & kWritesOutput) != 0) {
+            table[next++] = {number, KeyRole::output};
+        }
+        table[next++] = {number, KeyRole::input};
     }
+    const std::span<KeyRef> keys(table, next);
     std::sort(keys.begin(), keys.end(), [&check](const KeyRef& a, const KeyRef& b) {
         const int order = compareKeys(check, a, b);
         if (order != 0) {
@@ -224,11 +220,15 @@ void printListTraps(CheckTables& check) {
 struct MarkTrap {
     EntryMark mark;
     std::string_view text;
+    std::string_view afterOutput = {};  // when not empty: the output's name, then this
 };
 
 // In the order the traps are told; each line names the entry and its listed name.
 constexpr MarkTrap kMarkTraps[] = {
     {kMissingName, " does not exist: a run would create it empty and fail with 24"},
+    {kLeavesEmptyFile, " would leave an empty file ",
+     ": a run would create it, then fail with 66 (the base leaves no room for the title's "
+     "number)"},
     {kCommentMark, " looks like a comment: a run would take it as a file name"},
     {kTabInName, " holds a tab: a run would keep it in the name"},
     {kCutName, " goes on after column 80: a run would cut the name there"},
@@ -248,6 +248,9 @@ void printEntryTraps(CheckTables& check) {
                 startTrap(check, line);
                 appendEntryName(line, number, entry);
                 line << trap.text;
+                if (!trap.afterOutput.empty()) {
+                    line << outputFileName(entry) << trap.afterOutput;
+                }
                 line.end();
             }
         }
