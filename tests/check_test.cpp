@@ -258,6 +258,14 @@ std::vector<CheckCase> checkCases() {
          {"trap: entry 1 ok.gone.trk does not exist: a run would create it empty and fail with 24"},
          {"entry 3 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk"},
          "checked 4 entries: 3 failures, 1 trap; a run would stop at entry 1 with exit status 24"},
+        // The bytes are taken as they stand here; the Windows build has a trap of its own.
+        {"a UTF-8 list",
+         {{"trklist.txt", "caf\xC3\xA9.trk\n"}, {"caf\xC3\xA9.trk", kOneTrack}},
+         {},
+         0,
+         {},
+         {},
+         "checked 1 entry: no failure, no trap; a run would end with exit status 0"},
         {"a header item takes a track's first record",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", "a\nb\nc\nH  ONE\nT  NA\nH  TWO\nT  NB\n"}},
          {},
@@ -361,11 +369,11 @@ std::vector<CheckCase> checkCases() {
 
 // Cases whose expected results are Linux's: names that are not regular files (FIFOs, devices,
 // symbolic links, made by setUp), names that Windows takes differently (a tab is not allowed
-// in a name, so a run fails with 43 there; the bytes of a UTF-8 byte-order mark stand for other
-// characters in the ANSI code page; a trailing dot is dropped from a name).
+// in a name, so a run fails with 43 there; the bytes of UTF-8 stand for other characters in the
+// ANSI code page; a trailing dot is dropped from a name).
 bool linuxOnlyCase(const CheckCase& c) {
     return c.setUp != nullptr || c.name == "the list starts with a byte-order mark" ||
-           c.name == "a name with a tab" ||
+           c.name == "a name with a tab" || c.name == "a UTF-8 list" ||
            c.name == "no room for the title's number, over an existing output";
 }
 

@@ -28,6 +28,7 @@ enum EntryMark : std::uint16_t {
     kReplacesOutput = 1U << 7,   // a note: a run replaces an existing output file
     kWritesOutput = 1U << 8,     // a run would write the output (unless a FIFO's data fail)
     kLeavesEmptyFile = 1U << 9,  // a run would create the output, then fail with 66
+    kUtf8Text = 1U << 10,        // the 80 columns hold UTF-8 sequences of non-ASCII bytes
 };
 
 // A file name within its 80-column field, found once: the traps compare names many times.
@@ -66,7 +67,8 @@ struct CheckTables {
     FileKey listKey{};
     bool listMissing = false;
     bool listNotRead = false;
-    int recordsBeyond = 0;  // list records after the last entry a run handles
+    bool listNotUtf8 = false;  // an entry holds non-ASCII bytes that are no UTF-8 sequence
+    int recordsBeyond = 0;     // list records after the last entry a run handles
     int failures = 0;
     int traps = 0;
     int notes = 0;

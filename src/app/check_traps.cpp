@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/file_facts.h"
+#include "records/units.h"
 
 namespace kestro::check {
 namespace {
@@ -196,6 +197,29 @@ std::string_view listEncodingTrap(const CheckTables& check) {
     return {};
 }
 
+// Where the system takes names in an ANSI code page, a list saved as UTF-8 names other files
+// than the user sees: each character beyond ASCII stands as two to four characters of the page.
+void printUtf8Trap(CheckTables& check) {
+    if (!namesInAnsiCodePage() || check.listNotUtf8) {
+        return;
+    }
+    EntryNumbers numbers;
+    for (int number = 1; number <= check.entryCount; ++number) {
+        if ((check.entries[number - 1].marks & kUtf8Text) != 0) {
+            numbers.add(number);
+        }
+    }
+    if (numbers.count() == 0) {
+        return;
+    }
+    ConsoleLine line;
+    startTrap(check, line) << "the list is UTF-8 (";
+    numbers.appendTo(line);
+    line << "): a run would take its bytes in the ANSI code page and open other names; save it "
+            "as ANSI";
+    line.end();
+}
+
 void printListTraps(CheckTables& check) {
     if (check.listMissing) {
         ConsoleLine line;
@@ -215,6 +239,7 @@ void printListTraps(CheckTables& check) {
         startTrap(check, line) << encoding;
         line.end();
     }
+    printUtf8Trap(check);
 }
 
 struct MarkTrap {

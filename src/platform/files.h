@@ -80,6 +80,10 @@ std::string_view absoluteNamePrefix(std::string_view name);
 // files of their own kind.
 bool namesReservedDevice(std::string_view name);
 
+// True when the system takes the bytes of a name in an ANSI code page (Windows' ANSI
+// functions), false when it takes them as they stand (POSIX systems).
+bool namesInAnsiCodePage();
+
 // The error code of a name too long for the system, for the report that refuses it.
 int nameTooLongError();
 

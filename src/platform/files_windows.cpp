@@ -247,6 +247,10 @@ bool namesReservedDevice(std::string_view name) {
            numbered(stem[3]);
 }
 
+bool namesInAnsiCodePage() {
+    return true;
+}
+
 int nameTooLongError() {
     return ERROR_FILENAME_EXCED_RANGE;
 }

@@ -416,6 +416,10 @@ std::string_view fileNameOf(std::string_view field) {
     return trimName(field);
 }
 
+bool namesInAnsiCodePage() {
+    return platform::namesInAnsiCodePage();
+}
+
 void closeUnit(int number) {
     std::lock_guard lock(detail::recordLock());
     Unit& unit = detail::unitEntry(number);

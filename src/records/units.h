@@ -65,6 +65,10 @@ OpenForecast forecastOpen(int unit, std::string_view name);
 // trailing blanks and NUL bytes.
 std::string_view fileNameOf(std::string_view field);
 
+// True when the system takes the bytes of a name in an ANSI code page rather than as they
+// stand: a list saved in another encoding then names other files than the user sees.
+bool namesInAnsiCodePage();
+
 // Closes `unit`; the file stays where it is. Closing a unit that is not open does nothing. When
 // the system refuses the close of a unit that records were written to, the run ends with
 // failure 38 (the records may be lost); a refused close of a unit only read is ignored.

@@ -120,6 +120,36 @@ TEST(WindowsRunTest, CheckForetellsDeviceNamesAsARunMeetsThem) {
     }
 }
 
+// A run takes the list's bytes in the ANSI code page: a list saved as UTF-8 is a trap, one in
+// the code page's own bytes is none, and neither is a list in which some bytes are no UTF-8.
+TEST(WindowsRunTest, CheckTellsAUtf8List) {
+    const std::string utf8Trap =
+        "trap: the list is UTF-8 (entries 1 and 3): a run would take its bytes in the ANSI code "
+        "page and open other names; save it as ANSI";
+    struct Case {
+        std::string list;
+        bool trap;
+    };
+    const Case cases[] = {
+        {"caf\xC3\xA9.trk\nok.trk\n\xE2\x82\xAC.trk\n", true},
+        {"caf\xE9.trk\nok.trk\n\x80.trk\n", false},
+        {"caf\xC3\xA9.trk\nok.trk\ncaf\xE9.trk\n", false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("trklist.txt", c.list);
+        dir.write("ok.trk", kOneTrack);
+        ToolOptions options;
+        options.arguments = {"--check"};
+        const ToolResult check = runTool(dir.path(), options);
+        EXPECT_EQ(check.status, 1) << visible(c.list);
+        EXPECT_EQ(check.out.find(utf8Trap + "\r\n") != std::string::npos, c.trap)
+            << visible(c.list) << "\n"
+            << visible(check.out);
+        EXPECT_EQ(check.out.find("UTF-8") != std::string::npos, c.trap) << visible(check.out);
+    }
+}
+
 TEST(WindowsRunTest, NamesPastTheClassicLimitWithTheWorkingFolderStillOpen) {
     // The working folder itself must stay below the limit: no program starts in a longer one.
     TempDir dir;
