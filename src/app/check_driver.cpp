@@ -11,6 +11,7 @@
 #include "records/bounded_text.h"
 #include "records/record_input.h"
 #include "records/run_end.h"
+#include "records/run_end_hooks.h"
 #include "records/text_field.h"
 #include "records/units.h"
 #include "tracks/chaining.h"

@@ -3,7 +3,7 @@
 // Every file of the run is reached through a unit: 10 the list file, 20 the current track
 // file, 30 the current output file. The console is the standard output; it is always there
 // and is never opened or closed. None of these operations returns an error: any failure
-// other than the end of a file ends the run through the failure report (run_end.h).
+// other than the end of a file ends the run through the failure report (failure_report.h).
 #pragma once
 
 #include <string_view>
@@ -73,6 +73,10 @@ bool namesInAnsiCodePage();
 // the system refuses the close of a unit that records were written to, the run ends with
 // failure 38 (the records may be lost); a refused close of a unit only read is ignored.
 void closeUnit(int unit);
+
+// Closes every open unit as closeUnit does, reporting nothing: the run ends anyway. Only the end
+// of the run calls it (run_end.h), once.
+void closeAllUnits();
 
 // The absolute name `unit` was last opened with (empty for an empty name), the console's
 // name for kConsoleUnit, the text target's for kTextTargetUnit, and empty for any other.

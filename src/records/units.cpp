@@ -1,6 +1,6 @@
 // Units: opening, closing and the file system calls behind reading and writing.
 
-#include "records/unit_table.h"
+#include "records/units.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,8 +10,8 @@
 #include "platform/files.h"
 #include "platform/standard_streams.h"
 #include "platform/system_errors.h"
-#include "records/run_end.h"
-#include "records/units.h"
+#include "records/failure_report.h"
+#include "records/unit_table.h"
 
 namespace kestro {
 namespace {
@@ -244,11 +244,6 @@ Unit& prepareUnit(int number, std::string_view name) {
 
 namespace detail {
 
-RecordMutex& recordLock() {
-    static RecordMutex lock;
-    return lock;
-}
-
 Unit& unitEntry(int number) {
     for (Unit& unit : gUnits) {
         if (unit.number == number) {
@@ -307,14 +302,14 @@ void writeUnitBytes(int number, std::string_view bytes, RecordGuard& lock) {
     }
 }
 
+}  // namespace detail
+
 void closeAllUnits() {
     // The run ends anyway, with its own report or status; nothing is left to report to.
     for (Unit& unit : gUnits) {
         static_cast<void>(closeEntry(unit));
     }
 }
-
-}  // namespace detail
 
 void guardStandardStreams() {
     platform::guardStandardStreams();
