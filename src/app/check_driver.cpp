@@ -7,8 +7,8 @@
 #include "app/check_traps.h"
 #include "app/console_line.h"
 #include "app/run_tables.h"
-#include "platform/file_facts.h"
 #include "records/bounded_text.h"
+#include "records/file_identity.h"
 #include "records/record_input.h"
 #include "records/run_end.h"
 #include "records/run_end_hooks.h"
@@ -21,8 +21,6 @@
 namespace kestro {
 namespace check {
 namespace {
-
-using platform::FileKind;
 
 // What a run would do at one entry, as far as this check can tell.
 struct EntryOutcome {

@@ -8,13 +8,11 @@
 
 #include "app/console_line.h"
 #include "app/run_tables.h"
-#include "platform/file_facts.h"
+#include "records/file_identity.h"
 #include "records/run_end.h"
 #include "records/text_field.h"
 
 namespace kestro::check {
-
-using platform::FileKey;
 
 // What the traps and notes need to know of one list entry, one bit each.
 enum EntryMark : std::uint16_t {

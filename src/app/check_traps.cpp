@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/file_facts.h"
+#include "records/file_identity.h"
 #include "records/units.h"
 
 namespace kestro::check {
@@ -61,8 +61,7 @@ std::string_view nameOf(const CheckTables& check, const KeyRef& ref) {
 }
 
 int compareKeys(const CheckTables& check, const KeyRef& a, const KeyRef& b) {
-    return platform::compareFileKeys(keyOf(check, a), nameOf(check, a), keyOf(check, b),
-                                     nameOf(check, b));
+    return compareFileKeys(keyOf(check, a), nameOf(check, a), keyOf(check, b), nameOf(check, b));
 }
 
 // Every name of the list, the outputs that entries would write and the list file itself, sorted

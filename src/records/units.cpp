@@ -11,6 +11,7 @@
 #include "platform/standard_streams.h"
 #include "platform/system_errors.h"
 #include "records/failure_report.h"
+#include "records/file_identity_of.h"
 #include "records/unit_table.h"
 
 namespace kestro {
@@ -371,11 +372,11 @@ OpenForecast forecastOpen(int number, std::string_view name) {
     }
     copyPath(unit, trimmed);
     const platform::FileFacts facts = platform::fileFactsOf(unit.path);
-    forecast.kind = facts.kind;
-    forecast.key = facts.key;
+    forecast.kind = detail::fileKindOf(facts.kind);
+    forecast.key = detail::fileKeyOf(facts.key);
     using platform::OpenObstacle;
     int error = facts.osError;
-    switch (forecast.kind) {
+    switch (facts.kind) {
         case platform::FileKind::unknown:
             break;
         case platform::FileKind::missing:

@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "platform/file_facts.h"
+#include "records/file_identity.h"
 
 namespace kestro {
 
@@ -48,11 +48,11 @@ void openUnitForReading(int unit, std::string_view name);
 // What openUnit would do with `name`, foretold from what the file system says now, without
 // opening, creating or changing anything.
 struct OpenForecast {
-    platform::FileKind kind = platform::FileKind::missing;  // what the name stands for now
-    int failure = 0;          // the failure number the open would report; 0 when it opens
-    int osError = 0;          // the system's error that would come with that report
-    bool readOnly = false;    // it would open for reading only: the first write fails 47
-    platform::FileKey key{};  // tells the name from others; made from fileNameOf(name)
+    FileKind kind = FileKind::missing;  // what the name stands for now
+    int failure = 0;                    // the failure number the open would report; 0 when it opens
+    int osError = 0;                    // the system's error that would come with that report
+    bool readOnly = false;              // it would open for reading only: the first write fails 47
+    FileKey key{};                      // tells the name from others; made from fileNameOf(name)
 };
 
 // Foretells openUnit(unit, name): a missing file it would create, a FIFO or a device it would
