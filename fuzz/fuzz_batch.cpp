@@ -69,20 +69,10 @@ std::vector<std::string_view> partsOf(std::string_view input) {
     return parts;
 }
 
-// The list's entries as the run takes them: records split at LF, one CR before it dropped, a
-// record of Ctrl-Z alone the end, each cut or padded to 80 columns.
+// The list's entries as the run takes them: its records, each cut or padded to 80 columns.
 std::vector<std::string> listEntries(std::string_view list) {
     std::vector<std::string> entries;
-    while (!list.empty()) {
-        const std::size_t lineFeed = list.find('\n');
-        std::string_view record = list.substr(0, lineFeed);
-        list.remove_prefix(lineFeed == std::string_view::npos ? list.size() : lineFeed + 1);
-        if (record.ends_with('\r')) {
-            record.remove_suffix(1);
-        }
-        if (record == "\x1a") {
-            break;
-        }
+    for (const std::string_view record : recordsOf(list)) {
         std::string field(record.substr(0, kNameColumns));
         field.resize(kNameColumns, ' ');
         entries.push_back(std::move(field));
@@ -121,13 +111,14 @@ class ChainCollector final : public ChainSink {
     std::vector<std::vector<std::int32_t>> chains;
 };
 
-struct CheckTables {
+// The tables of the plain scan that the run's output is held against.
+struct ScanTables {
     TrackSet tracks;
     ChainTables chains;
 };
 
-CheckTables& checkTables() {
-    static const std::unique_ptr<CheckTables> instance = std::make_unique<CheckTables>();
+ScanTables& scanTables() {
+    static const std::unique_ptr<ScanTables> instance = std::make_unique<ScanTables>();
     return *instance;
 }
 
@@ -142,7 +133,7 @@ std::optional<std::string> scannedOutput(std::string_view bytes, std::string_vie
     const std::string path = scratchPath("/scan/entry.trk");
     memory::makeFolder("/scan");
     writeFile(path, bytes);
-    CheckTables& t = checkTables();
+    ScanTables& t = scanTables();
     if (runUntilEnd([&] { loadTrackFile(path, t.tracks); }) != kRunGoesOn) {
         return std::nullopt;
     }
@@ -219,7 +210,7 @@ std::map<std::string, std::optional<std::string>> expectedOutputs(
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     prepareInProcessRuns();
-    checkTables();
+    scanTables();
     return 0;
 }
 

@@ -15,26 +15,6 @@ namespace {
 using namespace kestro;
 using namespace kestro::fuzzing;
 
-// The records of `bytes` by the record rules, plainly: lines split at LF, one CR before the
-// LF (or at the very end) dropped, bytes after the last LF a last record, and a record made of
-// Ctrl-Z alone the end of the file.
-std::vector<std::string_view> recordsOf(std::string_view bytes) {
-    std::vector<std::string_view> records;
-    while (!bytes.empty()) {
-        const std::size_t lineFeed = bytes.find('\n');
-        std::string_view record = bytes.substr(0, lineFeed);
-        bytes.remove_prefix(lineFeed == std::string_view::npos ? bytes.size() : lineFeed + 1);
-        if (record.ends_with('\r')) {
-            record.remove_suffix(1);
-        }
-        if (record == "\x1a") {
-            break;
-        }
-        records.push_back(record);
-    }
-    return records;
-}
-
 std::string asField(std::string_view record, std::size_t width) {
     std::string field(record.substr(0, width));
     field.resize(width, ' ');

@@ -5,6 +5,7 @@
 
 #include "platform/memory/in_memory.h"
 #include "records/run_end.h"
+#include "records/run_end_hooks.h"
 #include "records/units.h"
 
 namespace kestro::fuzzing {
@@ -45,6 +46,23 @@ void closeUnitsAfterRun() {
         closeUnit(unit);
     }
     rearmRunEnd();
+}
+
+std::vector<std::string_view> recordsOf(std::string_view bytes) {
+    std::vector<std::string_view> records;
+    while (!bytes.empty()) {
+        const std::size_t lineFeed = bytes.find('\n');
+        std::string_view record = bytes.substr(0, lineFeed);
+        bytes.remove_prefix(lineFeed == std::string_view::npos ? bytes.size() : lineFeed + 1);
+        if (record.ends_with('\r')) {
+            record.remove_suffix(1);
+        }
+        if (record == "\x1a") {
+            break;
+        }
+        records.push_back(record);
+    }
+    return records;
 }
 
 void require(bool holds, const char* what) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestro::fuzzing {
 
@@ -35,6 +36,11 @@ std::string_view readFile(const std::string& path);
 // unit is closed afterwards and the next run may end again.
 template <typename Body>
 int runUntilEnd(Body body);
+
+// The records of `bytes` by the record rules, plainly, for the targets to check the record
+// layer against: lines split at LF, one CR before the LF (or at the very end) dropped, bytes
+// after the last LF a last record, and a record made of Ctrl-Z alone the end of the file.
+std::vector<std::string_view> recordsOf(std::string_view bytes);
 
 // Stops the fuzzer with `what` on the standard error when `holds` is false; libFuzzer keeps
 // the input that broke it.

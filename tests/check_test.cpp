@@ -227,6 +227,52 @@ std::vector<CheckCase> checkCases() {
           " goes on after column 80: a run would cut the name there"},
          {},
          "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
+        // Trimmed off a name all the same, NUL bytes and blanks after column 80 change nothing.
+        {"NUL bytes and blanks after column 80",
+         {{"trklist.txt", cutName.substr(0, 80) + std::string("\0 \0  ", 5) + "\n"},
+          {cutName.substr(0, 80), kOneTrack}},
+         {},
+         0,
+         {},
+         {},
+         "checked 1 entry: no failure, no trap; a run would end with exit status 0"},
+        {"many entries write the same output",
+         {{"trklist.txt", repeated("ok.trk\n", 12)}, {"ok.trk", kOneTrack}},
+         {},
+         1,
+         {"trap: entries 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more write the same ok_conn.trk: a "
+          "run would keep entry 12's"},
+         {},
+         "checked 12 entries: no failure, 1 trap; a run would end with exit status 0"},
+        {"ten entries write the same output",
+         {{"trklist.txt", repeated("ok.trk\n", 10)}, {"ok.trk", kOneTrack}},
+         {},
+         1,
+         {"trap: entries 1, 2, 3, 4, 5, 6, 7, 8, 9 and 10 write the same ok_conn.trk: a run would "
+          "keep entry 10's"},
+         {},
+         "checked 10 entries: no failure, 1 trap; a run would end with exit status 0"},
+        // Entry 1 fails before it opens its output, entries 2 and 4 at the open of theirs (a
+        // folder): only entry 3 writes, and no two entries write the same file.
+        {"entries that fail before they write share no output",
+         {{"trklist.txt", "ok.gone.trk\nsub.trk\nok.trk\nsub.v2.trk\n"},
+          {"ok.trk", kOneTrack},
+          {"sub.trk", kOneTrack},
+          {"sub.v2.trk", kOneTrack},
+          {"sub_conn.trk/keep", ""}},
+         {},
+         1,
+         {"trap: entry 1 ok.gone.trk does not exist: a run would create it empty and fail with 24"},
+         {"entry 3 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk"},
+         "checked 4 entries: 3 failures, 1 trap; a run would stop at entry 1 with exit status 24"},
+        // The bytes are taken as they stand here; the Windows build has a trap of its own.
+        {"a UTF-8 list",
+         {{"trklist.txt", "caf\xC3\xA9.trk\n"}, {"caf\xC3\xA9.trk", kOneTrack}},
+         {},
+         0,
+         {},
+         {},
+         "checked 1 entry: no failure, no trap; a run would end with exit status 0"},
         {"a header item takes a track's first record",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", "a\nb\nc\nH  ONE\nT  NA\nH  TWO\nT  NB\n"}},
          {},
@@ -284,7 +330,10 @@ std::vector<CheckCase> checkCases() {
           {"ok.trk", kOneTrack}},
          {},
          1,
-         {},
+         {"trap: entry 3 x" + longBase.substr(0, 73) + ".trk would leave an empty file x" +
+          longBase.substr(0, 73) +
+          "_conn.: a run would create it, then fail with 66 (the base leaves no room for the "
+          "title's number)"},
          {"entry 1 long.trk: a run would fail here: kestro: severe (59): list-directed I/O syntax "
           "error, unit 20, file @/long.trk",
           "entry 2 sub.d: a run would fail here: kestro: severe (30): open failure, unit 20, file "
@@ -294,7 +343,17 @@ std::vector<CheckCase> checkCases() {
               "_conn.; a run would fail here: kestro: severe (66): output statement overflows "
               "record, unit -5, file Internal Formatted Write",
           "entry 4 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk"},
-         "checked 4 entries: 3 failures, no trap; a run would stop at entry 1 with exit status 59"},
+         "checked 4 entries: 3 failures, 1 trap; a run would stop at entry 1 with exit status 59"},
+        // An output that exists is opened, not cut, before the title fails: nothing is left.
+        {"no room for the title's number, over an existing output",
+         {{"trklist.txt", "x" + longBase.substr(0, 73) + ".trk\n"},
+          {"x" + longBase.substr(0, 73) + ".trk", kOneTrack},
+          {"x" + longBase.substr(0, 73) + "_conn.", "old\n"}},
+         {},
+         1,
+         {},
+         {},
+         "checked 1 entry: 1 failure, no trap; a run would stop at entry 1 with exit status 66"},
         {"an output that is a folder",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}, {"ok_conn.trk/keep", ""}},
          {},
@@ -317,11 +376,12 @@ std::vector<CheckCase> checkCases() {
 
 // Cases whose expected results are Linux's: names that are not regular files (FIFOs, devices,
 // symbolic links, made by setUp), names that Windows takes differently (a tab is not allowed
-// in a name, so a run fails with 43 there; the bytes of a UTF-8 byte-order mark stand for other
-// characters in the ANSI code page).
+// in a name, so a run fails with 43 there; the bytes of UTF-8 stand for other characters in the
+// ANSI code page; a trailing dot is dropped from a name).
 bool linuxOnlyCase(const CheckCase& c) {
     return c.setUp != nullptr || c.name == "the list starts with a byte-order mark" ||
-           c.name == "a name with a tab";
+           c.name == "a name with a tab" || c.name == "a UTF-8 list" ||
+           c.name == "no room for the title's number, over an existing output";
 }
 
 // A line as the platform under test words it: the system's own text for a folder opened as a

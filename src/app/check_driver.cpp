@@ -7,10 +7,11 @@
 #include "app/check_traps.h"
 #include "app/console_line.h"
 #include "app/run_tables.h"
-#include "platform/file_facts.h"
 #include "records/bounded_text.h"
+#include "records/file_identity.h"
 #include "records/record_input.h"
 #include "records/run_end.h"
+#include "records/run_end_hooks.h"
 #include "records/text_field.h"
 #include "records/units.h"
 #include "tracks/chaining.h"
@@ -20,8 +21,6 @@
 namespace kestro {
 namespace check {
 namespace {
-
-using platform::FileKind;
 
 // What a run would do at one entry, as far as this check can tell.
 struct EntryOutcome {
@@ -93,6 +92,73 @@ void appendLimit(ConsoleLine& line, TrackLimit limit) {
 
 std::string_view kindText(FileKind kind) {
     return kind == FileKind::fifo ? "a FIFO" : "a device";
+}
+
+// The length of the UTF-8 sequence that `lead` starts (2 to 4), 0 for a byte that starts none.
+int utf8SequenceLength(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    return lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+}
+
+// Whether `byte` may stand at `position` (1 to 3) of the sequence that `lead` starts: the
+// second byte of some leads is narrower, so that no character has two spellings and none lies
+// among the surrogates or past the last code point.
+bool fitsSequence(unsigned char lead, int position, unsigned char byte) {
+    if ((byte & 0xC0) != 0x80) {
+        return false;
+    }
+    if (position != 1) {
+        return true;
+    }
+    switch (lead) {
+        case 0xE0:
+            return byte >= 0xA0;
+        case 0xED:
+            return byte <= 0x9F;
+        case 0xF0:
+            return byte >= 0x90;
+        case 0xF4:
+            return byte <= 0x8F;
+        default:
+            return true;
+    }
+}
+
+// Whether the non-ASCII bytes of `field` form UTF-8 sequences: marks the entry when they all do
+// and there is one, and tells the check when they do not. A sequence cut off at the field's end
+// still counts: the record went on. The first entry's byte-order mark has a trap of its own.
+void markUtf8(CheckTables& check, CheckedEntry& entry, std::string_view field, bool first) {
+    if (first && field.starts_with("\xEF\xBB\xBF")) {
+        field.remove_prefix(3);
+    }
+    bool sequences = false;
+    for (std::size_t at = 0; at < field.size();) {
+        const auto lead = static_cast<unsigned char>(field[at]);
+        ++at;
+        if (lead < 0x80) {
+            continue;
+        }
+        const int length = utf8SequenceLength(lead);
+        if (length == 0) {
+            check.listNotUtf8 = true;
+            return;
+        }
+        for (int position = 1; position < length && at < field.size(); ++position, ++at) {
+            if (!fitsSequence(lead, position, static_cast<unsigned char>(field[at]))) {
+                check.listNotUtf8 = true;
+                return;
+            }
+        }
+        sequences = true;
+    }
+    if (sequences) {
+        entry.marks |= kUtf8Text;
+    }
 }
 
 // The columns of a list record that make traps of their own.
@@ -183,6 +249,10 @@ void foretellOutput(RunTables& run, CheckedEntry& entry, EntryOutcome& outcome) 
     } catch (const CaughtFailure& failure) {
         outcome.kind = EntryOutcome::Kind::failed;
         outcome.failure = failure;
+        // The output is open by then: a missing one stays behind, empty.
+        if (output.kind == FileKind::missing) {
+            entry.marks |= kLeavesEmptyFile;
+        }
         return;
     }
     if (output.readOnly) {
@@ -255,8 +325,13 @@ void checkEntry(RunTables& run, CheckTables& check, int number, bool cutOff) {
     entry.outputFileName = spanOfFileName(entry.outputName);
     entry.marks = 0;
     markListRecord(entry, cutOff);
+    markUtf8(check, entry, asText(entry.listName), number == 1);
     EntryOutcome outcome = readTrackFile(run, entry);
     foretellOutput(run, entry, outcome);
+    // What a run reads from a FIFO or a device is not known: it may well write the output.
+    if (outcome.kind == EntryOutcome::Kind::joined || outcome.kind == EntryOutcome::Kind::notRead) {
+        entry.marks |= kWritesOutput;
+    }
     if (outcome.kind == EntryOutcome::Kind::failed) {
         noteRunEnd(check, number, outcome.failure.number);
     } else if (outcome.kind == EntryOutcome::Kind::limit) {

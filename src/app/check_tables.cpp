@@ -36,6 +36,27 @@ void appendEntryName(ConsoleLine& line, int number, const CheckedEntry& entry) {
     line << "entry " << number << " " << (name.empty() ? "(blank)" : name);
 }
 
+void EntryNumbers::add(int number) {
+    if (count_ < kShown) {
+        shown_[count_] = number;
+    }
+    ++count_;
+}
+
+void EntryNumbers::appendTo(ConsoleLine& line) const {
+    line << (count_ == 1 ? "entry " : "entries ");
+    const int shown = count_ < kShown ? count_ : kShown;
+    for (int at = 0; at < shown; ++at) {
+        if (at > 0) {
+            line << (at == count_ - 1 ? " and " : ", ");
+        }
+        line << shown_[at];
+    }
+    if (count_ > kShown) {
+        line << " and " << count_ - kShown << " more";
+    }
+}
+
 // Allocated once, never given back: the check ends by exiting.
 CheckTables& allocateCheckTables() {
     try {

@@ -8,24 +8,25 @@
 
 #include "app/console_line.h"
 #include "app/run_tables.h"
-#include "platform/file_facts.h"
+#include "records/file_identity.h"
 #include "records/run_end.h"
 #include "records/text_field.h"
 
 namespace kestro::check {
 
-using platform::FileKey;
-
-// Traps and notes that concern one list entry, one bit each.
+// What the traps and notes need to know of one list entry, one bit each.
 enum EntryMark : std::uint16_t {
-    kCommentMark = 1U << 0,     // the name starts with "#" or ";"
-    kTabInName = 1U << 1,       // the 80 columns hold a tab
-    kCutName = 1U << 2,         // the record goes on after column 80
-    kMissingName = 1U << 3,     // the track file does not exist: a run creates it
-    kHeaderTookData = 1U << 4,  // a header item took an "H" or "T  N" record
-    kNoTrack = 1U << 5,         // the file holds no track
-    kNotRead = 1U << 6,         // a FIFO or a device: named, not opened
-    kReplacesOutput = 1U << 7,  // a note: a run replaces an existing output file
+    kCommentMark = 1U << 0,      // the name starts with "#" or ";"
+    kTabInName = 1U << 1,        // the 80 columns hold a tab
+    kCutName = 1U << 2,          // the record goes on after column 80
+    kMissingName = 1U << 3,      // the track file does not exist: a run creates it
+    kHeaderTookData = 1U << 4,   // a header item took an "H" or "T  N" record
+    kNoTrack = 1U << 5,          // the file holds no track
+    kNotRead = 1U << 6,          // a FIFO or a device: named, not opened
+    kReplacesOutput = 1U << 7,   // a note: a run replaces an existing output file
+    kWritesOutput = 1U << 8,     // a run would write the output (unless a FIFO's data fail)
+    kLeavesEmptyFile = 1U << 9,  // a run would create the output, then fail with 66
+    kUtf8Text = 1U << 10,        // the 80 columns hold UTF-8 sequences of non-ASCII bytes
 };
 
 // A file name within its 80-column field, found once: the traps compare names many times.
@@ -64,7 +65,8 @@ struct CheckTables {
     FileKey listKey{};
     bool listMissing = false;
     bool listNotRead = false;
-    int recordsBeyond = 0;  // list records after the last entry a run handles
+    bool listNotUtf8 = false;  // an entry holds non-ASCII bytes that are no UTF-8 sequence
+    int recordsBeyond = 0;     // list records after the last entry a run handles
     int failures = 0;
     int traps = 0;
     int notes = 0;
@@ -85,5 +87,20 @@ std::string_view outputFileName(const CheckedEntry& entry);
 
 // "entry 3 #old.trk"; "(blank)" for a blank record.
 void appendEntryName(ConsoleLine& line, int number, const CheckedEntry& entry);
+
+// The entries a trap names, given in order: "entry 3", "entries 3 and 7", "entries 1, 3 and 7";
+// past ten, the first ten and how many more, so that a trap line stays readable however many
+// entries share it.
+class EntryNumbers {
+  public:
+    void add(int number);
+    int count() const { return count_; }
+    void appendTo(ConsoleLine& line) const;
+
+  private:
+    static constexpr int kShown = 10;
+    int shown_[kShown] = {};
+    int count_ = 0;
+};
 
 }  // namespace kestro::check

@@ -5,7 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "platform/file_facts.h"
+#include "records/file_identity.h"
+#include "records/units.h"
 
 namespace kestro::check {
 namespace {
@@ -15,25 +16,18 @@ int countRole(std::span<const KeyRef> group, KeyRole role) {
                                           [role](const KeyRef& ref) { return ref.role == role; }));
 }
 
-// "entry 3", "entries 3 and 7", "entries 1, 3 and 7": the entries of `refs` in `role`, then
-// the verb that agrees with them ("writes", "write").
+// The entries of `refs` in `role`, then the verb that agrees with them ("writes", "write").
 void appendEntries(ConsoleLine& line, std::span<const KeyRef> refs, KeyRole role,
                    std::string_view verbOne = {}, std::string_view verbMany = {}) {
-    const int count = countRole(refs, role);
-    line << (count == 1 ? "entry " : "entries ");
-    int shown = 0;
+    EntryNumbers numbers;
     for (const KeyRef& ref : refs) {
-        if (ref.role != role) {
-            continue;
+        if (ref.role == role) {
+            numbers.add(ref.entry);
         }
-        if (shown > 0) {
-            line << (shown == count - 1 ? " and " : ", ");
-        }
-        line << ref.entry;
-        ++shown;
     }
+    numbers.appendTo(line);
     if (!verbOne.empty()) {
-        line << " " << (count == 1 ? verbOne : verbMany);
+        line << " " << (numbers.count() == 1 ? verbOne : verbMany);
     }
 }
 
@@ -67,21 +61,23 @@ std::string_view nameOf(const CheckTables& check, const KeyRef& ref) {
 }
 
 int compareKeys(const CheckTables& check, const KeyRef& a, const KeyRef& b) {
-    return platform::compareFileKeys(keyOf(check, a), nameOf(check, a), keyOf(check, b),
-                                     nameOf(check, b));
+    return compareFileKeys(keyOf(check, a), nameOf(check, a), keyOf(check, b), nameOf(check, b));
 }
 
-// Every name of the list, its outputs and the list file itself, sorted so that the names of one
-// file stand together, in entry order.
+// Every name of the list, the outputs that entries would write and the list file itself, sorted
+// so that the names of one file stand together, in entry order. The output of an entry that
+// fails or stops before it writes replaces nothing.
 std::span<KeyRef> sortedKeys(CheckTables& check) {
-    const std::span<KeyRef> keys(check.keys.get(),
-                                 2 * static_cast<std::size_t>(check.entryCount) + 1);
+    KeyRef* const table = check.keys.get();
     std::size_t next = 0;
-    keys[next++] = {0, KeyRole::listFile};
+    table[next++] = {0, KeyRole::listFile};
     for (int number = 1; number <= check.entryCount; ++number) {
-        keys[next++] = {number, KeyRole::output};
-        keys[next++] = {number, KeyRole::input};
+        if ((check.entries[number - 1].marks & kWritesOutput) != 0) {
+            table[next++] = {number, KeyRole::output};
+        }
+        table[next++] = {number, KeyRole::input};
     }
+    const std::span<KeyRef> keys(table, next);
     std::sort(keys.begin(), keys.end(), [&check](const KeyRef& a, const KeyRef& b) {
         const int order = compareKeys(check, a, b);
         if (order != 0) {
@@ -200,6 +196,29 @@ std::string_view listEncodingTrap(const CheckTables& check) {
     return {};
 }
 
+// Where the system takes names in an ANSI code page, a list saved as UTF-8 names other files
+// than the user sees: each character beyond ASCII stands as two to four characters of the page.
+void printUtf8Trap(CheckTables& check) {
+    if (!namesInAnsiCodePage() || check.listNotUtf8) {
+        return;
+    }
+    EntryNumbers numbers;
+    for (int number = 1; number <= check.entryCount; ++number) {
+        if ((check.entries[number - 1].marks & kUtf8Text) != 0) {
+            numbers.add(number);
+        }
+    }
+    if (numbers.count() == 0) {
+        return;
+    }
+    ConsoleLine line;
+    startTrap(check, line) << "the list is UTF-8 (";
+    numbers.appendTo(line);
+    line << "): a run would take its bytes in the ANSI code page and open other names; save it "
+            "as ANSI";
+    line.end();
+}
+
 void printListTraps(CheckTables& check) {
     if (check.listMissing) {
         ConsoleLine line;
@@ -219,16 +238,21 @@ void printListTraps(CheckTables& check) {
         startTrap(check, line) << encoding;
         line.end();
     }
+    printUtf8Trap(check);
 }
 
 struct MarkTrap {
     EntryMark mark;
     std::string_view text;
+    std::string_view afterOutput = {};  // when not empty: the output's name, then this
 };
 
 // In the order the traps are told; each line names the entry and its listed name.
 constexpr MarkTrap kMarkTraps[] = {
     {kMissingName, " does not exist: a run would create it empty and fail with 24"},
+    {kLeavesEmptyFile, " would leave an empty file ",
+     ": a run would create it, then fail with 66 (the base leaves no room for the title's "
+     "number)"},
     {kCommentMark, " looks like a comment: a run would take it as a file name"},
     {kTabInName, " holds a tab: a run would keep it in the name"},
     {kCutName, " goes on after column 80: a run would cut the name there"},
@@ -248,6 +272,9 @@ void printEntryTraps(CheckTables& check) {
                 startTrap(check, line);
                 appendEntryName(line, number, entry);
                 line << trap.text;
+                if (!trap.afterOutput.empty()) {
+                    line << outputFileName(entry) << trap.afterOutput;
+                }
                 line.end();
             }
         }

@@ -8,6 +8,7 @@
 #include "diag/call_stack.h"
 #include "diag/console_interrupts.h"
 #include "records/run_end.h"
+#include "records/run_end_hooks.h"
 #include "records/units.h"
 
 int main(int argc, char* argv[]) {

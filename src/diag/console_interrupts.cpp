@@ -5,6 +5,7 @@
 
 #include "platform/console_events.h"
 #include "records/run_end.h"
+#include "records/run_end_hooks.h"
 
 namespace kestro {
 namespace {

@@ -74,9 +74,15 @@ std::string_view workingFolder();
 std::string_view absoluteNamePrefix(std::string_view name);
 
 // True when the last part of `name` is one that the system reserves for a device whatever the
-// folder (Windows' CON, NUL, PRN, AUX, COM1-COM9 and LPT1-LPT9, with any extension). Never true
-// on POSIX systems, where devices are files of their own kind.
+// folder: on Windows CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9, COM and LPT followed by a
+// superscript 1, 2 or 3, CONIN$ and CONOUT$, in any case and with any extension, compared after
+// the name's conversion from the ANSI code page. Never true on POSIX systems, where devices are
+// files of their own kind.
 bool namesReservedDevice(std::string_view name);
+
+// True when the system takes the bytes of a name in an ANSI code page (Windows' ANSI
+// functions), false when it takes them as they stand (POSIX systems).
+bool namesInAnsiCodePage();
 
 // The error code of a name too long for the system, for the report that refuses it.
 int nameTooLongError();

@@ -126,6 +126,10 @@ bool namesReservedDevice(std::string_view) {
     return false;
 }
 
+bool namesInAnsiCodePage() {
+    return false;
+}
+
 int nameTooLongError() {
     return ENAMETOOLONG;
 }

@@ -29,11 +29,12 @@ bool isLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
-               return upper(x) == upper(y);
-           });
+// Compares with ASCII letters taken without case: the device names are ASCII.
+bool equalIgnoringCase(std::wstring_view a, std::wstring_view b) {
+    const auto upper = [](wchar_t c) { return c >= L'a' && c <= L'z' ? c - L'a' + L'A' : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [&upper](wchar_t x, wchar_t y) { return upper(x) == upper(y); });
 }
 
 // The root of the working folder: its drive ("X:"), or "\\server\share" for a folder on the
@@ -207,24 +208,47 @@ std::string_view absoluteNamePrefix(std::string_view name) {
 }
 
 bool namesReservedDevice(std::string_view name) {
-    const std::size_t separator = name.find_last_of("\\/");
-    std::string_view part = separator == std::string_view::npos ? name : name.substr(separator + 1);
-    if (separator == std::string_view::npos && !detail::driveOf(part).empty()) {
+    // The bytes are converted first, as the system converts them: the superscript digits have
+    // other bytes in other code pages, and in a double-byte code page a "\\" byte may be the
+    // second half of a character, not a separator.
+    static wchar_t wide[kWideNameCapacity];
+    if (name.empty() || name.size() >= kWideNameCapacity) {
+        return false;
+    }
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()),
+                                             wide, static_cast<int>(kWideNameCapacity));
+    if (length <= 0) {
+        return false;
+    }
+    const std::wstring_view converted(wide, static_cast<std::size_t>(length));
+    const std::size_t separator = converted.find_last_of(L"\\/");
+    std::wstring_view part =
+        separator == std::wstring_view::npos ? converted : converted.substr(separator + 1);
+    if (separator == std::wstring_view::npos && part.size() >= 2 && part[1] == L':' &&
+        part[0] < 0x80 && isLetter(static_cast<char>(part[0]))) {
         part.remove_prefix(2);
     }
-    std::string_view stem = part.substr(0, part.find('.'));
-    while (!stem.empty() && stem.back() == ' ') {
+    std::wstring_view stem = part.substr(0, part.find(L'.'));
+    while (!stem.empty() && stem.back() == L' ') {
         stem.remove_suffix(1);
     }
-    for (const std::string_view device : {"CON", "NUL", "PRN", "AUX"}) {
+    for (const std::wstring_view device : {L"CON", L"NUL", L"PRN", L"AUX", L"CONIN$", L"CONOUT$"}) {
         if (equalIgnoringCase(stem, device)) {
             return true;
         }
     }
+    // COM and LPT with a digit, or with a superscript 1, 2 or 3.
+    const auto numbered = [](wchar_t c) {
+        return (c >= L'0' && c <= L'9') || c == L'\u00B9' || c == L'\u00B2' || c == L'\u00B3';
+    };
     return stem.size() == 4 &&
-           (equalIgnoringCase(stem.substr(0, 3), "COM") ||
-            equalIgnoringCase(stem.substr(0, 3), "LPT")) &&
-           stem[3] >= '1' && stem[3] <= '9';
+           (equalIgnoringCase(stem.substr(0, 3), L"COM") ||
+            equalIgnoringCase(stem.substr(0, 3), L"LPT")) &&
+           numbered(stem[3]);
+}
+
+bool namesInAnsiCodePage() {
+    return true;
 }
 
 int nameTooLongError() {

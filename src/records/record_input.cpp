@@ -157,8 +157,10 @@ ReadResult readField(int number, std::span<char> destination, bool& cutOff) {
         return ReadResult::endOfFile;
     }
     moveText(destination, *record);
+    // Blanks and NUL bytes after the field would be trimmed off a name all the same.
+    constexpr std::string_view kTrimmed(" \0", 2);
     cutOff = record->size() > destination.size() &&
-             record->find_first_not_of(' ', destination.size()) != std::string_view::npos;
+             record->find_first_not_of(kTrimmed, destination.size()) != std::string_view::npos;
     return ReadResult::done;
 }
 

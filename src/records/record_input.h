@@ -18,7 +18,8 @@ enum class ReadResult { done, endOfFile };
 ReadResult readField(int unit, std::span<char> destination);
 
 // As readField; `cutOff` tells whether the record went on after the field's last column with
-// anything but blanks, that is, whether the field lost part of what the record held.
+// anything but blanks and NUL bytes, that is, whether a name taken from the field lost part of
+// what the record held (a name drops its trailing blanks and NUL bytes anyway).
 ReadResult readField(int unit, std::span<char> destination, bool& cutOff);
 
 // Told of every record that readFreeItem takes, blank ones included, as it takes it.

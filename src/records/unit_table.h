@@ -1,13 +1,13 @@
-// The table of units, shared by record input, record output and the ends of the run.
+// The table of units, shared by the units (units.cpp), record input and record output.
 // Not for use outside src/records.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string_view>
 
 #include "platform/files.h"
+#include "records/record_lock.h"
 
 namespace kestro::detail {
 
@@ -43,14 +43,6 @@ struct Unit {
     char path[kFileNameCapacity] = {};  // the name to open it by
 };
 
-// Every record operation and the closing of the units hold this lock, so that a console
-// interrupt never closes the units half-way through a record and the closing runs once. It is
-// timed: an interrupt waits only so long for a record whose write is stuck (a console pipe
-// that nobody reads).
-using RecordMutex = std::recursive_timed_mutex;
-using RecordGuard = std::unique_lock<RecordMutex>;
-RecordMutex& recordLock();
-
 // The unit with this number. REQUIRES: `number` is 10, 20 or 30.
 Unit& unitEntry(int number);
 
@@ -62,8 +54,5 @@ bool fillReadBuffer(Unit& unit, RecordGuard& lock);
 // Hands one record's bytes to the operating system in one write request. The lock is
 // released while a FIFO waits for its reader to open it.
 void writeUnitBytes(int number, std::string_view bytes, RecordGuard& lock);
-
-// Closes every open unit, once per run.
-void closeAllUnits();
 
 }  // namespace kestro::detail

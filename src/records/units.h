@@ -3,12 +3,12 @@
 // Every file of the run is reached through a unit: 10 the list file, 20 the current track
 // file, 30 the current output file. The console is the standard output; it is always there
 // and is never opened or closed. None of these operations returns an error: any failure
-// other than the end of a file ends the run through the failure report (run_end.h).
+// other than the end of a file ends the run through the failure report (failure_report.h).
 #pragma once
 
 #include <string_view>
 
-#include "platform/file_facts.h"
+#include "records/file_identity.h"
 
 namespace kestro {
 
@@ -48,11 +48,11 @@ void openUnitForReading(int unit, std::string_view name);
 // What openUnit would do with `name`, foretold from what the file system says now, without
 // opening, creating or changing anything.
 struct OpenForecast {
-    platform::FileKind kind = platform::FileKind::missing;  // what the name stands for now
-    int failure = 0;          // the failure number the open would report; 0 when it opens
-    int osError = 0;          // the system's error that would come with that report
-    bool readOnly = false;    // it would open for reading only: the first write fails 47
-    platform::FileKey key{};  // tells the name from others; made from fileNameOf(name)
+    FileKind kind = FileKind::missing;  // what the name stands for now
+    int failure = 0;                    // the failure number the open would report; 0 when it opens
+    int osError = 0;                    // the system's error that would come with that report
+    bool readOnly = false;              // it would open for reading only: the first write fails 47
+    FileKey key{};                      // tells the name from others; made from fileNameOf(name)
 };
 
 // Foretells openUnit(unit, name): a missing file it would create, a FIFO or a device it would
@@ -65,10 +65,18 @@ OpenForecast forecastOpen(int unit, std::string_view name);
 // trailing blanks and NUL bytes.
 std::string_view fileNameOf(std::string_view field);
 
+// True when the system takes the bytes of a name in an ANSI code page rather than as they
+// stand: a list saved in another encoding then names other files than the user sees.
+bool namesInAnsiCodePage();
+
 // Closes `unit`; the file stays where it is. Closing a unit that is not open does nothing. When
 // the system refuses the close of a unit that records were written to, the run ends with
 // failure 38 (the records may be lost); a refused close of a unit only read is ignored.
 void closeUnit(int unit);
+
+// Closes every open unit as closeUnit does, reporting nothing: the run ends anyway. Only the end
+// of the run calls it (run_end.h), once.
+void closeAllUnits();
 
 // The absolute name `unit` was last opened with (empty for an empty name), the console's
 // name for kConsoleUnit, the text target's for kTextTargetUnit, and empty for any other.

@@ -9,6 +9,7 @@
 #include "app/batch_driver.h"
 #include "faults/fault_runs_shared.h"
 #include "records/run_end.h"
+#include "records/run_end_hooks.h"
 #include "records/units.h"
 
 namespace kestro::testing {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "records/run_end.h"
+#include "records/run_end_hooks.h"
 
 namespace kestro::testing {
 namespace {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "records/run_end.h"
+#include "records/run_end_hooks.h"
 #include "support/in_process.h"
 
 namespace kestro::testing {

@@ -1,12 +1,29 @@
-// What a scratch folder does the same way on every system: reading its files back.
+// What a scratch folder does the same way on every system: writing its files and reading them
+// back.
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "support/temp_dir.h"
 
 namespace kestro::testing {
 namespace fs = std::filesystem;
+
+void TempDir::write(const std::string& name, std::string_view bytes) const {
+    const fs::path file = path_ / name;
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("cannot write " + file.string());
+    }
+    // Readable and writable by every user, so that a run as uid 65534 can read and replace it.
+    // On Windows this only makes sure the file is not read-only, as it is anyway when new.
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::group_write | fs::perms::others_read |
+                              fs::perms::others_write);
+}
 
 std::string TempDir::read(const std::string& name) const {
     std::ifstream in(path_ / name, std::ios::binary);

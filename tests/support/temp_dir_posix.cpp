@@ -1,6 +1,5 @@
 #include <stdlib.h>
 
-#include <fstream>
 #include <stdexcept>
 
 #include "support/temp_dir.h"
@@ -28,19 +27,6 @@ TempDir::~TempDir() {
         }
     }
     fs::remove_all(path_, ignored);
-}
-
-void TempDir::write(const std::string& name, std::string_view bytes) const {
-    const fs::path file = path_ / name;
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + file.string());
-    }
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                              fs::perms::group_write | fs::perms::others_read |
-                              fs::perms::others_write);
 }
 
 }  // namespace kestro::testing

@@ -1,4 +1,3 @@
-#include <fstream>
 #include <random>
 #include <stdexcept>
 
@@ -30,16 +29,6 @@ TempDir::~TempDir() {
         fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
     }
     fs::remove_all(path_, ignored);
-}
-
-void TempDir::write(const std::string& name, std::string_view bytes) const {
-    const fs::path file = path_ / name;
-    fs::create_directories(file.parent_path());
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + file.string());
-    }
 }
 
 }  // namespace kestro::testing

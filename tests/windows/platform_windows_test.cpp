@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -86,19 +88,58 @@ TEST(SystemNameTest, NamesPastTheClassicLimitTakeTheLongPathForm) {
     }
 }
 
+// The names the system keeps for devices, in the last part of a name only, in any case and with
+// any extension. The superscript digits are written in code page 1252 here (the ANSI code page
+// the tests run with under Wine); the rule itself compares them after the conversion, whatever
+// the page, so under another page the rows with bytes beyond ASCII are left out.
 TEST(ReservedDeviceTest, LastPartNamingADeviceWithAnyExtension) {
+    const bool codePage1252 = ::GetACP() == 1252;
+    if (!codePage1252) {
+        std::cout << "Not code page 1252: the rows with bytes beyond ASCII are left out\n";
+    }
     struct Case {
         std::string_view name;
         bool device;
     };
     const Case cases[] = {
-        {"CON", true},         {"con", true},          {"NUL.trk", true},     {"sub\\PRN", true},
-        {"dir/aux.trk", true}, {"COM1", true},         {"lpt9.a.b", true},    {"C:CON", true},
-        {"CON .trk", true},    {"COM0", false},        {"COM10", false},      {"CONX", false},
-        {"xcon.trk", false},   {"CONSOLE.trk", false}, {"CON\\a.trk", false}, {"", false},
+        {"CON", true},
+        {"con", true},
+        {"NUL.trk", true},
+        {"sub\\PRN", true},
+        {"dir/aux.trk", true},
+        {"COM1", true},
+        {"com0", true},
+        {"LPT0.trk", true},
+        {"lpt9.a.b", true},
+        {"C:CON", true},
+        {"CON .trk", true},
+        {"COM\xB9", true},
+        {"com\xB2.trk", true},
+        {"LPT\xB3", true},
+        {"sub\\lpt\xB9.x", true},
+        {"CONIN$", true},
+        {"conout$.trk", true},
+        {"CoNiN$ .x", true},
+        {"COM10", false},
+        {"COM\xBC", false},  // one quarter: not a superscript digit
+        {"COM\xB4", false},  // an acute accent
+        {"LPT\xB9\xB9", false},
+        {"CONX", false},
+        {"CONIN", false},
+        {"CONOUT$X", false},
+        {"CLOCK$", false},
+        {"xcon.trk", false},
+        {"CONSOLE.trk", false},
+        {"CON\\a.trk", false},
+        {"COM\xB9\\a.trk", false},
+        {"", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(platform::namesReservedDevice(c.name), c.device) << c.name;
+        const bool beyondAscii =
+            std::any_of(c.name.begin(), c.name.end(), [](char byte) { return (byte & 0x80) != 0; });
+        if (codePage1252 || !beyondAscii) {
+            EXPECT_EQ(platform::namesReservedDevice(c.name), c.device) << c.name;
+        }
     }
 }
 

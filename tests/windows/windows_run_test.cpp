@@ -59,6 +59,16 @@ TEST(WindowsRunTest, NamesTheSystemRefusesFailWithTheirNumbers) {
          42},
         {"NUL", "kestro: severe (42): no such device, unit 20, file @/NUL\r\r\n", 42},
         {"lpt1.x", "kestro: severe (42): no such device, unit 20, file @/lpt1.x\r\r\n", 42},
+        {"COM0", "kestro: severe (42): no such device, unit 20, file @/COM0\r\r\n", 42},
+        {"lpt0.trk", "kestro: severe (42): no such device, unit 20, file @/lpt0.trk\r\r\n", 42},
+        // A superscript 1 in code page 1252.
+        {"com\xB9.trk", "kestro: severe (42): no such device, unit 20, file @/com\xB9.trk\r\r\n",
+         42},
+        {"CONIN$", "kestro: severe (42): no such device, unit 20, file @/CONIN$\r\r\n", 42},
+        {"conout$.x", "kestro: severe (42): no such device, unit 20, file @/conout$.x\r\r\n", 42},
+        // Not a device: created empty, it ends the run as any missing track file does.
+        {"CLOCK$", "kestro: severe (24): end-of-file during read, unit 20, file @/CLOCK$\r\r\n",
+         24},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -73,6 +83,70 @@ TEST(WindowsRunTest, NamesTheSystemRefusesFailWithTheirNumbers) {
         EXPECT_EQ(run.status, c.status) << c.name;
         EXPECT_EQ(dir.read("ok_conn.trk"), chainBlock("ok(00000)", {"A", "B"})) << c.name;
         EXPECT_FALSE(dir.exists("never.trk")) << c.name;
+    }
+}
+
+// A check foretells the same refusal for every name the system keeps for a device, and goes on.
+TEST(WindowsRunTest, CheckForetellsDeviceNamesAsARunMeetsThem) {
+    const std::string names[] = {"COM0",   "lpt0.trk",  "com\xB9.trk", "LPT\xB3",
+                                 "CONIN$", "conout$.x", "nul"};
+    TempDir dir;
+    std::string list;
+    for (const std::string& name : names) {
+        list += name + "\r\n";
+    }
+    dir.write("trklist.txt", list + "ok.trk\r\n");
+    dir.write("ok.trk", kOneTrack);
+    ToolOptions options;
+    options.arguments = {"--check"};
+    const ToolResult check = runTool(dir.path(), options);
+    std::string expected;
+    int entry = 0;
+    for (const std::string& name : names) {
+        ++entry;
+        expected += "entry " + std::to_string(entry) + " " + name +
+                    ": a run would fail here: kestro: severe (42): no such device, unit 20, file " +
+                    toolFolderName(dir.str()) + "\\" + name + "\r\n";
+    }
+    expected +=
+        "entry 8 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk\r\n"
+        "checked 8 entries: 7 failures, no trap; a run would stop at entry 1 with exit "
+        "status 42\r\n";
+    EXPECT_EQ(visible(check.out), visible(expected));
+    EXPECT_EQ(check.err, "");
+    EXPECT_EQ(check.status, 1);
+    for (const std::string& name : names) {
+        EXPECT_FALSE(dir.exists(name)) << name;
+    }
+}
+
+// A run takes the list's bytes in the ANSI code page: a list saved as UTF-8 is a trap, one in
+// the code page's own bytes is none, and neither is a list in which some bytes are no UTF-8.
+TEST(WindowsRunTest, CheckTellsAUtf8List) {
+    const std::string utf8Trap =
+        "trap: the list is UTF-8 (entries 1 and 3): a run would take its bytes in the ANSI code "
+        "page and open other names; save it as ANSI";
+    struct Case {
+        std::string list;
+        bool trap;
+    };
+    const Case cases[] = {
+        {"caf\xC3\xA9.trk\nok.trk\n\xE2\x82\xAC.trk\n", true},
+        {"caf\xE9.trk\nok.trk\n\x80.trk\n", false},
+        {"caf\xC3\xA9.trk\nok.trk\ncaf\xE9.trk\n", false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("trklist.txt", c.list);
+        dir.write("ok.trk", kOneTrack);
+        ToolOptions options;
+        options.arguments = {"--check"};
+        const ToolResult check = runTool(dir.path(), options);
+        EXPECT_EQ(check.status, 1) << visible(c.list);
+        EXPECT_EQ(check.out.find(utf8Trap + "\r\n") != std::string::npos, c.trap)
+            << visible(c.list) << "\n"
+            << visible(check.out);
+        EXPECT_EQ(check.out.find("UTF-8") != std::string::npos, c.trap) << visible(check.out);
     }
 }
 

@@ -484,6 +484,10 @@ bool namesReservedDevice(std::string_view) {
     return false;
 }
 
+bool namesInAnsiCodePage() {
+    return false;
+}
+
 int nameTooLongError() {
     return memory::systemErrors().nameTooLong;
 }

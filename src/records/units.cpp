@@ -1,6 +1,6 @@
 // Units: opening, closing and the file system calls behind reading and writing.
 
-#include "records/unit_table.h"
+#include "records/units.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,8 +10,9 @@
 #include "platform/files.h"
 #include "platform/standard_streams.h"
 #include "platform/system_errors.h"
-#include "records/run_end.h"
-#include "records/units.h"
+#include "records/failure_report.h"
+#include "records/file_identity_of.h"
+#include "records/unit_table.h"
 
 namespace kestro {
 namespace {
@@ -244,11 +245,6 @@ Unit& prepareUnit(int number, std::string_view name) {
 
 namespace detail {
 
-RecordMutex& recordLock() {
-    static RecordMutex lock;
-    return lock;
-}
-
 Unit& unitEntry(int number) {
     for (Unit& unit : gUnits) {
         if (unit.number == number) {
@@ -307,14 +303,14 @@ void writeUnitBytes(int number, std::string_view bytes, RecordGuard& lock) {
     }
 }
 
+}  // namespace detail
+
 void closeAllUnits() {
     // The run ends anyway, with its own report or status; nothing is left to report to.
     for (Unit& unit : gUnits) {
         static_cast<void>(closeEntry(unit));
     }
 }
-
-}  // namespace detail
 
 void guardStandardStreams() {
     platform::guardStandardStreams();
@@ -376,11 +372,11 @@ OpenForecast forecastOpen(int number, std::string_view name) {
     }
     copyPath(unit, trimmed);
     const platform::FileFacts facts = platform::fileFactsOf(unit.path);
-    forecast.kind = facts.kind;
-    forecast.key = facts.key;
+    forecast.kind = detail::fileKindOf(facts.kind);
+    forecast.key = detail::fileKeyOf(facts.key);
     using platform::OpenObstacle;
     int error = facts.osError;
-    switch (forecast.kind) {
+    switch (facts.kind) {
         case platform::FileKind::unknown:
             break;
         case platform::FileKind::missing:
@@ -415,6 +411,10 @@ OpenForecast forecastOpen(int number, std::string_view name) {
 
 std::string_view fileNameOf(std::string_view field) {
     return trimName(field);
+}
+
+bool namesInAnsiCodePage() {
+    return platform::namesInAnsiCodePage();
 }
 
 void closeUnit(int number) {
