@@ -29,15 +29,13 @@ foreach(pair IN LISTS to_crlf)
   list(APPEND windows_docs ${KESTRO_WINDOWS_DOCS}/${target})
 endforeach()
 
-# Plain text: no overstriking for bold or underline, 78 columns.
+# Plain text for Notepad: see manual_text.cmake.
 add_custom_command(
   OUTPUT ${KESTRO_WINDOWS_DOCS}/travenlocke_new.txt
-  COMMAND ${KESTRO_GROFF} -man -Tascii -P-c -P-b -P-u -rLL=78n ${KESTRO_MAN_PAGE}
-          > ${KESTRO_WINDOWS_DOCS}/travenlocke_new.lf.txt
-  COMMAND ${CMAKE_COMMAND} -DIN=${KESTRO_WINDOWS_DOCS}/travenlocke_new.lf.txt
+  COMMAND ${CMAKE_COMMAND} -DGROFF=${KESTRO_GROFF} -DPAGE=${KESTRO_MAN_PAGE}
           -DOUT=${KESTRO_WINDOWS_DOCS}/travenlocke_new.txt
-          -P ${PROJECT_SOURCE_DIR}/cmake/crlf_copy.cmake
-  DEPENDS ${KESTRO_MAN_PAGE} ${PROJECT_SOURCE_DIR}/cmake/crlf_copy.cmake
+          -P ${PROJECT_SOURCE_DIR}/cmake/manual_text.cmake
+  DEPENDS ${KESTRO_MAN_PAGE} ${PROJECT_SOURCE_DIR}/cmake/manual_text.cmake
   COMMENT "Rendering the manual page to text")
 list(APPEND windows_docs ${KESTRO_WINDOWS_DOCS}/travenlocke_new.txt)
 add_custom_target(windows_docs ALL DEPENDS ${windows_docs})

@@ -1,0 +1,43 @@
+# Renders the manual page as the plain text of the Windows zip, for Notepad: 78 columns, no
+# bold or underline, and no overstruck characters either. The ASCII device draws a bullet as
+# "+", a backspace and "o"; Notepad shows the backspace as a box, so every character that is
+# struck over is dropped and the last one written in its column stays, as on a printer. The
+# text must then hold no control byte but the line ends, which become CR LF.
+#
+# cmake -DGROFF=<groff> -DPAGE=<manual page> -DOUT=<text file> -P manual_text.cmake
+
+foreach(variable GROFF PAGE OUT)
+  if(NOT DEFINED ${variable} OR "${${variable}}" STREQUAL "")
+    message(FATAL_ERROR "${variable} is not set")
+  endif()
+endforeach()
+
+execute_process(
+  COMMAND "${GROFF}" -man -ww -Tascii -P-c -P-b -P-u -rLL=78n "${PAGE}"
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE text
+  ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT err STREQUAL "")
+  message(FATAL_ERROR "groff could not render ${PAGE} as text (status ${status}):\n${err}")
+endif()
+
+string(ASCII 8 backspace)
+string(REGEX REPLACE "[^\n]${backspace}" "" text "${text}")
+
+# Every control byte but LF (a CMake string holds no NUL), and DEL.
+set(control_bytes "")
+foreach(code RANGE 1 31)
+  if(NOT code EQUAL 10)
+    string(ASCII ${code} byte)
+    string(APPEND control_bytes "${byte}")
+  endif()
+endforeach()
+string(ASCII 127 byte)
+string(APPEND control_bytes "${byte}")
+string(REGEX MATCH "[^\n]*[${control_bytes}][^\n]*" line "${text}")
+if(NOT line STREQUAL "")
+  message(FATAL_ERROR "the text of ${PAGE} still holds a control byte in this line:\n${line}")
+endif()
+
+string(REPLACE "\n" "\r\n" text "${text}")
+file(WRITE "${OUT}" "${text}")
