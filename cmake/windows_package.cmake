@@ -1,7 +1,7 @@
-# What the Windows zip holds beside travenlocke_new.exe: the README, the manual as plain text
-# rendered from the same page as the Linux one, the licence and the licence notices of the
-# mingw-w64 run-time parts linked into the exe, all with CR LF line ends for Notepad, and the
-# example folder byte for byte.
+# What the Windows zip holds beside travenlocke_new.exe: the quick start README.txt, the long
+# README.md, the manual as plain text rendered from the same page as the Linux one, the licence
+# and the licence notices of the mingw-w64 run-time parts linked into the exe, all with CR LF
+# line ends for Notepad, and the example folder byte for byte.
 find_program(KESTRO_GROFF groff)
 if(NOT KESTRO_GROFF)
   message(FATAL_ERROR "groff was not found (Debian package groff-base): the Windows build "
@@ -12,6 +12,10 @@ set(KESTRO_WINDOWS_DOCS ${CMAKE_BINARY_DIR}/windows_docs)
 set(KESTRO_RUNTIME_NOTICES
     /usr/share/doc/mingw-w64-common/copyright=licenses/mingw-w64-runtime.txt
     /usr/share/doc/gcc-mingw-w64-base/copyright=licenses/gcc-runtime.txt)
+
+# The quick start names the zip's folder, whose name holds the version.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt ${KESTRO_WINDOWS_DOCS}/README.txt
+               @ONLY NEWLINE_STYLE CRLF)
 
 set(windows_docs "")
 set(to_crlf ${PROJECT_SOURCE_DIR}/README.md=README.md ${PROJECT_SOURCE_DIR}/LICENSE=LICENSE.txt
@@ -41,7 +45,8 @@ list(APPEND windows_docs ${KESTRO_WINDOWS_DOCS}/travenlocke_new.txt)
 add_custom_target(windows_docs ALL DEPENDS ${windows_docs})
 
 install(TARGETS travenlocke_new RUNTIME DESTINATION .)
-install(FILES ${KESTRO_WINDOWS_DOCS}/README.md ${KESTRO_WINDOWS_DOCS}/LICENSE.txt
-              ${KESTRO_WINDOWS_DOCS}/travenlocke_new.txt DESTINATION .)
+install(FILES ${KESTRO_WINDOWS_DOCS}/README.txt ${KESTRO_WINDOWS_DOCS}/README.md
+              ${KESTRO_WINDOWS_DOCS}/LICENSE.txt ${KESTRO_WINDOWS_DOCS}/travenlocke_new.txt
+        DESTINATION .)
 install(DIRECTORY ${KESTRO_WINDOWS_DOCS}/licenses DESTINATION .)
 install(DIRECTORY examples DESTINATION .)
