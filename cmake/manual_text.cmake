@@ -1,5 +1,7 @@
 # Renders the manual page as the plain text of the Windows zip, for Notepad: 78 columns, no
-# bold or underline, and no overstruck characters either. The ASCII device draws a bullet as
+# bold or underline, and no overstruck characters either. The register "windows" is set, so
+# that EXAMPLES and SEE ALSO name the zip's own files and show the console's commands instead
+# of the paths and commands of a Linux installation. The ASCII device draws a bullet as
 # "+", a backspace and "o"; Notepad shows the backspace as a box, so every character that is
 # struck over is dropped and the last one written in its column stays, as on a printer. The
 # text must then hold no control byte but the line ends, which become CR LF.
@@ -13,7 +15,7 @@ foreach(variable GROFF PAGE OUT)
 endforeach()
 
 execute_process(
-  COMMAND "${GROFF}" -man -ww -Tascii -P-c -P-b -P-u -rLL=78n "${PAGE}"
+  COMMAND "${GROFF}" -man -ww -Tascii -P-c -P-b -P-u -rLL=78n -rwindows=1 "${PAGE}"
   RESULT_VARIABLE status
   OUTPUT_VARIABLE text
   ERROR_VARIABLE err)
