@@ -1,12 +1,13 @@
 # Renders the manual page as the plain text of the Windows zip, for Notepad: 78 columns, no
 # bold or underline, and no overstruck characters either. The register "windows" is set, so
 # that EXAMPLES and SEE ALSO name the zip's own files and show the console's commands instead
-# of the paths and commands of a Linux installation. The ASCII device draws a bullet as
-# "+", a backspace and "o"; Notepad shows the backspace as a box, so every character that is
-# struck over is dropped and the last one written in its column stays, as on a printer. The
-# text must then hold no control byte but the line ends, which become CR LF.
+# of the paths and commands of a Linux installation. The ASCII device draws a bullet as "+", a
+# backspace and "o"; Notepad shows the backspace as a box, so every character that is struck
+# over is dropped and the last one written in its column stays, as on a printer. The text is
+# then written as notepad_text.cmake writes it: CR LF, and no control byte left.
 #
 # cmake -DGROFF=<groff> -DPAGE=<manual page> -DOUT=<text file> -P manual_text.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/notepad_text.cmake)
 
 foreach(variable GROFF PAGE OUT)
   if(NOT DEFINED ${variable} OR "${${variable}}" STREQUAL "")
@@ -26,20 +27,4 @@ endif()
 string(ASCII 8 backspace)
 string(REGEX REPLACE "[^\n]${backspace}" "" text "${text}")
 
-# Every control byte but LF (a CMake string holds no NUL), and DEL.
-set(control_bytes "")
-foreach(code RANGE 1 31)
-  if(NOT code EQUAL 10)
-    string(ASCII ${code} byte)
-    string(APPEND control_bytes "${byte}")
-  endif()
-endforeach()
-string(ASCII 127 byte)
-string(APPEND control_bytes "${byte}")
-string(REGEX MATCH "[^\n]*[${control_bytes}][^\n]*" line "${text}")
-if(NOT line STREQUAL "")
-  message(FATAL_ERROR "the text of ${PAGE} still holds a control byte in this line:\n${line}")
-endif()
-
-string(REPLACE "\n" "\r\n" text "${text}")
-file(WRITE "${OUT}" "${text}")
+kestro_write_notepad_text("${text}" "${OUT}" "${PAGE}")

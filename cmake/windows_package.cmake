@@ -29,6 +29,7 @@ foreach(pair IN LISTS to_crlf)
     COMMAND ${CMAKE_COMMAND} -DIN=${source} -DOUT=${KESTRO_WINDOWS_DOCS}/${target}
             -P ${PROJECT_SOURCE_DIR}/cmake/crlf_copy.cmake
     DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/crlf_copy.cmake
+            ${PROJECT_SOURCE_DIR}/cmake/notepad_text.cmake
     COMMENT "Writing ${target} with CR LF line ends")
   list(APPEND windows_docs ${KESTRO_WINDOWS_DOCS}/${target})
 endforeach()
@@ -40,6 +41,7 @@ add_custom_command(
           -DOUT=${KESTRO_WINDOWS_DOCS}/travenlocke_new.txt
           -P ${PROJECT_SOURCE_DIR}/cmake/manual_text.cmake
   DEPENDS ${KESTRO_MAN_PAGE} ${PROJECT_SOURCE_DIR}/cmake/manual_text.cmake
+          ${PROJECT_SOURCE_DIR}/cmake/notepad_text.cmake
   COMMENT "Rendering the manual page to text")
 list(APPEND windows_docs ${KESTRO_WINDOWS_DOCS}/travenlocke_new.txt)
 add_custom_target(windows_docs ALL DEPENDS ${windows_docs})
