@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/tool_run.h"
@@ -14,12 +16,69 @@ namespace {
 struct ArgumentCase {
     std::vector<std::string> arguments;
     int status;
-    std::string out;  // exact, or "" for none; `outStarts` checks the help text's first line
+    std::string out;  // exact, or "" for none; `outStarts` checks the first line of a check
     std::string outStarts;
     std::string err;
 };
 
-const std::string kHelpFirstLine = "Usage: travenlocke_new [--check [-v] | --help | --version]\r\n";
+// The help of each build, word for word. The Linux build sends the reader to its manual page;
+// the Windows zip holds no manual page but the same page as text beside the exe, and there /?
+// asks for the help as it does of Windows' own programs.
+const char* const kLinuxHelp[] = {
+    "Usage: travenlocke_new [--check [-v] | --help | --version]",
+    "",
+    "Joins the pieces of tracks of every track file listed in trklist.txt in the",
+    "current folder: tracks whose end point records are equal in all 120 columns",
+    "are chained, and each chain is written as one track to <base>_conn.trk, where",
+    "<base> is the listed name up to its first \".\".",
+    "",
+    "Run it without arguments in the folder that holds trklist.txt. A run replaces",
+    "existing _conn.trk files and creates listed names that do not exist.",
+    "",
+    "  --check        tell what a run would do with every list entry, and every trap",
+    "                 (outputs that replace each other or a listed file, missing",
+    "                 names, ...), without creating, changing or writing any file",
+    "  -v             with --check: also note each existing output a run replaces",
+    "  -h, --help     print this help and exit",
+    "  -V, --version  print the name and version and exit",
+    "",
+    "Exit status: 0 done, 3 stopped at a limit, 9 to 66 a failure report,",
+    "64 a usage error, 130/1/2 an interrupt. With --check: 0 when a run would",
+    "end with 0 and no trap was found, else 1. More: man travenlocke_new",
+};
+const char* const kWindowsHelp[] = {
+    "Usage: travenlocke_new [--check [-v] | --help | --version]",
+    "",
+    "Joins the pieces of tracks of every track file listed in trklist.txt in the",
+    "current folder: tracks whose end point records are equal in all 120 columns",
+    "are chained, and each chain is written as one track to <base>_conn.trk, where",
+    "<base> is the listed name up to its first \".\".",
+    "",
+    "Run it without arguments in the folder that holds trklist.txt. A run replaces",
+    "existing _conn.trk files and creates listed names that do not exist.",
+    "",
+    "  --check        tell what a run would do with every list entry, and every trap",
+    "                 (outputs that replace each other or a listed file, missing",
+    "                 names, ...), without creating, changing or writing any file",
+    "  -v             with --check: also note each existing output a run replaces",
+    "  -h, --help     print this help and exit (also /?)",
+    "  -V, --version  print the name and version and exit",
+    "",
+    "Exit status: 0 done, 3 stopped at a limit, 9 to 66 a failure report,",
+    "64 a usage error, 130/1/2 an interrupt. With --check: 0 when a run would",
+    "end with 0 and no trap was found, else 1. More: travenlocke_new.txt",
+};
+
+std::string crLfLines(std::span<const char* const> lines) {
+    std::string text;
+    for (const char* line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+const std::string kHelp = kToolUnderWine ? crLfLines(kWindowsHelp) : crLfLines(kLinuxHelp);
 // The first line of a check of the folder below: its first entry is read and joined.
 const std::string kCheckFirstLine =
     "entry 1 ridge.trk: 1 track (largest 2 points), 1 chain -> ridge_conn.trk\r\n";
@@ -39,10 +98,12 @@ std::string needsCheck(const std::string& argument) {
            "' needs '--check'; see 'travenlocke_new --help'\r\n";
 }
 
+// Help (the whole text of this build), version, check and usage errors, each in a folder that a
+// run would change.
 TEST(CommandLineTest, ArgumentsAreAnsweredWithoutTouchingTheFolder) {
     const ArgumentCase cases[] = {
-        {{"--help"}, 0, "", kHelpFirstLine, ""},
-        {{"-h"}, 0, "", kHelpFirstLine, ""},
+        {{"--help"}, 0, kHelp, "", ""},
+        {{"-h"}, 0, kHelp, "", ""},
         {{"--version"}, 0, kVersionLine, "", ""},
         {{"-V"}, 0, kVersionLine, "", ""},
         {{"-x"}, 64, "", "", unknown("-x")},
@@ -53,6 +114,17 @@ TEST(CommandLineTest, ArgumentsAreAnsweredWithoutTouchingTheFolder) {
         {{"--help", "x.trk"}, 64, "", "", notAfter("x.trk", "--help")},
         {{"-V", "--help"}, 64, "", "", notAfter("--help", "-V")},
         {{"--bogus", "--help"}, 64, "", "", unknown("--bogus")},
+        // Windows' own request for help is one more name of --help there, and on Linux an
+        // argument like any other. Its neighbours stay unknown on both.
+        kToolUnderWine ? ArgumentCase{{"/?"}, 0, kHelp, "", ""}
+                       : ArgumentCase{{"/?"}, 64, "", "", unknown("/?")},
+        kToolUnderWine ? ArgumentCase{{"/?", "x.trk"}, 64, "", "", notAfter("x.trk", "/?")}
+                       : ArgumentCase{{"/?", "x.trk"}, 64, "", "", unknown("/?")},
+        kToolUnderWine ? ArgumentCase{{"--check", "/?"}, 64, "", "", notAfter("/?", "--check")}
+                       : ArgumentCase{{"--check", "/?"}, 64, "", "", unknown("/?")},
+        {{"/h"}, 64, "", "", unknown("/h")},
+        {{"-?"}, 64, "", "", unknown("-?")},
+        {{"/help"}, 64, "", "", unknown("/help")},
         // A check of this folder finds a trap (missing.trk) and so ends with 1.
         {{"--check"}, 1, "", kCheckFirstLine, ""},
         {{"--check", "-v"}, 1, "", kCheckFirstLine, ""},
@@ -93,24 +165,15 @@ TEST(CommandLineTest, ArgumentsAreAnsweredWithoutTouchingTheFolder) {
     }
 }
 
-TEST(CommandLineTest, HelpIsCrLfLinesThatFitEightyColumnsAndNameTheManual) {
-    ToolOptions options;
-    options.arguments = {"--help"};
-    TempDir dir;
-    const ToolResult run = runTool(dir.path(), options);
-    ASSERT_TRUE(run.out.ends_with("\r\n"));
-    std::size_t lineStart = 0;
-    for (std::size_t end = run.out.find("\r\n"); end != std::string::npos;
-         lineStart = end + 2, end = run.out.find("\r\n", lineStart)) {
-        const std::string line = run.out.substr(lineStart, end - lineStart);
-        EXPECT_LE(line.size(), 80U) << line;
-        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+// The table above compares the help of the build under test word for word; both texts fit a
+// console of 80 columns, whichever build runs.
+TEST(CommandLineTest, HelpTextsOfBothBuildsFitEightyColumns) {
+    for (const std::span<const char* const> help :
+         {std::span<const char* const>(kLinuxHelp), std::span<const char* const>(kWindowsHelp)}) {
+        for (const std::string_view line : help) {
+            EXPECT_LE(line.size(), 80U) << line;
+        }
     }
-    EXPECT_NE(run.out.find("trklist.txt"), std::string::npos);
-    EXPECT_NE(run.out.find("man travenlocke_new"), std::string::npos);
-    EXPECT_NE(run.out.find("\r\n  --check "), std::string::npos);
-    EXPECT_NE(run.out.find("\r\n  -v "), std::string::npos);
-    EXPECT_TRUE(dir.files().empty());
 }
 
 TEST(CommandLineTest, HelpThatCannotBeWrittenFails38) {

@@ -1,6 +1,7 @@
-# The manual page renders without a single warning, for the default device and for the
-# terminal (utf8) that man(1) uses: groff prints nothing and exits 0. Read with man(1) on a
-# terminal of 80 columns, no line is wider than 80 columns.
+# The manual page renders without a single warning, for the default device, for the terminal
+# (utf8) that man(1) uses and for the plain text (ascii) of the Windows zip, each as Linux and
+# as the zip show it: groff prints nothing and exits 0. Read with man(1) on a terminal of 80
+# columns, no line is wider than 80 columns.
 #
 # cmake -DPAGE=<manual page> -P man_page_check.cmake
 # Without groff the check cannot run: it says "groff is not installed", which the test
@@ -16,16 +17,24 @@ if(NOT GROFF)
   return()
 endif()
 
-foreach(device ps utf8)
-  execute_process(
-    COMMAND "${GROFF}" -man -ww -z -T${device} "${PAGE}"
-    RESULT_VARIABLE status
-    OUTPUT_VARIABLE out
-    ERROR_VARIABLE err)
-  if(NOT status EQUAL 0 OR NOT out STREQUAL "" OR NOT err STREQUAL "")
-    message(FATAL_ERROR
-      "groff -man -ww -z -T${device} ${PAGE} exited ${status} and printed:\n${out}${err}")
-  endif()
+# The register "windows" set, EXAMPLES and SEE ALSO take the zip's lines (see
+# cmake/manual_text.cmake): they are checked on Linux too.
+foreach(device ps utf8 ascii)
+  foreach(windows OFF ON)
+    set(register "")
+    if(windows)
+      set(register -rwindows=1)
+    endif()
+    execute_process(
+      COMMAND "${GROFF}" -man -ww -z -T${device} ${register} "${PAGE}"
+      RESULT_VARIABLE status
+      OUTPUT_VARIABLE out
+      ERROR_VARIABLE err)
+    if(NOT status EQUAL 0 OR NOT out STREQUAL "" OR NOT err STREQUAL "")
+      message(FATAL_ERROR "groff -man -ww -z -T${device} ${register} ${PAGE} exited ${status} "
+                          "and printed:\n${out}${err}")
+    endif()
+  endforeach()
 endforeach()
 find_program(MAN man)
 if(NOT MAN)

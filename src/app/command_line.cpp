@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include "platform/help_conventions.h"
 #include "records/bounded_text.h"
 #include "records/record_output.h"
 #include "records/run_end.h"
@@ -42,46 +43,75 @@ bool standsAlone(const KnownArgument& known) {
     return known.meaning == Meaning::help || known.meaning == Meaning::version;
 }
 
+// The system's own request for help ("/?" on Windows) is one more name of --help.
 const KnownArgument* findKnown(std::string_view argument) {
+    if (argument.empty()) {
+        return nullptr;
+    }
+    const std::string_view systemHelp = platform::systemHelpArgument();
     for (const KnownArgument& known : kKnownArguments) {
-        if (!argument.empty() && (argument == known.shortName || argument == known.longName)) {
+        if (argument == known.shortName || argument == known.longName ||
+            (known.meaning == Meaning::help && argument == systemHelp)) {
             return &known;
         }
     }
     return nullptr;
 }
 
-constexpr std::string_view kHelpLines[] = {
-    "Usage: travenlocke_new [--check [-v] | --help | --version]",
-    "",
-    "Joins the pieces of tracks of every track file listed in trklist.txt in the",
-    "current folder: tracks whose end point records are equal in all 120 columns",
-    "are chained, and each chain is written as one track to <base>_conn.trk, where",
-    "<base> is the listed name up to its first \".\".",
-    "",
-    "Run it without arguments in the folder that holds trklist.txt. A run replaces",
-    "existing _conn.trk files and creates listed names that do not exist.",
-    "",
-    "  --check        tell what a run would do with every list entry, and every trap",
-    "                 (outputs that replace each other or a listed file, missing",
-    "                 names, ...), without creating, changing or writing any file",
-    "  -v             with --check: also note each existing output a run replaces",
-    "  -h, --help     print this help and exit",
-    "  -V, --version  print the name and version and exit",
-    "",
-    "Exit status: 0 done, 3 stopped at a limit, 9 to 66 a failure report,",
-    "64 a usage error, 130/1/2 an interrupt. With --check: 0 when a run would",
-    "end with 0 and no trap was found, else 1. More: man travenlocke_new",
+// What a line of the help ends with on this system.
+enum class HelpAddition {
+    none,
+    systemHelp,  // " (also /?)" where the system has its own request for help
+    manual,      // how to read the manual here
+};
+
+struct HelpLine {
+    std::string_view text;
+    HelpAddition addition = HelpAddition::none;
+};
+
+constexpr HelpLine kHelpLines[] = {
+    {"Usage: travenlocke_new [--check [-v] | --help | --version]"},
+    {""},
+    {"Joins the pieces of tracks of every track file listed in trklist.txt in the"},
+    {"current folder: tracks whose end point records are equal in all 120 columns"},
+    {"are chained, and each chain is written as one track to <base>_conn.trk, where"},
+    {"<base> is the listed name up to its first \".\"."},
+    {""},
+    {"Run it without arguments in the folder that holds trklist.txt. A run replaces"},
+    {"existing _conn.trk files and creates listed names that do not exist."},
+    {""},
+    {"  --check        tell what a run would do with every list entry, and every trap"},
+    {"                 (outputs that replace each other or a listed file, missing"},
+    {"                 names, ...), without creating, changing or writing any file"},
+    {"  -v             with --check: also note each existing output a run replaces"},
+    {"  -h, --help     print this help and exit", HelpAddition::systemHelp},
+    {"  -V, --version  print the name and version and exit"},
+    {""},
+    {"Exit status: 0 done, 3 stopped at a limit, 9 to 66 a failure report,"},
+    {"64 a usage error, 130/1/2 an interrupt. With --check: 0 when a run would"},
+    {"end with 0 and no trap was found, else 1. More: ", HelpAddition::manual},
 };
 
 void printHelp() {
-    for (const std::string_view line : kHelpLines) {
+    const std::string_view systemHelp = platform::systemHelpArgument();
+    for (const HelpLine& help : kHelpLines) {
+        char storage[128];
+        BoundedText line(storage, 0, sizeof storage);
+        line.append(help.text);
+        if (help.addition == HelpAddition::systemHelp && !systemHelp.empty()) {
+            line.append(" (also ");
+            line.append(systemHelp);
+            line.append(")");
+        } else if (help.addition == HelpAddition::manual) {
+            line.append(platform::manualReference());
+        }
         // A Literal item needs at least one character; an empty line is an empty record.
-        if (line.empty()) {
+        if (line.length() == 0) {
             writeRecord(kConsoleUnit, {});
             continue;
         }
-        const FormatItem format[] = {literal(line)};
+        const FormatItem format[] = {literal(line.view())};
         writeRecord(kConsoleUnit, format);
     }
 }

@@ -21,10 +21,11 @@ struct CommandLine {
     std::string_view needs{};        // with refuse: the argument that badArgument needs
 };
 
-// Reads the arguments after the program name. No arguments: run. Exactly one of -h, --help,
-// -V or --version: show that. --check, alone or with -v in either order: check. Anything else
-// is refused, naming the first argument that is not understood, the first one that follows an
-// argument it may not follow (one that must stand alone, or itself), or a -v without --check.
+// Reads the arguments after the program name. No arguments: run. Exactly one of -h, --help
+// (or the system's own request for help, "/?" on Windows), -V or --version: show that. --check,
+// alone or with -v in either order: check. Anything else is refused, naming the first argument that
+// is not understood, the first one that follows an argument it may not follow (one that must stand
+// alone, or itself), or a -v without --check.
 CommandLine parseCommandLine(std::span<const char* const> arguments);
 
 // Carries out a command line that is neither a run nor a check: prints the help or the version on
