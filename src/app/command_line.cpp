@@ -1,7 +1,7 @@
 #include "app/command_line.h"
 
-#include "platform/help_conventions.h"
 #include "records/bounded_text.h"
+#include "records/help_conventions.h"
 #include "records/record_output.h"
 #include "records/run_end.h"
 #include "records/units.h"
@@ -48,7 +48,7 @@ const KnownArgument* findKnown(std::string_view argument) {
     if (argument.empty()) {
         return nullptr;
     }
-    const std::string_view systemHelp = platform::systemHelpArgument();
+    const std::string_view systemHelp = systemHelpArgument();
     for (const KnownArgument& known : kKnownArguments) {
         if (argument == known.shortName || argument == known.longName ||
             (known.meaning == Meaning::help && argument == systemHelp)) {
@@ -94,7 +94,7 @@ constexpr HelpLine kHelpLines[] = {
 };
 
 void printHelp() {
-    const std::string_view systemHelp = platform::systemHelpArgument();
+    const std::string_view systemHelp = systemHelpArgument();
     for (const HelpLine& help : kHelpLines) {
         char storage[128];
         BoundedText line(storage, 0, sizeof storage);
@@ -104,7 +104,7 @@ void printHelp() {
             line.append(systemHelp);
             line.append(")");
         } else if (help.addition == HelpAddition::manual) {
-            line.append(platform::manualReference());
+            line.append(manualReference());
         }
         // A Literal item needs at least one character; an empty line is an empty record.
         if (line.length() == 0) {

@@ -1,0 +1,15 @@
+#include "records/help_conventions.h"
+
+#include "platform/help_conventions.h"
+
+namespace kestro {
+
+std::string_view manualReference() {
+    return platform::manualReference();
+}
+
+std::string_view systemHelpArgument() {
+    return platform::systemHelpArgument();
+}
+
+}  // namespace kestro
