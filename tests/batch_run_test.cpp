@@ -383,10 +383,11 @@ TEST(BatchRunTest, UnreadableTrackFileFails9) {
 TEST(BatchRunTest, UncreatableTrackFileFails9) {
     TempDir dir;
     dir.write("trklist.txt", "locked/new.trk\n");
+    // Writable by no one, its owner included: a plain user running the tests owns the folder.
     fs::create_directory(dir.path() / "locked");
-    fs::permissions(dir.path() / "locked", fs::perms::owner_all | fs::perms::group_read |
-                                               fs::perms::group_exec | fs::perms::others_read |
-                                               fs::perms::others_exec);
+    fs::permissions(dir.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec |
+                                               fs::perms::group_read | fs::perms::group_exec |
+                                               fs::perms::others_read | fs::perms::others_exec);
     const ToolResult run = runTool(dir.path(), unprivileged());
     EXPECT_TRUE(sameReport(run.err, withDirectory("kestro: Permission denied\r\nkestro: severe "
                                                   "(9): permission to access file denied, unit "
