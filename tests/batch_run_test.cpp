@@ -392,8 +392,8 @@ TEST(BatchRunTest, UnreadableTrackFileFails9) {
 TEST(BatchRunTest, UncreatableTrackFileFails9) {
     TempDir dir;
     dir.write("trklist.txt", "locked/new.trk\n");
+    // Writable by no one, its owner included: a plain user running the tests owns the folder.
     fs::create_directory(dir.path() / "locked");
-    // Not writable by its owner either: a plain user running the tests is the owner.
     fs::permissions(dir.path() / "locked", fs::perms::owner_read | fs::perms::owner_exec |
                                                fs::perms::group_read | fs::perms::group_exec |
                                                fs::perms::others_read | fs::perms::others_exec);
