@@ -6,7 +6,7 @@
 #       -P exit_status_check.cmake
 #
 # The statuses are read from the code: the failure messages of the message table
-# (src/records/run_end.cpp; each failure report ends the run with its number), the statuses
+# (src/records/failure_report.cpp; each failure report ends the run with its number), the statuses
 # named in src/records/run_end.h (normal end, limit stop, usage error, check) and the
 # interrupt statuses of src/diag/console_interrupts.h. The console interrupt's message (200)
 # is no exit status: it must stand in DIAGNOSTICS, as the tool prints it.
@@ -26,13 +26,14 @@ endmacro()
 
 # --- the code
 file(READ "${SOURCE_DIR}/src/records/run_end.h" run_end_h)
-file(READ "${SOURCE_DIR}/src/records/run_end.cpp" run_end_cpp)
+file(READ "${SOURCE_DIR}/src/records/failure_report.h" failure_report_h)
+file(READ "${SOURCE_DIR}/src/records/failure_report.cpp" failure_report_cpp)
 file(READ "${SOURCE_DIR}/src/diag/console_interrupts.h" interrupts_h)
 
-string(REGEX MATCH "enum MessageNumber : int {[^}]*}" numbers "${run_end_h}")
+string(REGEX MATCH "enum MessageNumber : int {[^}]*}" numbers "${failure_report_h}")
 string(REGEX MATCHALL "k[A-Za-z]+ = [0-9]+" numbers "${numbers}")
 if(numbers STREQUAL "")
-  message(FATAL_ERROR "no message numbers found in run_end.h (enum MessageNumber)")
+  message(FATAL_ERROR "no message numbers found in failure_report.h (enum MessageNumber)")
 endif()
 foreach(entry IN LISTS numbers)
   string(REGEX REPLACE " = .*" "" name "${entry}")
@@ -41,9 +42,9 @@ foreach(entry IN LISTS numbers)
 endforeach()
 
 # The message table: {kName, Severity::kind, "text"}, the text perhaps on the next line.
-string(REGEX MATCHALL "{k[A-Za-z]+, Severity::[a-z]+,[ \n]*\"[^\"]*\"" catalogue "${run_end_cpp}")
+string(REGEX MATCHALL "{k[A-Za-z]+, Severity::[a-z]+,[ \n]*\"[^\"]*\"" catalogue "${failure_report_cpp}")
 if(catalogue STREQUAL "")
-  message(FATAL_ERROR "no message table found in run_end.cpp (kCatalogue)")
+  message(FATAL_ERROR "no message table found in failure_report.cpp (kCatalogue)")
 endif()
 set(failure_numbers "")
 foreach(entry IN LISTS catalogue)
