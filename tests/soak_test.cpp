@@ -116,14 +116,15 @@ TEST(SoakTest, CheckOfAFullListTellsOfTheRecordsARunNeverHandles) {
 
     EXPECT_EQ(check.err, "");
     EXPECT_EQ(check.status, 1);
-    const std::string sameOutput = "\r\ntrap: entries 1, 2, 3, ";
+    // The trap names the first ten entries and counts the rest, so that its line stays short.
     const std::string keptOutput =
-        " and 100000 write the same " + file.outputName + ": a run would keep entry 100000's\r\n";
+        "\r\ntrap: entries 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 99990 more "
+        "write the same " +
+        file.outputName + ": a run would keep entry 100000's\r\n";
     const std::string tail =
         "trap: the list goes on after entry 100000: 2 records that a run would never "
         "handle\r\nchecked 100000 entries: no failure, 2 traps; a run would end with exit status "
         "0\r\n";
-    EXPECT_NE(check.out.find(sameOutput), std::string::npos);
     EXPECT_NE(check.out.find(keptOutput), std::string::npos);
     EXPECT_TRUE(check.out.ends_with(keptOutput + tail))
         << visible(check.out.substr(check.out.size() - 400));
