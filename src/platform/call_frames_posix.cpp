@@ -21,12 +21,25 @@ std::string_view baseName(const char* path) {
 
 }  // namespace
 
-bool walkCallFrames(int maxFrames, FrameVisitor visit, void* context) {
-    // One frame more than asked for: this function's own, which the listing leaves out.
-    void* frames[kFrameCapacity + 1];
-    const int capacity = (maxFrames < kFrameCapacity ? maxFrames : kFrameCapacity) + 1;
+// Not inlined: its own return address is where the caller's frame begins.
+[[gnu::noinline]] bool walkCallFrames(int maxFrames, FrameVisitor visit, void* context) {
+    // Frames of the walk itself come first and are left out: this function's own, and in a
+    // sanitized build the one of the sanitizer's stand-in for backtrace as well. The caller's
+    // frame is the one that returns where this function returns.
+    constexpr int kWalkFrames = 2;
+    void* frames[kFrameCapacity + kWalkFrames];
+    const int capacity = (maxFrames < kFrameCapacity ? maxFrames : kFrameCapacity) + kWalkFrames;
     const int frameCount = backtrace(frames, capacity);
-    for (int i = 1; i < frameCount; ++i) {
+    const void* const callerReturn = __builtin_return_address(0);
+    int first = 1;
+    for (int i = 0; i < frameCount && i <= kWalkFrames; ++i) {
+        if (frames[i] == callerReturn) {
+            first = i;
+            break;
+        }
+    }
+    const int last = first + (capacity - kWalkFrames);
+    for (int i = first; i < frameCount && i < last; ++i) {
         Dl_info module{};
         std::uintptr_t address = reinterpret_cast<std::uintptr_t>(frames[i]);
         std::string_view moduleName;
