@@ -26,38 +26,67 @@ constexpr FormatItem kSummaryFormat[] = {integerField(kCountColumns), literal(" 
 constexpr FormatItem kOutputNameFormat[] = {literal(" NOW CONNECTING TO "),
                                             textField(kNameColumns)};
 
-void printSummary(const TrackSet& tracks, const EntryNames& names) {
+void printSummary(const TrackSet& tracks, const EntryNames& names, int console) {
     const OutputValue counts[] = {integerValue(tracks.trackCount),
                                   integerValue(tracks.maxPointCount)};
-    writeRecord(kConsoleUnit, kSummaryFormat, counts);
+    writeRecord(console, kSummaryFormat, counts);
     const OutputValue outputName[] = {textValue(asText(names.outputName))};
-    writeRecord(kConsoleUnit, kOutputNameFormat, outputName);
+    writeRecord(console, kOutputNameFormat, outputName);
 }
 
-void joinIntoOutputFile(const TrackSet& tracks, ChainTables& chains, EntryNames& names) {
+// Counts the chains it hands on to the writer.
+class CountingWriter final : public ChainSink {
+  public:
+    CountingWriter(ChainSink& writer, int& count) : writer_(writer), count_(count) {}
+    void chainComplete(const Chain& chain) override {
+        writer_.chainComplete(chain);
+        ++count_;
+    }
+
+  private:
+    ChainSink& writer_;
+    int& count_;
+};
+
+void joinIntoOutputFile(const TrackSet& tracks, ChainTables& chains, EntryNames& names,
+                        int& chainCount) {
     clearUsed(chains, tracks.trackCount);
     openUnit(kOutputUnit, asText(names.outputName));
     ChainWriter writer(tracks, {names.title, names.d});
-    joinTracks(tracks, chains, writer);
+    CountingWriter counted(writer, chainCount);
+    joinTracks(tracks, chains, counted);
     closeUnit(kOutputUnit);
 }
 
 }  // namespace
 
+bool readListEntry(RunTables& run, const EntryRunMode& mode, bool& cutOff) {
+    writeRecord(mode.console, kProgressFormat);
+    return readField(kListUnit, run.names.listName, cutOff) == ReadResult::done;
+}
+
+void runListEntry(RunTables& run, const EntryRunMode& mode, EntryFacts& facts) {
+    facts = EntryFacts{};
+    const OutputValue listName[] = {textValue(asText(run.names.listName))};
+    writeRecord(mode.console, kListNameFormat, listName);
+    deriveNames(run.names);
+    facts.file = loadTrackFile(asText(run.names.listName), run.tracks, mode.atLimit);
+    facts.loaded = true;
+    printSummary(run.tracks, run.names, mode.console);
+    joinIntoOutputFile(run.tracks, run.chains, run.names, facts.chainCount);
+}
+
 void runBatch() {
     RunTables& run = allocateRunTables();
+    const EntryRunMode mode;
+    EntryFacts facts;
     openUnit(kListUnit, kListFileName);
     for (int entry = 1; entry <= kMaxListEntries; ++entry) {
-        writeRecord(kConsoleUnit, kProgressFormat);
-        if (readField(kListUnit, run.names.listName) == ReadResult::endOfFile) {
+        bool cutOff = false;
+        if (!readListEntry(run, mode, cutOff)) {
             break;
         }
-        const OutputValue listName[] = {textValue(asText(run.names.listName))};
-        writeRecord(kConsoleUnit, kListNameFormat, listName);
-        deriveNames(run.names);
-        loadTrackFile(asText(run.names.listName), run.tracks);
-        printSummary(run.tracks, run.names);
-        joinIntoOutputFile(run.tracks, run.chains, run.names);
+        runListEntry(run, mode, facts);
     }
     closeUnit(kListUnit);
 }

@@ -1,13 +1,14 @@
 #include "app/check_driver.h"
 
-#include <new>
 #include <string_view>
 
+#include "app/batch_driver.h"
 #include "app/check_tables.h"
 #include "app/check_traps.h"
 #include "app/console_line.h"
 #include "app/run_tables.h"
 #include "records/bounded_text.h"
+#include "records/check_view.h"
 #include "records/file_identity.h"
 #include "records/record_input.h"
 #include "records/run_end.h"
@@ -22,16 +23,14 @@ namespace kestro {
 namespace check {
 namespace {
 
-// What a run would do at one entry, as far as this check can tell.
+// What a run would do at one entry.
 struct EntryOutcome {
-    enum class Kind { joined, failed, limit, notRead };
+    enum class Kind { joined, failed, limit, unforeseen };
     Kind kind = Kind::joined;
     CaughtFailure failure{};  // failed
-    bool createsInput = false;
     TrackLimit limit = TrackLimit::tracksPerFile;
-    FileKind inputKind = FileKind::regular;   // notRead: a FIFO or a device
-    FileKind outputKind = FileKind::regular;  // joined: a FIFO or a device is told
-    int chainCount = 0;
+    ForecastEndReason reason = ForecastEndReason::fifo;  // unforeseen
+    EntryFacts facts;
 };
 
 struct CaughtLimit {
@@ -88,10 +87,6 @@ void appendLimit(ConsoleLine& line, TrackLimit limit) {
             break;
     }
     line << " (exit status " << kLimitStopStatus << ")";
-}
-
-std::string_view kindText(FileKind kind) {
-    return kind == FileKind::fifo ? "a FIFO" : "a device";
 }
 
 // The length of the UTF-8 sequence that `lead` starts (2 to 4), 0 for a byte that starts none.
@@ -175,134 +170,108 @@ void markListRecord(CheckedEntry& entry, bool cutOff) {
     }
 }
 
-EntryOutcome failedAt(const CaughtFailure& failure) {
-    EntryOutcome outcome;
-    outcome.kind = EntryOutcome::Kind::failed;
-    outcome.failure = failure;
-    return outcome;
-}
+// The run's own entry, silent, with a limit that unwinds to the check.
+constexpr EntryRunMode kCheckMode{kSilentUnit, throwLimit};
 
-// Reads the entry's track file into the run's tables, as a run reads it, and counts its chains.
-EntryOutcome readTrackFile(RunTables& run, CheckedEntry& entry) {
-    const OpenForecast input = forecastOpen(kTrackUnit, asText(run.names.listName));
-    entry.inputKey = input.key;
-    if (input.failure != 0) {
-        return failedAt({input.failure, kTrackUnit, input.osError});
-    }
-    if (input.kind == FileKind::missing) {
-        // The open creates it empty, and the first header item meets its end.
-        entry.marks |= kMissingName;
-        EntryOutcome outcome = failedAt({kEndOfFileDuringRead, kTrackUnit, 0});
-        outcome.createsInput = true;
-        return outcome;
-    }
-    if (input.kind == FileKind::fifo || input.kind == FileKind::device) {
-        entry.marks |= kNotRead;
-        EntryOutcome outcome;
-        outcome.kind = EntryOutcome::Kind::notRead;
-        outcome.inputKind = input.kind;
-        return outcome;
-    }
+// Closes what an entry that stopped inside left open; a close the view refuses is nothing a
+// run would meet before its stop.
+void closeEntryUnits() {
     try {
         const FailureCapture capture;
-        openUnitForReading(kTrackUnit, asText(run.names.listName));
-        if (readOpenTrackFile(run.tracks, throwLimit).headerTookDataRecord) {
-            entry.marks |= kHeaderTookData;
-        }
-    } catch (const CaughtFailure& failure) {
         closeUnit(kTrackUnit);
-        return failedAt(failure);
-    } catch (const CaughtLimit& limit) {
-        closeUnit(kTrackUnit);
-        EntryOutcome outcome;
-        outcome.kind = EntryOutcome::Kind::limit;
-        outcome.limit = limit.limit;
-        return outcome;
+        closeUnit(kOutputUnit);
+    } catch (const CaughtFailure&) {
     }
-    if (run.tracks.trackCount == 0) {
-        entry.marks |= kNoTrack;
-    }
-    clearUsed(run.chains, run.tracks.trackCount);
-    ChainCounter chains;
-    joinTracks(run.tracks, run.chains, chains);
-    EntryOutcome outcome;
-    outcome.chainCount = chains.count;
-    return outcome;
 }
 
-// What the output side of a joined entry would meet: the open, the title, the first write.
-void foretellOutput(RunTables& run, CheckedEntry& entry, EntryOutcome& outcome) {
-    const OpenForecast output = forecastOpen(kOutputUnit, asText(run.names.outputName));
-    entry.outputKey = output.key;
-    if (outcome.kind != EntryOutcome::Kind::joined) {
-        return;
-    }
-    outcome.outputKind = output.kind;
-    if (output.failure != 0) {
-        outcome.kind = EntryOutcome::Kind::failed;
-        outcome.failure = {output.failure, kOutputUnit, output.osError};
-        return;
-    }
+// Runs the entry as a run would, over the view, and tells how it ended.
+EntryOutcome runEntry(RunTables& run) {
+    EntryOutcome outcome;
     try {
         const FailureCapture capture;
-        fillNumberText({run.names.title, run.names.d});
+        runListEntry(run, kCheckMode, outcome.facts);
+        return outcome;
     } catch (const CaughtFailure& failure) {
         outcome.kind = EntryOutcome::Kind::failed;
         outcome.failure = failure;
-        // The output is open by then: a missing one stays behind, empty.
-        if (output.kind == FileKind::missing) {
-            entry.marks |= kLeavesEmptyFile;
-        }
-        return;
+    } catch (const CaughtLimit& limit) {
+        outcome.kind = EntryOutcome::Kind::limit;
+        outcome.limit = limit.limit;
+    } catch (const ForecastEnded& ended) {
+        outcome.kind = EntryOutcome::Kind::unforeseen;
+        outcome.reason = ended.reason;
     }
-    if (output.readOnly) {
-        outcome.kind = EntryOutcome::Kind::failed;
-        outcome.failure = {kWriteToReadOnlyFile, kOutputUnit, 0};
-        return;
-    }
-    if (output.kind == FileKind::regular) {
-        entry.marks |= kReplacesOutput;
-    }
+    closeEntryUnits();
+    return outcome;
+}
+
+// The chains a run would have written had the output not failed: the tracks are loaded by then.
+int countChains(RunTables& run) {
+    clearUsed(run.chains, run.tracks.trackCount);
+    ChainCounter chains;
+    joinTracks(run.tracks, run.chains, chains);
+    return chains.count;
+}
+
+bool failedAtOutput(const EntryOutcome& outcome) {
+    return outcome.kind == EntryOutcome::Kind::failed &&
+           (outcome.failure.unit == kOutputUnit || outcome.failure.unit == kTextTargetUnit);
 }
 
 void printJoined(ConsoleLine& line, const TrackSet& tracks, const CheckedEntry& entry,
-                 const EntryOutcome& outcome) {
+                 int chainCount) {
     appendCount(line, tracks.trackCount, "track", "tracks");
     line << " (largest ";
     appendCount(line, tracks.maxPointCount, "point", "points");
     line << "), ";
-    appendCount(line, outcome.chainCount, "chain", "chains");
+    appendCount(line, chainCount, "chain", "chains");
     line << " -> " << outputFileName(entry);
 }
 
-void printEntry(const RunTables& run, int number, const CheckedEntry& entry,
-                const EntryOutcome& outcome) {
+void appendForecastEnd(ConsoleLine& line, ForecastEndReason reason) {
+    switch (reason) {
+        case ForecastEndReason::fifo:
+            line << "a run would open the FIFO " << forecastEndName()
+                 << " here and wait for its other end";
+            break;
+        case ForecastEndReason::device:
+            line << "a run would open the device " << forecastEndName() << " here";
+            break;
+        case ForecastEndReason::bytesNotKept:
+            line << "a run would read " << forecastEndName()
+                 << " here as an earlier entry rewrote it, whose bytes the check did not keep";
+            break;
+    }
+}
+
+void printEntry(RunTables& run, const CheckTables& check, int number, const CheckedEntry& entry,
+                const EntryOutcome& outcome, bool createsInput) {
     ConsoleLine line;
     appendEntryName(line, number, entry);
     line << ": ";
     switch (outcome.kind) {
         case EntryOutcome::Kind::joined:
-            printJoined(line, run.tracks, entry, outcome);
-            if (outcome.outputKind == FileKind::fifo || outcome.outputKind == FileKind::device) {
-                line << " (" << kindText(outcome.outputKind) << ": a run would write into it)";
-            }
+            printJoined(line, run.tracks, entry, outcome.facts.chainCount);
             break;
         case EntryOutcome::Kind::failed:
-            if (outcome.failure.unit == kOutputUnit || outcome.failure.unit == kTextTargetUnit) {
-                printJoined(line, run.tracks, entry, outcome);
+            if (failedAtOutput(outcome)) {
+                printJoined(line, run.tracks, entry, countChains(run));
                 line << "; ";
             }
-            line << (outcome.createsInput
-                         ? "does not exist; a run would create it empty, then fail here: "
-                         : "a run would fail here: ");
+            line << (createsInput ? "does not exist; a run would create it empty, then fail here: "
+                                  : "a run would fail here: ");
             appendFailure(line, outcome.failure);
             break;
         case EntryOutcome::Kind::limit:
             appendLimit(line, outcome.limit);
             break;
-        case EntryOutcome::Kind::notRead:
-            line << kindText(outcome.inputKind) << ", not opened by the check";
+        case EntryOutcome::Kind::unforeseen:
+            appendForecastEnd(line, outcome.reason);
+            line << "; the check cannot tell what follows";
             break;
+    }
+    if (check.stopStatus != kNormalEndStatus && check.stopEntry != 0 && check.stopEntry < number) {
+        line << " (only if a run went on after entry " << check.stopEntry << ")";
     }
     line.end();
 }
@@ -310,9 +279,68 @@ void printEntry(const RunTables& run, int number, const CheckedEntry& entry,
 // A failure or a limit at `entry` (0: before the first entry); a run ends at the first one.
 void noteRunEnd(CheckTables& check, int entry, int status) {
     ++check.failures;
-    if (check.stopStatus == kNormalEndStatus) {
+    if (check.stopStatus == kNormalEndStatus && check.forecastEndEntry == 0) {
         check.stopEntry = entry;
         check.stopStatus = status;
+    }
+}
+
+// Where the forecast ends; after a run's stop it only ends the check's reading on.
+void noteForecastEnd(CheckTables& check, int entry, ForecastEndReason reason) {
+    check.forecastEndEntry = entry;
+    check.forecastEndReason = reason;
+    check.forecastEndAfterStop = check.stopStatus != kNormalEndStatus;
+    const std::string_view name = forecastEndName();
+    check.forecastEndNameLength = name.copy(check.forecastEndName, sizeof check.forecastEndName);
+}
+
+// What the entry's names stand for before it runs: the traps and notes are told of these.
+void markNames(CheckedEntry& entry, FileKind& inputKind, FileKind& outputKind) {
+    inputKind = kindOfFileName(asText(entry.listName));
+    outputKind = kindOfFileName(asText(entry.outputName));
+    entry.inputKey = keyOfFileName(asText(entry.listName));
+    entry.outputKey = keyOfFileName(asText(entry.outputName));
+}
+
+void markOutcome(CheckTables& check, CheckedEntry& entry, const RunTables& run,
+                 const EntryOutcome& outcome, FileKind inputKind, FileKind outputKind) {
+    if (outcome.facts.file.headerTookDataRecord) {
+        entry.marks |= kHeaderTookData;
+    }
+    if (outcome.facts.loaded && run.tracks.trackCount == 0) {
+        entry.marks |= kNoTrack;
+    }
+    switch (outcome.kind) {
+        case EntryOutcome::Kind::joined:
+            entry.marks |= kWritesOutput;
+            if (outputKind == FileKind::regular) {
+                entry.marks |= kReplacesOutput;
+            }
+            break;
+        case EntryOutcome::Kind::failed:
+            if (outcome.failure.unit == kTextTargetUnit && outputKind == FileKind::missing) {
+                entry.marks |= kLeavesEmptyFile;
+            }
+            if (outcome.failure.unit == kTrackUnit && inputKind == FileKind::missing &&
+                outcome.failure.number == kEndOfFileDuringRead) {
+                entry.marks |= kMissingName;
+            }
+            break;
+        case EntryOutcome::Kind::limit:
+            break;
+        case EntryOutcome::Kind::unforeseen:
+            if (!outcome.facts.loaded) {
+                entry.marks |= kNotRead;
+            }
+            // What a run reads from a FIFO or a device is not known: it may well write the output.
+            entry.marks |= kWritesOutput;
+            break;
+    }
+    if (outcome.kind == EntryOutcome::Kind::failed) {
+        noteRunEnd(check, static_cast<int>(&entry - check.entries.get()) + 1,
+                   outcome.failure.number);
+    } else if (outcome.kind == EntryOutcome::Kind::limit) {
+        noteRunEnd(check, static_cast<int>(&entry - check.entries.get()) + 1, kLimitStopStatus);
     }
 }
 
@@ -326,18 +354,15 @@ void checkEntry(RunTables& run, CheckTables& check, int number, bool cutOff) {
     entry.marks = 0;
     markListRecord(entry, cutOff);
     markUtf8(check, entry, asText(entry.listName), number == 1);
-    EntryOutcome outcome = readTrackFile(run, entry);
-    foretellOutput(run, entry, outcome);
-    // What a run reads from a FIFO or a device is not known: it may well write the output.
-    if (outcome.kind == EntryOutcome::Kind::joined || outcome.kind == EntryOutcome::Kind::notRead) {
-        entry.marks |= kWritesOutput;
+    FileKind inputKind = FileKind::unknown;
+    FileKind outputKind = FileKind::unknown;
+    markNames(entry, inputKind, outputKind);
+    const EntryOutcome outcome = runEntry(run);
+    markOutcome(check, entry, run, outcome, inputKind, outputKind);
+    if (outcome.kind == EntryOutcome::Kind::unforeseen) {
+        noteForecastEnd(check, number, outcome.reason);
     }
-    if (outcome.kind == EntryOutcome::Kind::failed) {
-        noteRunEnd(check, number, outcome.failure.number);
-    } else if (outcome.kind == EntryOutcome::Kind::limit) {
-        noteRunEnd(check, number, kLimitStopStatus);
-    }
-    printEntry(run, number, entry, outcome);
+    printEntry(run, check, number, entry, outcome, (entry.marks & kMissingName) != 0);
 }
 
 // A list read that fails ends a run there; the check cannot read on either.
@@ -349,46 +374,48 @@ void printListFailure(CheckTables& check, int number, const CaughtFailure& failu
     line.end();
 }
 
-// Opens the list for reading; false when there is nothing to read, which is told.
-bool openList(CheckTables& check) {
-    const OpenForecast list = forecastOpen(kListUnit, kListFileName);
-    check.listKey = list.key;
-    CaughtFailure failure{list.failure, kListUnit, list.osError};
-    if (failure.number == 0) {
-        if (list.kind == FileKind::missing) {
-            check.listMissing = true;
-            return false;
-        }
-        if (list.kind == FileKind::fifo || list.kind == FileKind::device) {
-            check.listNotRead = true;
-            return false;
-        }
-        try {
-            const FailureCapture capture;
-            openUnitForReading(kListUnit, kListFileName);
-            return true;
-        } catch (const CaughtFailure& caught) {
-            failure = caught;
-        }
-    }
+void printListFailureBeforeFirstEntry(CheckTables& check, const CaughtFailure& failure) {
     noteRunEnd(check, 0, failure.number);
     ConsoleLine line;
     line << kListFileName << ": a run would fail before its first entry: ";
     appendFailure(line, failure);
     line.end();
+}
+
+// Opens the list as a run opens it; false when it cannot be opened, which is told.
+bool openList(CheckTables& check) {
+    try {
+        const FailureCapture capture;
+        openUnit(kListUnit, kListFileName);
+        return true;
+    } catch (const CaughtFailure& failure) {
+        printListFailureBeforeFirstEntry(check, failure);
+    } catch (const ForecastEnded& ended) {
+        check.listNotRead = true;
+        noteForecastEnd(check, 1, ended.reason);
+    }
     return false;
 }
 
-// Reads the next list record into listName; false at the end of the list or when it cannot be
-// read (told as the failure a run would meet there).
-bool readListRecord(RunTables& run, CheckTables& check, int number, bool& cutOff) {
+enum class ListRead { record, end, stopped };
+
+// Reads the next list record as a run reads it; a failure is told as the one a run would meet
+// there, and a list that is a FIFO or a device ends the forecast.
+ListRead readListRecord(RunTables& run, CheckTables& check, int number, bool& cutOff) {
     try {
         const FailureCapture capture;
-        return readField(kListUnit, run.names.listName, cutOff) == ReadResult::done;
+        return readListEntry(run, kCheckMode, cutOff) ? ListRead::record : ListRead::end;
     } catch (const CaughtFailure& failure) {
-        printListFailure(check, number, failure);
-        return false;
+        if (number == 1) {
+            printListFailureBeforeFirstEntry(check, failure);
+        } else {
+            printListFailure(check, number, failure);
+        }
+    } catch (const ForecastEnded& ended) {
+        check.listNotRead = number == 1 && ended.reason != ForecastEndReason::bytesNotKept;
+        noteForecastEnd(check, number, ended.reason);
     }
+    return ListRead::stopped;
 }
 
 // The records after the last entry a run handles: a run never reads them.
@@ -401,40 +428,103 @@ void countRecordsBeyond(RunTables& run, CheckTables& check) {
         }
     } catch (const CaughtFailure&) {
         // A run never reads this far: what cannot be read here is nothing it would meet.
+    } catch (const ForecastEnded&) {
+    }
+}
+
+// The entries after the one where the forecast ended: named, not foreseen.
+void printNotForeseen(RunTables& run, CheckTables& check) {
+    bool cutOff = false;
+    try {
+        const FailureCapture capture;
+        while (check.entryCount < kMaxListEntries &&
+               readField(kListUnit, run.names.listName, cutOff) == ReadResult::done) {
+            const int number = ++check.entryCount;
+            ++check.notForeseen;
+            CheckedEntry& entry = check.entries[number - 1];
+            deriveNames(run.names);
+            entry.listName = run.names.listName;
+            entry.outputName = run.names.outputName;
+            entry.listedName = spanOfFileName(entry.listName);
+            entry.outputFileName = spanOfFileName(entry.outputName);
+            entry.marks = 0;
+            ConsoleLine line;
+            appendEntryName(line, number, entry);
+            line << ": not foreseen";
+            line.end();
+        }
+    } catch (const CaughtFailure&) {
+    } catch (const ForecastEnded&) {
+    }
+}
+
+// The view keeps the bytes of the list and of every file the list names, should a run change
+// them: those are the files a later read may take back. The list is read here as a run reads it.
+void keepListedFiles(RunTables& run) {
+    keepBytesOfFileName(kListFileName);
+    bool cutOff = false;
+    try {
+        const FailureCapture capture;
+        openUnit(kListUnit, kListFileName);
+        for (int number = 1; number <= kMaxListEntries &&
+                             readField(kListUnit, run.names.listName, cutOff) == ReadResult::done;
+             ++number) {
+            keepBytesOfFileName(asText(run.names.listName));
+        }
+    } catch (const CaughtFailure&) {
+        // The run over the view meets this failure again, and tells it.
+    } catch (const ForecastEnded&) {
+    }
+    closeEntryUnits();
+    try {
+        const FailureCapture capture;
+        closeUnit(kListUnit);
+    } catch (const CaughtFailure&) {
     }
 }
 
 void checkList(RunTables& run, CheckTables& check) {
+    check.listKey = keyOfFileName(kListFileName);
+    check.listMissing = kindOfFileName(kListFileName) == FileKind::missing;
+    keepListedFiles(run);
     if (!openList(check)) {
         return;
     }
-    bool ended = false;
-    while (check.entryCount < kMaxListEntries) {
+    ListRead read = ListRead::record;
+    while (check.entryCount < kMaxListEntries && check.forecastEndEntry == 0) {
         const int number = check.entryCount + 1;
         bool cutOff = false;
-        if (!readListRecord(run, check, number, cutOff)) {
-            ended = true;
+        read = readListRecord(run, check, number, cutOff);
+        if (read != ListRead::record) {
             break;
         }
         check.entryCount = number;
         checkEntry(run, check, number, cutOff);
     }
-    if (!ended) {
+    if (check.forecastEndEntry != 0) {
+        printNotForeseen(run, check);
+    } else if (read == ListRead::record) {
         countRecordsBeyond(run, check);
     }
-    closeUnit(kListUnit);
+    try {
+        const FailureCapture capture;
+        closeUnit(kListUnit);
+    } catch (const CaughtFailure&) {
+    }
 }
 
 bool checkWorkingFolder(bool verbose) {
     RunTables& run = allocateRunTables();
     CheckTables& check = allocateCheckTables();
+    useCheckView(2 * static_cast<std::size_t>(kMaxListEntries) + 2);
     checkList(run, check);
     printTraps(check);
     if (verbose) {
         printNotes(check);
+        printChangedFiles();
     }
     printSummary(check, verbose);
-    return check.traps == 0 && check.stopStatus == kNormalEndStatus;
+    return check.traps == 0 && check.stopStatus == kNormalEndStatus && !forecastEnded(check);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "app/console_line.h"
 #include "app/run_tables.h"
+#include "records/check_view.h"
 #include "records/file_identity.h"
 #include "records/run_end.h"
 #include "records/text_field.h"
@@ -72,7 +73,20 @@ struct CheckTables {
     int notes = 0;
     int stopEntry = 0;  // the entry at which a run ends early, 0 when none
     int stopStatus = kNormalEndStatus;
+    // Where the check could not go on as a run would (a FIFO, a device, bytes not kept): the
+    // entry (1 also for the list itself), 0 when it went to the end.
+    int forecastEndEntry = 0;
+    ForecastEndReason forecastEndReason = ForecastEndReason::fifo;
+    bool forecastEndAfterStop = false;  // a run would have stopped before that entry
+    char forecastEndName[4096 + 1 + 80] = {};
+    std::size_t forecastEndNameLength = 0;
+    int notForeseen = 0;  // entries listed after the forecast ended
 };
+
+// True when the check cannot tell how a run would end.
+inline bool forecastEnded(const CheckTables& check) {
+    return check.forecastEndEntry != 0 && !check.forecastEndAfterStop;
+}
 
 // Allocates the check's tables, once; they live until the process ends. Ends the check with
 // failure 41 when there is no memory for them.

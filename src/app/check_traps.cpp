@@ -1,10 +1,12 @@
 #include "app/check_traps.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <span>
 #include <string_view>
 
+#include "records/check_view.h"
 #include "records/file_identity.h"
 #include "records/units.h"
 
@@ -125,7 +127,7 @@ void printOutputIsInput(CheckTables& check, std::span<const KeyRef> group, std::
     appendEntries(line, group, KeyRole::input);
     if (writer < reader) {
         line << ": a run would replace it before entry " << reader
-             << " reads it; the check read it as it is now";
+             << " reads it, which then reads the joined tracks";
     } else if (reader < writer) {
         line << ": a run would replace it after entry " << reader
              << " read it, and lose its tracks";
@@ -314,6 +316,41 @@ void printNotes(CheckTables& check) {
     }
 }
 
+void printChangedFiles() {
+    static constexpr char kHexDigits[] = "0123456789abcdef";
+    for (std::size_t index = 0; index < changedFileCount(); ++index) {
+        const ChangedFileFacts changed = changedFile(index);
+        char crc[8];
+        for (int digit = 0; digit < 8; ++digit) {
+            crc[digit] = kHexDigits[(changed.crc32 >> (28 - 4 * digit)) & 0xFU];
+        }
+        char length[24];
+        const std::to_chars_result end =
+            std::to_chars(length, length + sizeof length, changed.length);
+        ConsoleLine line;
+        line << "file " << changed.name << ": " << std::string_view(length, end.ptr - length)
+             << " bytes, CRC-32 " << std::string_view(crc, sizeof crc);
+        line.end();
+    }
+}
+
+// Where the check could not go on: what a run would open there.
+void appendForecastEnd(ConsoleLine& line, const CheckTables& check) {
+    const std::string_view name(check.forecastEndName, check.forecastEndNameLength);
+    switch (check.forecastEndReason) {
+        case ForecastEndReason::fifo:
+            line << "a run would wait on the FIFO " << name;
+            break;
+        case ForecastEndReason::device:
+            line << "a run would open the device " << name;
+            break;
+        case ForecastEndReason::bytesNotKept:
+            line << "a run would read back " << name << ", rewritten by an earlier entry,";
+            break;
+    }
+    line << " at entry " << check.forecastEndEntry << ": the check cannot tell what follows";
+}
+
 void printSummary(const CheckTables& check, bool verbose) {
     ConsoleLine line;
     line << "checked ";
@@ -326,7 +363,15 @@ void printSummary(const CheckTables& check, bool verbose) {
         line << ", ";
         appendTally(line, check.notes, "note", "notes");
     }
-    if (check.stopEntry == 0 && check.stopStatus == kNormalEndStatus) {
+    if (forecastEnded(check)) {
+        line << "; ";
+        appendForecastEnd(line, check);
+        if (check.notForeseen > 0) {
+            line << " (";
+            appendCount(line, check.notForeseen, "entry", "entries");
+            line << " not foreseen)";
+        }
+    } else if (check.stopEntry == 0 && check.stopStatus == kNormalEndStatus) {
         line << "; a run would end with exit status " << kNormalEndStatus;
     } else if (check.stopEntry == 0) {
         line << "; a run would end before its first entry with exit status " << check.stopStatus;

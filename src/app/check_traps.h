@@ -14,6 +14,10 @@ void printTraps(CheckTables& check);
 // Prints a note per entry whose existing output file a run would replace; counts them.
 void printNotes(CheckTables& check);
 
+// Prints a line per file that a run would create or change: its name, length and CRC-32, as
+// the run would leave it.
+void printChangedFiles();
+
 // Prints the summary line: the entries, failures and traps (and notes, when `verbose`), and
 // where a run would stop.
 void printSummary(const CheckTables& check, bool verbose);

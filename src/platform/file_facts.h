@@ -1,9 +1,8 @@
-// Facts about files that a check asks of the operating system: what a name stands for, which
-// names stand for the same file, whether the file may be read, written or created, and the
-// one open a check makes, for reading only.
+// Facts about files that the check's view asks of the operating system: what a name stands
+// for, which names stand for the same file, whether the run's open of it would be granted or
+// could create it, and the view's own open, for reading only.
 //
-// Nothing here creates, cuts or writes a file, and nothing opens one for writing. The run
-// itself never uses this interface: it has its one open mode (units.h).
+// Nothing here creates, cuts or writes a file. The run itself never uses this interface.
 #pragma once
 
 #include <cstdint>
@@ -14,24 +13,22 @@
 namespace kestro::platform {
 
 // Opens the existing file `path` for reading only: never created, never cut, and the open
-// never waits for the other end of a FIFO. REQUIRES: the caller has asked fileFactsOf first
-// and opens only a regular file; a FIFO or a device is never opened, since opening or reading
-// one may take data that belongs to someone else.
+// never waits for the other end of a FIFO. The check's view reads a file's bytes through it.
+// REQUIRES: the caller has asked fileFactsOf first and opens only a regular file; a FIFO or a
+// device is never opened, since opening or reading one may take data that belongs to someone
+// else.
 OpenResult openForReading(const char* path);
 
-// Why a run's open is known to be refused without trying it.
-enum class OpenObstacle { emptyName, directory, socket, accessDenied };
-
-// The system's error code a run's open would meet for `obstacle`.
-int refusalFor(OpenObstacle obstacle);
+// The system's answer to a run's open of the existing `path` for reading and writing: the
+// name is opened so, without creating, cutting or writing anything, and closed at once.
+// Returns 0 or the system's error code. REQUIRES: `path` is no FIFO and no device (fileFactsOf
+// tells); any other kind, a folder or a socket among them, is refused by the system itself.
+int probeOpen(const char* path);
 
 // The error a run's open-or-create of the missing file `path` would meet, or 0 when it would
-// create it: its folder must exist, be a folder, and allow this process to add a name.
+// create it: its folder must exist, be a folder, and allow this process to add a name. A name
+// that is a symbolic link to a missing file is judged where the link leads.
 int creationError(const char* path);
-
-// Whether this process may open the existing file `path` for writing, or for reading.
-bool mayWrite(const char* path);
-bool mayRead(const char* path);
 
 // What tells two names apart. A name of a file that exists stands for that file (the volume
 // and the file's number on it: device and inode here, volume serial and file index on
@@ -54,6 +51,9 @@ struct FileFacts {
     FileKind kind;
     int osError;  // the system's error that came with `unknown`, else 0
     FileKey key;  // made from the name, whose bytes must stay for compareFileKeys
+    // For `missing`: the last step of the name a create would make, after the symbolic links
+    // the name leads through; it lies in the name or in a buffer that the next call reuses.
+    std::string_view leaf;
 };
 
 // The facts of `path` (NUL-terminated).
@@ -62,6 +62,10 @@ FileFacts fileFactsOf(const char* path);
 // How the file system orders two last steps of names in one folder: byte for byte on POSIX
 // systems, without case on Windows. Negative, 0 or positive.
 int compareNamesInFolder(std::string_view a, std::string_view b);
+
+// A hash of a last step that agrees with compareNamesInFolder: names it takes for one have one
+// hash.
+std::uint64_t hashNameInFolder(std::string_view leaf);
 
 // A total order of keys in which two are equal exactly when they stand for the same file.
 // `nameA` and `nameB` are the names the keys were made from; last steps in one folder are

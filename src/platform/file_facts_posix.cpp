@@ -14,6 +14,8 @@ namespace kestro::platform {
 namespace {
 
 constexpr char kSeparator = '/';
+// As many symbolic links as the system follows in one name before it gives up (ELOOP).
+constexpr int kMaxLinksFollowed = 40;
 
 FileKind kindOfMode(mode_t mode) {
     if (S_ISREG(mode)) {
@@ -60,6 +62,37 @@ bool folderOf(std::string_view path, char (&folder)[PATH_MAX]) {
     return true;
 }
 
+// The name an open-or-create of the missing `path` makes: `path` itself, or where the symbolic
+// links it leads through end (the open follows them to create the last one's target). Empty
+// when the links go round: the open then fails, as the folder's stat tells.
+std::string_view createdName(const char* path) {
+    static char resolved[2][PATH_MAX];
+    std::string_view name(path);
+    for (int link = 0, slot = 0; link < kMaxLinksFollowed; ++link, slot ^= 1) {
+        struct stat status {};
+        if (::lstat(name.data(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return name;
+        }
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(name.data(), target, sizeof target - 1);
+        if (length <= 0) {
+            return name;
+        }
+        const std::string_view to(target, static_cast<std::size_t>(length));
+        // A relative target lies in the link's own folder.
+        const std::size_t folder = to.front() == kSeparator ? 0 : leafStartOf(name);
+        if (folder + to.size() >= PATH_MAX) {
+            return name;
+        }
+        char* const next = resolved[slot];
+        std::memmove(next, name.data(), folder);
+        std::memcpy(next + folder, to.data(), to.size());
+        next[folder + to.size()] = '\0';
+        name = {next, folder + to.size()};
+    }
+    return {};
+}
+
 }  // namespace
 
 OpenResult openForReading(const char* path) {
@@ -69,24 +102,24 @@ OpenResult openForReading(const char* path) {
     return fd < 0 ? OpenResult{kNoFile, errno} : OpenResult{fd, 0};
 }
 
-int refusalFor(OpenObstacle obstacle) {
-    switch (obstacle) {
-        case OpenObstacle::emptyName:
-            return ENOENT;
-        case OpenObstacle::directory:
-            return EISDIR;
-        case OpenObstacle::socket:
-            return ENXIO;
-        case OpenObstacle::accessDenied:
-            break;
+int probeOpen(const char* path) {
+    // No O_CREAT: a missing name stays missing. Should the name have turned into a FIFO or a
+    // terminal since its kind was asked, the open neither waits nor takes the terminal over.
+    const int fd = ::open(path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return errno;
     }
-    return EACCES;
+    ::close(fd);
+    return 0;
 }
 
 int creationError(const char* path) {
     // The system walks the folders of the name before it looks at its last step: a missing
     // folder is "not found" even where the last step could never name a new file.
-    std::string_view name(path);
+    std::string_view name = createdName(path);
+    if (name.empty()) {
+        return ELOOP;
+    }
     const bool endsInSeparator = name.size() > 1 && name.back() == kSeparator;
     while (name.size() > 1 && name.back() == kSeparator) {
         name.remove_suffix(1);
@@ -113,16 +146,8 @@ int creationError(const char* path) {
     return 0;
 }
 
-bool mayWrite(const char* path) {
-    return ::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0;
-}
-
-bool mayRead(const char* path) {
-    return ::faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) == 0;
-}
-
 FileFacts fileFactsOf(const char* path) {
-    FileFacts facts{FileKind::unknown, 0, FileKey{}};
+    FileFacts facts{FileKind::unknown, 0, FileKey{}, {}};
     struct stat status {};
     if (::stat(path, &status) == 0) {
         facts.kind = kindOfMode(status.st_mode);
@@ -134,16 +159,29 @@ FileFacts fileFactsOf(const char* path) {
         return facts;
     }
     facts.kind = FileKind::missing;
-    const std::string_view name(path);
+    const std::string_view given(path);
+    const std::string_view name = createdName(path);
     const std::size_t leafStart = leafStartOf(name);
+    facts.leaf = name.substr(leafStart);
     char folder[PATH_MAX];
-    if (!namesNoFileInFolder(name.substr(leafStart)) && folderOf(name, folder) &&
+    if (!namesNoFileInFolder(facts.leaf) && folderOf(name, folder) &&
         ::stat(folder, &status) == 0 && S_ISDIR(status.st_mode)) {
+        // The key's last step lies in the name it was made from (for a link, the link's own
+        // last step in its target's folder); `leaf` tells the view the target's.
+        const std::size_t givenLeaf = leafStartOf(given);
         facts.key = {FileKey::Kind::nameInFolder, status.st_dev, status.st_ino,
-                     static_cast<std::uint16_t>(leafStart),
-                     static_cast<std::uint16_t>(name.size() - leafStart)};
+                     static_cast<std::uint16_t>(givenLeaf),
+                     static_cast<std::uint16_t>(given.size() - givenLeaf)};
     }
     return facts;
+}
+
+std::uint64_t hashNameInFolder(std::string_view leaf) {
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+    for (const char c : leaf) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    return hash;
 }
 
 int compareNamesInFolder(std::string_view a, std::string_view b) {

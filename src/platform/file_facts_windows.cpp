@@ -98,17 +98,21 @@ OpenResult openForReading(const char* path) {
     return {reinterpret_cast<FileHandle>(file), 0};
 }
 
-int refusalFor(OpenObstacle obstacle) {
-    switch (obstacle) {
-        case OpenObstacle::emptyName:
-            return ERROR_PATH_NOT_FOUND;
-        case OpenObstacle::socket:
-            return ERROR_INVALID_FUNCTION;
-        case OpenObstacle::directory:  // the open of a folder is refused as access denied
-        case OpenObstacle::accessDenied:
-            break;
+int probeOpen(const char* path) {
+    const wchar_t* const name = detail::systemName(path);
+    if (*name == L'\0') {
+        return ERROR_PATH_NOT_FOUND;
     }
-    return ERROR_ACCESS_DENIED;
+    // The run's open, asking for the same access and sharing, but never creating: the system
+    // weighs the file's ACL and its read-only attribute as it would for the run.
+    const HANDLE file =
+        ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return static_cast<int>(::GetLastError());
+    }
+    ::CloseHandle(file);
+    return 0;
 }
 
 int creationError(const char* path) {
@@ -129,19 +133,8 @@ int creationError(const char* path) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ERROR_DIRECTORY;
 }
 
-bool mayWrite(const char* path) {
-    DWORD error = 0;
-    const DWORD attributes = attributesOf(path, error);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
-}
-
-bool mayRead(const char* path) {
-    DWORD error = 0;
-    return attributesOf(path, error) != INVALID_FILE_ATTRIBUTES;
-}
-
 FileFacts fileFactsOf(const char* path) {
-    FileFacts facts{kindOfFile(path), 0, FileKey{}};
+    FileFacts facts{kindOfFile(path), 0, FileKey{}, {}};
     if (facts.kind == FileKind::regular || facts.kind == FileKind::directory) {
         if (identityOf(path, facts.key.volume, facts.key.fileIndex)) {
             facts.key.kind = FileKey::Kind::file;
@@ -159,6 +152,7 @@ FileFacts fileFactsOf(const char* path) {
     }
     const std::string_view name(path);
     const std::size_t leafStart = leafStartOf(name);
+    facts.leaf = name.substr(leafStart);
     char folder[kFolderCapacity];
     if (!namesNoFileInFolder(name.substr(leafStart)) && folderOf(name, folder) &&
         identityOf(folder, facts.key.volume, facts.key.fileIndex)) {
@@ -167,6 +161,14 @@ FileFacts fileFactsOf(const char* path) {
         facts.key.leafLength = static_cast<std::uint16_t>(name.size() - leafStart);
     }
     return facts;
+}
+
+std::uint64_t hashNameInFolder(std::string_view leaf) {
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a over the letters without case
+    for (const char c : leaf) {
+        hash = (hash ^ static_cast<unsigned char>(upper(c))) * 1099511628211ULL;
+    }
+    return hash;
 }
 
 int compareNamesInFolder(std::string_view a, std::string_view b) {

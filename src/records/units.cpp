@@ -6,12 +6,10 @@
 #include <cstring>
 #include <new>
 
-#include "platform/file_facts.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/standard_streams.h"
 #include "platform/system_errors.h"
 #include "records/failure_report.h"
-#include "records/file_identity_of.h"
 #include "records/unit_table.h"
 
 namespace kestro {
@@ -109,14 +107,14 @@ void ensureReadBuffer(Unit& unit) {
 
 platform::FileHandle openReadWriteOrReadOnly(const char* path, Access& access, int& error) {
     access = Access::readWrite;
-    platform::OpenResult opened = platform::openFile(path, platform::OpenMode::readWriteCreate);
+    platform::OpenResult opened = platform::fileSystem().open(path, platform::OpenMode::readWriteCreate);
     if (opened.file != platform::kNoFile || !platform::isPermissionRefusal(opened.error)) {
         error = opened.error;
         return opened.file;
     }
     const int refusal = opened.error;
     access = Access::readOnly;
-    opened = platform::openFile(path, platform::OpenMode::readOnly);
+    opened = platform::fileSystem().open(path, platform::OpenMode::readOnly);
     error = opened.error;
     // A file that does not exist and could not be created was refused, not missing.
     if (opened.file == platform::kNoFile &&
@@ -160,7 +158,7 @@ void makeRoomForBlock(Unit& unit) {
 // A failed cut is reported only when the write itself went through: a write failure is
 // reported anyway, with its own reason.
 void cutAfterWrittenBytes(const Unit& unit, bool reportCutFailure) {
-    if (const int error = platform::cutFile(unit.file, unit.written);
+    if (const int error = platform::fileSystem().cut(unit.file, unit.written);
         error != 0 && reportCutFailure) {
         reportFailure(kErrorDuringWrite, unit.number, error);
     }
@@ -171,7 +169,7 @@ int closeEntry(Unit& unit) {
     int error = 0;
     if (unit.open) {
         if (!unit.openDeferred) {
-            error = platform::closeFile(unit.file);
+            error = platform::fileSystem().close(unit.file);
         }
         unit.open = false;
         unit.openDeferred = false;
@@ -187,7 +185,7 @@ void openDeferredFifo(Unit& unit, platform::OpenMode direction, detail::RecordGu
         return;
     }
     lock.unlock();
-    const platform::OpenResult opened = platform::openFile(unit.path, direction);
+    const platform::OpenResult opened = platform::fileSystem().open(unit.path, direction);
     lock.lock();
     if (opened.file == platform::kNoFile) {
         reportOpenRefusal(unit, opened.error);
@@ -266,7 +264,7 @@ bool fillReadBuffer(Unit& unit, RecordGuard& lock) {
     char* destination = input.bytes + input.end;
     lock.unlock();
     int error = 0;
-    const std::int64_t got = platform::readFile(file, destination, kReadBlockBytes, error);
+    const std::int64_t got = platform::fileSystem().read(file, destination, kReadBlockBytes, error);
     lock.lock();
     if (got < 0) {
         reportFailure(kErrorDuringRead, unit.number, error);
@@ -280,6 +278,9 @@ bool fillReadBuffer(Unit& unit, RecordGuard& lock) {
 }
 
 void writeUnitBytes(int number, std::string_view bytes, RecordGuard& lock) {
+    if (number == kSilentUnit) {
+        return;
+    }
     if (number == kConsoleUnit) {
         if (const int error = platform::writeStandardOutput(bytes); error != 0) {
             reportFailure(kErrorDuringWrite, number, error);
@@ -291,7 +292,7 @@ void writeUnitBytes(int number, std::string_view bytes, RecordGuard& lock) {
         reportFailure(kWriteToReadOnlyFile, number, 0);
     }
     openDeferredFifo(unit, platform::OpenMode::writeOnly, lock);
-    const int error = platform::writeWhole(unit.file, bytes, unit.written);
+    const int error = platform::fileSystem().writeWhole(unit.file, bytes, unit.written);
     // Also when the first write stops short (a full disk), the file is cut after what it took:
     // the old bytes behind it must not pass for records of this run.
     if (unit.cutPending) {
@@ -321,7 +322,7 @@ void openUnit(int number, std::string_view name) {
     Unit& unit = prepareUnit(number, name);
     // Asked before the open: a FIFO must not be opened before its first use, and only a
     // regular file (or one the open creates) has an end to cut.
-    const platform::FileKind kind = platform::kindOfFile(unit.path);
+    const platform::FileKind kind = platform::fileSystem().kindOf(unit.path);
     if (kind == platform::FileKind::fifo) {
         unit.access = Access::readWrite;
         unit.openDeferred = true;
@@ -346,67 +347,6 @@ void openUnit(int number, std::string_view name) {
     unit.file = file;
     unit.access = access;
     unit.open = true;
-}
-
-void openUnitForReading(int number, std::string_view name) {
-    std::unique_lock lock(detail::recordLock());
-    Unit& unit = prepareUnit(number, name);
-    const platform::OpenResult opened = platform::openForReading(unit.path);
-    if (opened.file == platform::kNoFile) {
-        reportOpenRefusal(unit, opened.error);
-    }
-    unit.file = opened.file;
-    unit.access = Access::readOnly;
-    unit.open = true;
-}
-
-OpenForecast forecastOpen(int number, std::string_view name) {
-    std::lock_guard lock(detail::recordLock());
-    Unit& unit = detail::unitEntry(number);
-    const std::string_view trimmed = trimName(name);
-    setFileName(unit, trimmed);
-    OpenForecast forecast;
-    forecast.failure = nameFailure(trimmed, forecast.osError);
-    if (forecast.failure != 0) {
-        return forecast;
-    }
-    copyPath(unit, trimmed);
-    const platform::FileFacts facts = platform::fileFactsOf(unit.path);
-    forecast.kind = detail::fileKindOf(facts.kind);
-    forecast.key = detail::fileKeyOf(facts.key);
-    using platform::OpenObstacle;
-    int error = facts.osError;
-    switch (facts.kind) {
-        case platform::FileKind::unknown:
-            break;
-        case platform::FileKind::missing:
-            // The open creates a missing file; an empty name is refused as not found.
-            error = trimmed.empty() ? platform::refusalFor(OpenObstacle::emptyName)
-                                    : platform::creationError(unit.path);
-            break;
-        case platform::FileKind::directory:
-            error = platform::refusalFor(OpenObstacle::directory);
-            break;
-        case platform::FileKind::other:
-            error = platform::refusalFor(OpenObstacle::socket);
-            break;
-        case platform::FileKind::regular: {
-            // The run's open asks for reading and writing at once: a file that may be written
-            // but not read refuses it, and the retry for reading only as well.
-            const bool mayRead = platform::mayRead(unit.path);
-            forecast.readOnly = !mayRead || !platform::mayWrite(unit.path);
-            error = mayRead ? 0 : platform::refusalFor(OpenObstacle::accessDenied);
-            break;
-        }
-        case platform::FileKind::fifo:
-        case platform::FileKind::device:
-            break;
-    }
-    if (error != 0) {
-        forecast.failure = failureNumberOf(platform::classifyOpenRefusal(error, unit.path));
-        forecast.osError = error;
-    }
-    return forecast;
 }
 
 std::string_view fileNameOf(std::string_view field) {

@@ -18,6 +18,9 @@ inline constexpr int kOutputUnit = 30;
 // The standard output, as a failure report names it when a console record cannot be written.
 inline constexpr int kConsoleUnit = 6;
 inline constexpr std::string_view kConsoleFileName = "stdout";
+// Records written to it are formatted as for the console and go nowhere: the run's console
+// records while a check runs it.
+inline constexpr int kSilentUnit = -6;
 // What a failure report names for a record built in memory (the title's number text).
 inline constexpr int kTextTargetUnit = -5;
 inline constexpr std::string_view kTextTargetFileName = "Internal Formatted Write";
@@ -37,29 +40,6 @@ void guardStandardStreams();
 // the unit's first read or write, and only for that direction, so that reading ends when its
 // last writer closes it. REQUIRES: `unit` is not open.
 void openUnit(int unit, std::string_view name);
-
-// Opens `unit` on the existing file named by `name` (trimmed as openUnit trims it) for reading
-// only: the open of a check, which never creates, cuts or writes a file. A missing file fails
-// 29 (file not found); every other refusal is reported as openUnit reports it.
-// REQUIRES: `unit` is not open; `name` names a regular file (forecastOpen tells), since a FIFO
-// or a device must not be opened by a check.
-void openUnitForReading(int unit, std::string_view name);
-
-// What openUnit would do with `name`, foretold from what the file system says now, without
-// opening, creating or changing anything.
-struct OpenForecast {
-    FileKind kind = FileKind::missing;  // what the name stands for now
-    int failure = 0;                    // the failure number the open would report; 0 when it opens
-    int osError = 0;                    // the system's error that would come with that report
-    bool readOnly = false;              // it would open for reading only: the first write fails 47
-    FileKey key{};                      // tells the name from others; made from fileNameOf(name)
-};
-
-// Foretells openUnit(unit, name): a missing file it would create, a FIFO or a device it would
-// open; anything else as the failure it would report. Sets the unit's file name as openUnit
-// does, so that the failure's message line names the file; the unit stays closed.
-// REQUIRES: `unit` is not open.
-OpenForecast forecastOpen(int unit, std::string_view name);
 
 // The name a unit opens for the text field `field`: without leading blanks, and without
 // trailing blanks and NUL bytes.

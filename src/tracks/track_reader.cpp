@@ -107,12 +107,11 @@ void keepPoint(TrackSet& tracks, const PointRecord& record, LimitAction atLimit)
 
 }  // namespace
 
-void loadTrackFile(std::string_view listName, TrackSet& tracks) {
+TrackFileFacts loadTrackFile(std::string_view listName, TrackSet& tracks, LimitAction atLimit) {
+    if (atLimit == nullptr) {
+        atLimit = reportLimitAndStop;
+    }
     openUnit(kTrackUnit, listName);
-    readOpenTrackFile(tracks, reportLimitAndStop);
-}
-
-TrackFileFacts readOpenTrackFile(TrackSet& tracks, LimitAction atLimit) {
     HeaderWatch header;
     PointRecord headerItem;
     for (int item = 0; item < kHeaderItems; ++item) {

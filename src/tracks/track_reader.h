@@ -11,20 +11,11 @@
 
 namespace kestro {
 
-// Reads the track file named by the 80-column `listName` through unit 20 into `tracks`:
-// trackCount, maxPointCount, and per track its points, pointCount, firstPoint and lastPoint.
-// A track without points gets NUL records as its first and last points, so that it fits
-// only other tracks without points.
-// Ends the run when the file cannot be opened or read, when it ends inside its header, and,
-// after the limit report on the console, at the file's 2000th track, a track's 2000th point
-// or the file's 99,999th data record.
-void loadTrackFile(std::string_view listName, TrackSet& tracks);
-
 // The three limits of a track file.
 enum class TrackLimit { tracksPerFile, pointsPerTrack, recordsPerFile };
 
 // What the reader does when a file reaches a limit; must not return. The run prints the limit
-// report on the console and stops; a check unwinds to its next list entry.
+// report on the console and stops; a check unwinds to its own report of the entry.
 using LimitAction = void (*)(TrackLimit limit);
 
 // What a check wants to know of a track file besides its tracks.
@@ -34,10 +25,14 @@ struct TrackFileFacts {
     bool headerTookDataRecord = false;
 };
 
-// Reads the track file already open on unit 20 into `tracks`, exactly as loadTrackFile reads
-// it, and closes unit 20. At a limit calls `atLimit` in place of the report and the stop.
-// Ends the run through the failure report when the file cannot be read or ends inside its
-// header.
-TrackFileFacts readOpenTrackFile(TrackSet& tracks, LimitAction atLimit);
+// Reads the track file named by the 80-column `listName` through unit 20 into `tracks`:
+// trackCount, maxPointCount, and per track its points, pointCount, firstPoint and lastPoint.
+// A track without points gets NUL records as its first and last points, so that it fits
+// only other tracks without points.
+// Ends the run when the file cannot be opened or read and when it ends inside its header. At
+// the file's 2000th track, a track's 2000th point or the file's 99,999th data record it calls
+// `atLimit`, or without one prints the limit report on the console and stops the run.
+TrackFileFacts loadTrackFile(std::string_view listName, TrackSet& tracks,
+                             LimitAction atLimit = nullptr);
 
 }  // namespace kestro

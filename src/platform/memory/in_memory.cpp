@@ -418,18 +418,17 @@ OpenResult openForReading(const char* path) {
     return openFile(path, OpenMode::readOnly);
 }
 
-int refusalFor(OpenObstacle obstacle) {
-    switch (obstacle) {
-        case OpenObstacle::emptyName:
-            return memory::systemErrors().pathNotFound;
-        case OpenObstacle::directory:
-            return memory::systemErrors().isFolder;
-        case OpenObstacle::socket:
-            return memory::systemErrors().noDevice;
-        case OpenObstacle::accessDenied:
-            break;
+int probeOpen(const char* path) {
+    // The open the run would make, without creating: a missing name stays missing.
+    PlatformCall inside;
+    const std::string absolute = memory::absolutePath(path);
+    if (memory::findNode(absolute) == nullptr) {
+        const int error = memory::folderError(absolute);
+        return error != 0 ? error : memory::systemErrors().notFound;
     }
-    return memory::systemErrors().accessDenied;
+    int error = 0;
+    memory::openNode(absolute, OpenMode::writeOnly, error);
+    return error;
 }
 
 int creationError(const char* path) {
@@ -437,19 +436,8 @@ int creationError(const char* path) {
     return memory::folderError(memory::absolutePath(path));
 }
 
-bool mayWrite(const char* path) {
-    PlatformCall inside;
-    const std::shared_ptr<memory::Node> node = memory::findNode(memory::absolutePath(path));
-    return node != nullptr && !node->readOnly;
-}
-
-bool mayRead(const char* path) {
-    PlatformCall inside;
-    return memory::findNode(memory::absolutePath(path)) != nullptr;
-}
-
 FileFacts fileFactsOf(const char* path) {
-    FileFacts facts{kindOfFile(path), 0, FileKey{}};
+    FileFacts facts{kindOfFile(path), 0, FileKey{}, {}};
     PlatformCall inside;
     const std::string absolute = memory::absolutePath(path);
     if (const std::shared_ptr<memory::Node> node = memory::findNode(absolute)) {
@@ -458,6 +446,7 @@ FileFacts fileFactsOf(const char* path) {
     }
     const std::string_view name(path);
     const std::size_t leafStart = name.find_last_of('/') + 1;
+    facts.leaf = name.substr(leafStart);
     const std::shared_ptr<memory::Node> folder = memory::findNode(memory::parentOf(absolute));
     if (facts.kind == FileKind::missing && folder != nullptr && leafStart < name.size()) {
         facts.key = {FileKey::Kind::nameInFolder, 1, folder->index,
@@ -465,6 +454,10 @@ FileFacts fileFactsOf(const char* path) {
                      static_cast<std::uint16_t>(name.size() - leafStart)};
     }
     return facts;
+}
+
+std::uint64_t hashNameInFolder(std::string_view leaf) {
+    return std::hash<std::string_view>{}(leaf);
 }
 
 int compareNamesInFolder(std::string_view a, std::string_view b) {

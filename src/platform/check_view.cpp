@@ -1,0 +1,429 @@
+// The check's view: files by identity, their bytes read from the disk until a run would change
+// them, and the changes in memory.
+
+#include "platform/check_view.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/file_facts.h"
+
+namespace kestro::platform {
+namespace {
+
+constexpr std::array<std::uint32_t, 256> makeCrcTable() {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+        std::uint32_t crc = byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1U) != 0 ? 0xEDB88320U ^ (crc >> 1) : crc >> 1;
+        }
+        table[byte] = crc;
+    }
+    return table;
+}
+constexpr std::array<std::uint32_t, 256> kCrcTable = makeCrcTable();
+
+// The CRC-32 of the bytes `crc` was taken of, followed by `bytes`.
+std::uint32_t extendCrc(std::uint32_t crc, std::string_view bytes) {
+    crc = ~crc;
+    for (const char c : bytes) {
+        crc = kCrcTable[(crc ^ static_cast<unsigned char>(c)) & 0xFFU] ^ (crc >> 8);
+    }
+    return ~crc;
+}
+
+// Which file a name stands for: an existing one by its volume and number there, one a run
+// would create by its folder and last step, one whose folder is missing by its spelling.
+struct Identity {
+    FileKey::Kind kind = FileKey::Kind::nothing;
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    std::string_view leaf;  // nameInFolder: the last step; nothing: the whole name
+};
+
+bool sameFile(const Identity& a, const Identity& b) {
+    return a.kind == b.kind && a.volume == b.volume && a.index == b.index &&
+           (a.kind == FileKey::Kind::file || compareNamesInFolder(a.leaf, b.leaf) == 0);
+}
+
+std::uint64_t hashOf(const Identity& id) {
+    std::uint64_t hash = (id.volume * 0x9E3779B97F4A7C15ULL) ^ id.index;
+    if (id.kind != FileKey::Kind::file) {
+        hash ^= hashNameInFolder(id.leaf) * 0xC2B2AE3D27D4EB4FULL;
+    }
+    return hash ^ (hash >> 29);
+}
+
+Identity identityOf(const FileFacts& facts, const char* path) {
+    switch (facts.key.kind) {
+        case FileKey::Kind::file:
+            return {FileKey::Kind::file, facts.key.volume, facts.key.fileIndex, {}};
+        case FileKey::Kind::nameInFolder:
+            return {FileKey::Kind::nameInFolder, facts.key.volume, facts.key.fileIndex, facts.leaf};
+        case FileKey::Kind::nothing:
+            break;
+    }
+    return {FileKey::Kind::nothing, 0, 0, path};
+}
+
+// Bytes that stay where they are for the process: the names and last steps the tables point to,
+// each followed by a NUL byte, so that a name can be handed to the system as it is.
+class TextStore {
+  public:
+    std::string_view keep(std::string_view text) {
+        const std::size_t size = text.size() + 1;
+        if (chunks_.empty() || kChunkBytes - used_ < size) {
+            chunks_.push_back(std::make_unique<char[]>(std::max(kChunkBytes, size)));
+            used_ = 0;
+        }
+        char* const at = chunks_.back().get() + used_;
+        std::copy_n(text.data(), text.size(), at);
+        at[text.size()] = '\0';
+        used_ += size;
+        return {at, text.size()};
+    }
+
+  private:
+    static constexpr std::size_t kChunkBytes = 1 << 16;
+    std::vector<std::unique_ptr<char[]>> chunks_;
+    std::size_t used_ = 0;
+};
+
+// Identities and where each stands in a table, found by hash.
+class IdentityIndex {
+  public:
+    void reserve(std::size_t count) {
+        ids_.reserve(count);
+        std::size_t slots = 1024;
+        while (slots < 2 * count) {
+            slots *= 2;
+        }
+        slots_.assign(slots, -1);
+    }
+
+    int find(const Identity& id) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = hashOf(id) & mask;; slot = (slot + 1) & mask) {
+            const int at = slots_[slot];
+            if (at < 0 || sameFile(ids_[static_cast<std::size_t>(at)], id)) {
+                return at;
+            }
+        }
+    }
+
+    // REQUIRES: find(id) < 0; the leaf lies in kept text.
+    int add(const Identity& id) {
+        if (2 * (ids_.size() + 1) > slots_.size()) {
+            grow();
+        }
+        ids_.push_back(id);
+        const int at = static_cast<int>(ids_.size() - 1);
+        place(at);
+        return at;
+    }
+
+  private:
+    void place(int at) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = hashOf(ids_[static_cast<std::size_t>(at)]) & mask;
+        while (slots_[slot] >= 0) {
+            slot = (slot + 1) & mask;
+        }
+        slots_[slot] = at;
+    }
+
+    void grow() {
+        slots_.assign(2 * slots_.size(), -1);
+        for (std::size_t at = 0; at < ids_.size(); ++at) {
+            place(static_cast<int>(at));
+        }
+    }
+
+    std::vector<Identity> ids_;
+    std::vector<int> slots_;
+};
+
+// One file as the view holds it.
+struct ViewFile {
+    std::string_view name;  // the name it was first opened by
+    bool onDisk = false;    // it existed before the run
+    bool keep = false;      // its bytes are kept once changed
+    bool changed = false;
+    std::string bytes;  // keep: the whole file once changed
+    // Not kept: the length, and the checksum of its first crcLength bytes.
+    std::int64_t length = 0;
+    std::int64_t crcLength = 0;
+    std::uint32_t crc = 0;
+};
+
+struct ViewHandle {
+    int file = -1;  // -1: the slot is free
+    std::int64_t position = 0;
+    FileHandle disk = kNoFile;  // the file's bytes on the disk, read while it is unchanged
+};
+
+class CheckView final : public FileSystem {
+  public:
+    CheckView(ForecastEndHandler onEnd, std::size_t maxNames) : onEnd_(onEnd) {
+        files_.reserve(maxNames);
+        fileIndex_.reserve(maxNames);
+        keepIndex_.reserve(maxNames);
+        changed_.reserve(maxNames);
+    }
+
+    OpenResult open(const char* path, OpenMode mode) override {
+        const FileFacts facts = fileFactsOf(path);
+        switch (facts.kind) {
+            case FileKind::missing:
+                return openMissing(path, facts, mode);
+            case FileKind::regular:
+                return openExisting(path, facts, mode);
+            case FileKind::fifo:
+                end(ForecastEnd::fifo, path);
+            case FileKind::device:
+                end(ForecastEnd::device, path);
+            case FileKind::directory:
+            case FileKind::other:
+            case FileKind::unknown:
+                break;
+        }
+        // A folder, a socket, a name the system cannot resolve: the system refuses the open
+        // itself, and says why.
+        if (const int error = probeOpen(path); error != 0) {
+            return {kNoFile, error};
+        }
+        end(ForecastEnd::device, path);
+    }
+
+    std::int64_t read(FileHandle file, char* destination, std::size_t capacity,
+                      int& error) override {
+        ViewHandle& handle = handleOf(file);
+        ViewFile& viewed = files_[static_cast<std::size_t>(handle.file)];
+        error = 0;
+        if (!viewed.changed) {
+            const std::int64_t got = readFile(handle.disk, destination, capacity, error);
+            handle.position += got > 0 ? got : 0;
+            return got;
+        }
+        if (!viewed.keep) {
+            end(ForecastEnd::bytesNotKept, viewed.name.data());
+        }
+        const auto size = static_cast<std::int64_t>(viewed.bytes.size());
+        const std::int64_t count =
+            std::min(static_cast<std::int64_t>(capacity), std::max<std::int64_t>(0, size - handle.position));
+        std::copy_n(viewed.bytes.data() + handle.position, count, destination);
+        handle.position += count;
+        return count;
+    }
+
+    int writeWhole(FileHandle file, std::string_view bytes, std::int64_t& written) override {
+        ViewHandle& handle = handleOf(file);
+        ViewFile& viewed = change(handle.file);
+        const auto count = static_cast<std::int64_t>(bytes.size());
+        if (viewed.keep) {
+            const auto at = static_cast<std::size_t>(handle.position);
+            if (viewed.bytes.size() < at + bytes.size()) {
+                viewed.bytes.resize(at + bytes.size());
+            }
+            viewed.bytes.replace(at, bytes.size(), bytes);
+        } else {
+            if (handle.position == 0) {
+                viewed.crc = 0;
+                viewed.crcLength = 0;
+            }
+            if (handle.position == viewed.crcLength) {
+                viewed.crc = extendCrc(viewed.crc, bytes);
+                viewed.crcLength += count;
+            }
+            viewed.length = std::max(viewed.length, handle.position + count);
+        }
+        handle.position += count;
+        written += count;
+        return 0;
+    }
+
+    int cut(FileHandle file, std::int64_t length) override {
+        ViewFile& viewed = change(handleOf(file).file);
+        if (viewed.keep) {
+            viewed.bytes.resize(static_cast<std::size_t>(length));
+        } else {
+            viewed.length = length;
+        }
+        return 0;
+    }
+
+    int close(FileHandle file) override {
+        ViewHandle& handle = handleOf(file);
+        if (handle.disk != kNoFile) {
+            closeFile(handle.disk);
+        }
+        handle = ViewHandle{};
+        return 0;
+    }
+
+    FileKind kindOf(const char* path) override {
+        const FileFacts facts = fileFactsOf(path);
+        if (facts.kind == FileKind::missing && fileIndex_.find(identityOf(facts, path)) >= 0) {
+            return FileKind::regular;
+        }
+        return facts.kind;
+    }
+
+    void keepBytesOf(const char* path) {
+        const FileFacts facts = fileFactsOf(path);
+        if (facts.kind != FileKind::missing && facts.kind != FileKind::regular) {
+            return;
+        }
+        Identity id = identityOf(facts, path);
+        if (keepIndex_.find(id) < 0) {
+            id.leaf = text_.keep(id.leaf);
+            keepIndex_.add(id);
+        }
+    }
+
+    std::size_t changedCount() const { return changed_.size(); }
+
+    ChangedFile changedAt(std::size_t index) const {
+        const ViewFile& viewed = files_[static_cast<std::size_t>(changed_[index])];
+        if (viewed.keep) {
+            return {viewed.name, static_cast<std::int64_t>(viewed.bytes.size()),
+                    extendCrc(0, viewed.bytes)};
+        }
+        return {viewed.name, viewed.length, viewed.crc};
+    }
+
+  private:
+    [[noreturn]] void end(ForecastEnd why, const char* path) {
+        onEnd_(why, path);
+        std::abort();  // the handler must not return
+    }
+
+    OpenResult openMissing(const char* path, const FileFacts& facts, OpenMode mode) {
+        const Identity id = identityOf(facts, path);
+        if (const int known = fileIndex_.find(id); known >= 0) {
+            return handleOn(known, kNoFile);
+        }
+        // An empty name, or an open that does not create: the system's own refusal.
+        if (mode != OpenMode::readWriteCreate || *path == '\0') {
+            return {kNoFile, probeOpen(path)};
+        }
+        if (const int error = creationError(path); error != 0) {
+            return {kNoFile, error};
+        }
+        const int created = addFile(id, path, false);
+        change(created);
+        return handleOn(created, kNoFile);
+    }
+
+    OpenResult openExisting(const char* path, const FileFacts& facts, OpenMode mode) {
+        if (mode != OpenMode::readOnly) {
+            if (const int error = probeOpen(path); error != 0) {
+                return {kNoFile, error};
+            }
+        }
+        const Identity id = identityOf(facts, path);
+        int known = fileIndex_.find(id);
+        if (known < 0) {
+            known = addFile(id, path, true);
+        }
+        if (files_[static_cast<std::size_t>(known)].changed && mode != OpenMode::readOnly) {
+            return handleOn(known, kNoFile);
+        }
+        // Also where the run's bytes are in memory, a read-only open is the system's answer.
+        const OpenResult disk = openForReading(path);
+        if (disk.file == kNoFile) {
+            return disk;
+        }
+        return handleOn(known, disk.file);
+    }
+
+    int addFile(Identity id, const char* path, bool onDisk) {
+        id.leaf = text_.keep(id.leaf);
+        const int at = fileIndex_.add(id);
+        ViewFile& viewed = files_.emplace_back();
+        viewed.name = text_.keep(std::string_view(path));
+        viewed.onDisk = onDisk;
+        viewed.keep = keepIndex_.find(id) >= 0;
+        return at;
+    }
+
+    // The file, marked changed; a kept file's bytes are taken from the disk at its first change.
+    ViewFile& change(int file) {
+        ViewFile& viewed = files_[static_cast<std::size_t>(file)];
+        if (!viewed.changed) {
+            viewed.changed = true;
+            changed_.push_back(file);
+            if (viewed.keep && viewed.onDisk) {
+                readWhole(viewed);
+            }
+        }
+        return viewed;
+    }
+
+    void readWhole(ViewFile& viewed) {
+        const OpenResult disk = openForReading(viewed.name.data());
+        if (disk.file == kNoFile) {
+            end(ForecastEnd::bytesNotKept, viewed.name.data());
+        }
+        char block[1 << 16];
+        int error = 0;
+        for (std::int64_t got = 0; (got = readFile(disk.file, block, sizeof block, error)) > 0;) {
+            viewed.bytes.append(block, static_cast<std::size_t>(got));
+        }
+        closeFile(disk.file);
+        if (error != 0) {
+            end(ForecastEnd::bytesNotKept, viewed.name.data());
+        }
+    }
+
+    OpenResult handleOn(int file, FileHandle disk) {
+        for (std::size_t slot = 0; slot < handles_.size(); ++slot) {
+            if (handles_[slot].file < 0) {
+                handles_[slot] = {file, 0, disk};
+                return {static_cast<FileHandle>(slot + 1), 0};
+            }
+        }
+        std::abort();  // a run holds three files at most
+    }
+
+    ViewHandle& handleOf(FileHandle file) { return handles_.at(static_cast<std::size_t>(file - 1)); }
+
+    ForecastEndHandler onEnd_;
+    TextStore text_;
+    std::vector<ViewFile> files_;
+    IdentityIndex fileIndex_;  // stands in step with files_
+    IdentityIndex keepIndex_;
+    std::vector<int> changed_;
+    std::array<ViewHandle, 8> handles_{};
+};
+
+CheckView* gView = nullptr;
+
+}  // namespace
+
+FileSystem& checkView(ForecastEndHandler onEnd, std::size_t maxNames) {
+    if (gView == nullptr) {
+        gView = new CheckView(onEnd, maxNames);
+    }
+    return *gView;
+}
+
+void keepBytesOf(const char* path) {
+    gView->keepBytesOf(path);
+}
+
+std::size_t changedFileCount() {
+    return gView == nullptr ? 0 : gView->changedCount();
+}
+
+ChangedFile changedFile(std::size_t index) {
+    return gView->changedAt(index);
+}
+
+}  // namespace kestro::platform

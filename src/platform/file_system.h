@@ -1,0 +1,44 @@
+// The file system a run works on, chosen once when the program starts: the system's own for a
+// run, the check's view (check_view.h) for a check, one held in memory for the fault injection
+// and the fuzz targets. The records layer reaches files only through the one in use, and nothing
+// above it knows which one that is.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace kestro::platform {
+
+// What files.h does, as calls on one file system. Each call answers as the function of the same
+// name in files.h answers.
+class FileSystem {
+  public:
+    virtual ~FileSystem() = default;
+
+    virtual OpenResult open(const char* path, OpenMode mode) = 0;
+    virtual std::int64_t read(FileHandle file, char* destination, std::size_t capacity,
+                              int& error) = 0;
+    virtual int writeWhole(FileHandle file, std::string_view bytes, std::int64_t& written) = 0;
+    virtual int cut(FileHandle file, std::int64_t length) = 0;
+    virtual int close(FileHandle file) = 0;
+    virtual FileKind kindOf(const char* path) = 0;
+
+  protected:
+    FileSystem() = default;
+    FileSystem(const FileSystem&) = default;
+    FileSystem& operator=(const FileSystem&) = default;
+};
+
+// The files of the system the program runs on (or, in the build over the in-memory platform,
+// of that platform).
+FileSystem& systemFileSystem();
+
+// The file system in use: the system's until useFileSystem picks another.
+FileSystem& fileSystem();
+
+// Picks the file system every later call works on. Made once, before the first unit is opened.
+void useFileSystem(FileSystem& files);
+
+}  // namespace kestro::platform
