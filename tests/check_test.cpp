@@ -127,9 +127,12 @@ std::vector<CheckCase> checkCases() {
          {},
          1,
          {"trap: entry 1 writes ok_conn.trk, listed as entry 2: a run would replace it before "
-          "entry 2 reads it; the check read it as it is now"},
-         {"entry 2 ok_conn.trk: 1 track (largest 2 points), 1 chain -> ok_conn_conn.trk"},
-         "checked 2 entries: no failure, 1 trap; a run would end with exit status 0"},
+          "entry 2 reads it, which then reads the joined tracks"},
+         // The joined file starts with a chain's empty record and "H" record, which the header
+         // items take: entry 2 meets the end of the file in its header, as a run does.
+         {"entry 2 ok_conn.trk: a run would fail here: kestro: severe (24): end-of-file during "
+          "read, unit 20, file @/ok_conn.trk"},
+         "checked 2 entries: 1 failure, 1 trap; a run would stop at entry 2 with exit status 24"},
         {"an output replaces a track file listed before it, through a link",
          {{"trklist.txt", "kept.trk\nok.trk\n"}, {"kept.trk", kOneTrack}, {"ok.trk", kOneTrack}},
          [](const TempDir& dir) { fs::create_symlink("kept.trk", dir.path() / "ok_conn.trk"); },
@@ -144,10 +147,15 @@ std::vector<CheckCase> checkCases() {
              fs::create_symlink("trklist.txt", dir.path() / "list_conn.trk");
          },
          1,
+         // The list then holds the joined track: its next record is the title's "(00000)".
          {"trap: entry 1 writes list_conn.trk, which is trklist.txt: a run would replace the list "
-          "at entry 1 while reading it"},
-         {},
-         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
+          "at entry 1 while reading it",
+          "trap: entry 2 (00000) does not exist: a run would create it empty and fail with 24",
+          "trap: entry 4 T  NA does not exist: a run would create it empty and fail with 24",
+          "trap: entry 5 T  NB does not exist: a run would create it empty and fail with 24"},
+         {"entry 2 (00000): does not exist; a run would create it empty, then fail here: kestro: "
+          "severe (24): end-of-file during read, unit 20, file @/(00000)"},
+         "checked 5 entries: 4 failures, 4 traps; a run would stop at entry 2 with exit status 24"},
         {"an output replaces the track file of its own entry",
          {{"trklist.txt", "self.trk\n"}, {"self.trk", kOneTrack}},
          [](const TempDir& dir) { fs::create_symlink("self.trk", dir.path() / "self_conn.trk"); },
@@ -263,7 +271,8 @@ std::vector<CheckCase> checkCases() {
          {},
          1,
          {"trap: entry 1 ok.gone.trk does not exist: a run would create it empty and fail with 24"},
-         {"entry 3 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk"},
+         {"entry 3 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk (only if a run went "
+          "on after entry 1)"},
          "checked 4 entries: 3 failures, 1 trap; a run would stop at entry 1 with exit status 24"},
         // The bytes are taken as they stand here; the Windows build has a trap of its own.
         {"a UTF-8 list",
@@ -295,22 +304,36 @@ std::vector<CheckCase> checkCases() {
          },
          1,
          {"trap: entry 1 pipe.trk is a FIFO or a device: the check cannot tell what a run would "
-          "read",
-          "trap: entry 2 /dev/zero is a FIFO or a device: the check cannot tell what a run would "
           "read"},
-         {"entry 1 pipe.trk: a FIFO, not opened by the check",
-          "entry 2 /dev/zero: a device, not opened by the check"},
-         "checked 2 entries: no failure, 2 traps; a run would end with exit status 0"},
+         {"entry 1 pipe.trk: a run would open the FIFO pipe.trk here and wait for its other end; "
+          "the check cannot tell what follows",
+          "entry 2 /dev/zero: not foreseen"},
+         "checked 2 entries: no failure, 1 trap; a run would wait on the FIFO pipe.trk at entry 1: "
+         "the check cannot tell what follows (1 entry not foreseen)"},
+        {"a device as a track file",
+         {{"trklist.txt", "ok.trk\n/dev/zero\nok.trk\n"}, {"ok.trk", kOneTrack}},
+         {},
+         1,
+         // Entry 3 is not foreseen: it counts as no writer of ok_conn.trk.
+         {"trap: entry 2 /dev/zero is a FIFO or a device: the check cannot tell what a run would "
+          "read"},
+         {"entry 2 /dev/zero: a run would open the device /dev/zero here; the check cannot tell "
+          "what follows",
+          "entry 3 ok.trk: not foreseen"},
+         "checked 3 entries: no failure, 1 trap; a run would open the device /dev/zero at entry "
+         "2: the check cannot tell what follows (1 entry not foreseen)"},
         // Opened for writing, a FIFO without a reader would hold the check up for good.
         {"a FIFO as an output is named, not opened",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}},
          [](const TempDir& dir) {
              ASSERT_EQ(::mkfifo((dir.path() / "ok_conn.trk").c_str(), 0666), 0);
          },
-         0,
+         1,
          {},
-         {kOkLine + " (a FIFO: a run would write into it)"},
-         "checked 1 entry: no failure, no trap; a run would end with exit status 0"},
+         {"entry 1 ok.trk: a run would open the FIFO ok_conn.trk here and wait for its other end; "
+          "the check cannot tell what follows"},
+         "checked 1 entry: no failure, no trap; a run would wait on the FIFO ok_conn.trk at entry "
+         "1: the check cannot tell what follows"},
         {"a limit, and the check goes on",
          {{"trklist.txt", "big.trk\nok.trk\n"},
           {"big.trk", tooManyTracks()},
@@ -320,7 +343,8 @@ std::vector<CheckCase> checkCases() {
          {},
          {"entry 1 big.trk: a run would stop here at the limit of 1999 tracks per file (exit "
           "status 3)",
-          "entry 2 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk"},
+          "entry 2 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk (only if a run went "
+          "on after entry 1)"},
          "checked 2 entries: 1 failure, no trap; a run would stop at entry 1 with exit status 3"},
         {"failures, and the check goes on",
          {{"trklist.txt", "long.trk\nsub.d\nx" + longBase.substr(0, 73) + ".trk\nok.trk\n"},
@@ -337,12 +361,14 @@ std::vector<CheckCase> checkCases() {
          {"entry 1 long.trk: a run would fail here: kestro: severe (59): list-directed I/O syntax "
           "error, unit 20, file @/long.trk",
           "entry 2 sub.d: a run would fail here: kestro: severe (30): open failure, unit 20, file "
-          "@/sub.d (system: Is a directory)",
+          "@/sub.d (system: Is a directory) (only if a run went on after entry 1)",
           "entry 3 x" + longBase.substr(0, 73) + ".trk: 1 track (largest 2 points), 1 chain -> x" +
               longBase.substr(0, 73) +
               "_conn.; a run would fail here: kestro: severe (66): output statement overflows "
-              "record, unit -5, file Internal Formatted Write",
-          "entry 4 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk"},
+              "record, unit -5, file Internal Formatted Write (only if a run went on after entry "
+              "1)",
+          "entry 4 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk (only if a run went "
+          "on after entry 1)"},
          "checked 4 entries: 3 failures, 1 trap; a run would stop at entry 1 with exit status 59"},
         // An output that exists is opened, not cut, before the title fails: nothing is left.
         {"no room for the title's number, over an existing output",
@@ -501,7 +527,7 @@ TEST(CheckTest, PermissionsGiveTheFailuresARunWouldMeet) {
                 "ro.trk: 1 track (largest 2 points), 1 chain -> ro_conn.trk; a run would fail "
                 "here: "
                 "kestro: severe (47): write to READONLY file, unit 30, file "
-                "@/ro_conn.trk\r\nchecked 2 "
+                "@/ro_conn.trk (only if a run went on after entry 1)\r\nchecked 2 "
                 "entries: 2 failures, no trap; a run would stop at entry 1 with exit status 9\r\n",
             dir.str())));
     EXPECT_EQ(run.status, 1);
@@ -871,7 +897,8 @@ TEST(CheckTest, ManyFailingEntriesLeaveNoFileOpen) {
     EXPECT_EQ(check.err, "");
     EXPECT_TRUE(linesStartingWith(lines, "entry 121 ") ==
                 std::vector<std::string>{
-                    "entry 121 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk"})
+                    "entry 121 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk (only if "
+                    "a run went on after entry 1)"})
         << visible(check.out.substr(check.out.size() > 2000 ? check.out.size() - 2000 : 0));
     EXPECT_EQ(check.out.find("Too many open files"), std::string::npos);
     EXPECT_EQ(foretoldEnd(check.out), (RunEnd{1, 59,

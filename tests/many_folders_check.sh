@@ -69,11 +69,11 @@ run_entry() { # name base
     "$1" "${tracks[$2]}" "${largest[$2]}" "${1%%.*}_conn.trk"
 }
 # The line of a check for one entry that names an example track file.
-check_entry() { # number name base
-  printf 'entry %d %s: %s (largest %d points), %s -> %s\r\n' "$1" "$2" \
+check_entry() { # number name base [what follows, after a run's stop]
+  printf 'entry %d %s: %s (largest %d points), %s -> %s%s\r\n' "$1" "$2" \
     "$(plural "${tracks[$3]}" track tracks)" "${largest[$3]}" \
     "$(plural "${chains[$3]}" chain chains)" \
-    "${2%%.*}_conn.trk"
+    "${2%%.*}_conn.trk" "${4:-}"
 }
 
 kinds=(all reversed missing blank limit pair single)
@@ -128,7 +128,7 @@ for i in $(seq 1 20); do
       report="kestro: severe (24): end-of-file during read, unit 20, file $absolute/gone.trk"
       { check_entry 1 ridge.trk ridge
         printf 'entry 2 gone.trk: does not exist; a run would create it empty, then fail here: %s\r\n' "$report"
-        check_entry 3 lake.trk lake
+        check_entry 3 lake.trk lake ' (only if a run went on after entry 2)'
         printf 'trap: entry 2 gone.trk does not exist: a run would create it empty and fail with 24\r\n'
         printf 'checked 3 entries: 1 failure, 1 trap; a run would stop at entry 2 with exit status 24\r\n'
       } > "$want/check.log"
@@ -141,7 +141,7 @@ for i in $(seq 1 20); do
     blank)
       { check_entry 1 valley.trk valley
         printf 'entry 2 (blank): a run would fail here: kestro: severe (29): file not found, unit 20, file  (system: No such file or directory)\r\n'
-        check_entry 3 saddle.trk saddle
+        check_entry 3 saddle.trk saddle ' (only if a run went on after entry 2)'
         printf 'checked 3 entries: 1 failure, no trap; a run would stop at entry 2 with exit status 29\r\n'
       } > "$want/check.log"
       { run_entry valley.trk valley

@@ -282,6 +282,10 @@ void noteRunEnd(CheckTables& check, int entry, int status) {
     if (check.stopStatus == kNormalEndStatus && check.forecastEndEntry == 0) {
         check.stopEntry = entry;
         check.stopStatus = status;
+        // The check reads on; what the files hold now is what a run would leave.
+        for (std::size_t index = 0; index < changedFileCount(); ++index) {
+            check.filesAtStop.push_back(changedFile(index));
+        }
     }
 }
 
@@ -329,7 +333,7 @@ void markOutcome(CheckTables& check, CheckedEntry& entry, const RunTables& run,
         case EntryOutcome::Kind::limit:
             break;
         case EntryOutcome::Kind::unforeseen:
-            if (!outcome.facts.loaded) {
+            if (!outcome.facts.loaded && outcome.reason != ForecastEndReason::bytesNotKept) {
                 entry.marks |= kNotRead;
             }
             // What a run reads from a FIFO or a device is not known: it may well write the output.
@@ -521,7 +525,7 @@ bool checkWorkingFolder(bool verbose) {
     printTraps(check);
     if (verbose) {
         printNotes(check);
-        printChangedFiles();
+        printChangedFiles(check);
     }
     printSummary(check, verbose);
     return check.traps == 0 && check.stopStatus == kNormalEndStatus && !forecastEnded(check);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "app/console_line.h"
 #include "app/run_tables.h"
@@ -81,6 +82,8 @@ struct CheckTables {
     char forecastEndName[4096 + 1 + 80] = {};
     std::size_t forecastEndNameLength = 0;
     int notForeseen = 0;  // entries listed after the forecast ended
+    // The files a run would have created or changed when it stops, as they would stand then.
+    std::vector<ChangedFileFacts> filesAtStop;
 };
 
 // True when the check cannot tell how a run would end.

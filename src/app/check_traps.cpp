@@ -294,6 +294,38 @@ void printRecordsBeyond(CheckTables& check) {
     line.end();
 }
 
+void printChangedFile(const ChangedFileFacts& changed) {
+    static constexpr char kHexDigits[] = "0123456789abcdef";
+    char crc[8];
+    for (int digit = 0; digit < 8; ++digit) {
+        crc[digit] = kHexDigits[(changed.crc32 >> (28 - 4 * digit)) & 0xFU];
+    }
+    char length[24];
+    const std::to_chars_result end = std::to_chars(length, length + sizeof length, changed.length);
+    ConsoleLine line;
+    line << "file " << changed.name << ": "
+         << std::string_view(length, static_cast<std::size_t>(end.ptr - length)) << " bytes, CRC-32 "
+         << std::string_view(crc, sizeof crc);
+    line.end();
+}
+
+// Where the check could not go on: what a run would open there.
+void appendForecastEnd(ConsoleLine& line, const CheckTables& check) {
+    const std::string_view name(check.forecastEndName, check.forecastEndNameLength);
+    switch (check.forecastEndReason) {
+        case ForecastEndReason::fifo:
+            line << "a run would wait on the FIFO " << name;
+            break;
+        case ForecastEndReason::device:
+            line << "a run would open the device " << name;
+            break;
+        case ForecastEndReason::bytesNotKept:
+            line << "a run would read back " << name << ", rewritten by an earlier entry,";
+            break;
+    }
+    line << " at entry " << check.forecastEndEntry << ": the check cannot tell what follows";
+}
+
 }  // namespace
 
 void printTraps(CheckTables& check) {
@@ -316,39 +348,16 @@ void printNotes(CheckTables& check) {
     }
 }
 
-void printChangedFiles() {
-    static constexpr char kHexDigits[] = "0123456789abcdef";
-    for (std::size_t index = 0; index < changedFileCount(); ++index) {
-        const ChangedFileFacts changed = changedFile(index);
-        char crc[8];
-        for (int digit = 0; digit < 8; ++digit) {
-            crc[digit] = kHexDigits[(changed.crc32 >> (28 - 4 * digit)) & 0xFU];
+void printChangedFiles(const CheckTables& check) {
+    if (check.stopStatus != kNormalEndStatus) {
+        for (const ChangedFileFacts& changed : check.filesAtStop) {
+            printChangedFile(changed);
         }
-        char length[24];
-        const std::to_chars_result end =
-            std::to_chars(length, length + sizeof length, changed.length);
-        ConsoleLine line;
-        line << "file " << changed.name << ": " << std::string_view(length, end.ptr - length)
-             << " bytes, CRC-32 " << std::string_view(crc, sizeof crc);
-        line.end();
+        return;
     }
-}
-
-// Where the check could not go on: what a run would open there.
-void appendForecastEnd(ConsoleLine& line, const CheckTables& check) {
-    const std::string_view name(check.forecastEndName, check.forecastEndNameLength);
-    switch (check.forecastEndReason) {
-        case ForecastEndReason::fifo:
-            line << "a run would wait on the FIFO " << name;
-            break;
-        case ForecastEndReason::device:
-            line << "a run would open the device " << name;
-            break;
-        case ForecastEndReason::bytesNotKept:
-            line << "a run would read back " << name << ", rewritten by an earlier entry,";
-            break;
+    for (std::size_t index = 0; index < changedFileCount(); ++index) {
+        printChangedFile(changedFile(index));
     }
-    line << " at entry " << check.forecastEndEntry << ": the check cannot tell what follows";
 }
 
 void printSummary(const CheckTables& check, bool verbose) {

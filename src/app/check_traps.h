@@ -15,8 +15,8 @@ void printTraps(CheckTables& check);
 void printNotes(CheckTables& check);
 
 // Prints a line per file that a run would create or change: its name, length and CRC-32, as
-// the run would leave it.
-void printChangedFiles();
+// the run would leave it (where it stops, when it stops early).
+void printChangedFiles(const CheckTables& check);
 
 // Prints the summary line: the entries, failures and traps (and notes, when `verbose`), and
 // where a run would stop.

@@ -160,6 +160,7 @@ struct ViewFile {
     std::int64_t length = 0;
     std::int64_t crcLength = 0;
     std::uint32_t crc = 0;
+    bool cut = false;  // cut since the run began: no byte of the disk's is left beyond `length`
 };
 
 struct ViewHandle {
@@ -211,7 +212,8 @@ class CheckView final : public FileSystem {
             handle.position += got > 0 ? got : 0;
             return got;
         }
-        if (!viewed.keep) {
+        // A file left empty (created, or cut to nothing) needs no bytes kept to be read.
+        if (!viewed.keep && (viewed.length != 0 || (viewed.onDisk && !viewed.cut))) {
             end(ForecastEnd::bytesNotKept, viewed.name.data());
         }
         const auto size = static_cast<std::int64_t>(viewed.bytes.size());
@@ -254,6 +256,7 @@ class CheckView final : public FileSystem {
             viewed.bytes.resize(static_cast<std::size_t>(length));
         } else {
             viewed.length = length;
+            viewed.cut = true;
         }
         return 0;
     }
