@@ -304,8 +304,8 @@ void printChangedFile(const ChangedFileFacts& changed) {
     const std::to_chars_result end = std::to_chars(length, length + sizeof length, changed.length);
     ConsoleLine line;
     line << "file " << changed.name << ": "
-         << std::string_view(length, static_cast<std::size_t>(end.ptr - length)) << " bytes, CRC-32 "
-         << std::string_view(crc, sizeof crc);
+         << std::string_view(length, static_cast<std::size_t>(end.ptr - length))
+         << " bytes, CRC-32 " << std::string_view(crc, sizeof crc);
     line.end();
 }
 

@@ -149,6 +149,74 @@ class IdentityIndex {
     std::vector<int> slots_;
 };
 
+// What the system said of the last few names asked for. A run asks after one name several
+// times within a list entry (its kind, then the open; the check its kind and key before), and
+// the disk does not change under a check: the answers are kept for the next questions.
+class RecentNames {
+  public:
+    static constexpr int kUnasked = -1;
+
+    struct Answers {
+        FileFacts facts;
+        int creation = kUnasked;  // creationError
+        int probe = kUnasked;     // probeOpen
+    };
+
+    Answers& of(const char* path) {
+        const std::string_view name(path);
+        for (Slot& slot : slots_) {
+            if (slot.length == name.size() &&
+                name.compare(0, name.size(), slot.path, slot.length) == 0) {
+                return slot.answers;
+            }
+        }
+        Slot& slot = slots_[next_];
+        next_ = (next_ + 1) % slots_.size();
+        const std::size_t length = std::min(name.size(), sizeof slot.path - 1);
+        std::copy_n(path, length, slot.path);
+        slot.path[length] = '\0';
+        slot.length = length;
+        slot.answers = Answers{fileFactsOf(slot.path), kUnasked, kUnasked};
+        // The last step must outlive the buffer the system's answer may have left it in.
+        const FileFacts& facts = slot.answers.facts;
+        if (!facts.leaf.empty()) {
+            const std::size_t leafLength = std::min(facts.leaf.size(), sizeof slot.leaf);
+            std::copy_n(facts.leaf.data(), leafLength, slot.leaf);
+            slot.answers.facts.leaf = {slot.leaf, leafLength};
+        }
+        if (length != name.size()) {
+            slot.length = ~std::size_t{0};  // too long to keep: asked again next time
+        }
+        return slot.answers;
+    }
+
+    int creationError(const char* path) {
+        Answers& answers = of(path);
+        if (answers.creation == kUnasked) {
+            answers.creation = platform::creationError(path);
+        }
+        return answers.creation;
+    }
+
+    int probeOpen(const char* path) {
+        Answers& answers = of(path);
+        if (answers.probe == kUnasked) {
+            answers.probe = platform::probeOpen(path);
+        }
+        return answers.probe;
+    }
+
+  private:
+    struct Slot {
+        char path[4096 + 1 + 80 + 1];
+        std::size_t length = ~std::size_t{0};
+        char leaf[4096];
+        Answers answers{};
+    };
+    std::array<Slot, 8> slots_{};
+    std::size_t next_ = 0;
+};
+
 // One file as the view holds it.
 struct ViewFile {
     std::string_view name;  // the name it was first opened by
@@ -179,7 +247,7 @@ class CheckView final : public FileSystem {
     }
 
     OpenResult open(const char* path, OpenMode mode) override {
-        const FileFacts facts = fileFactsOf(path);
+        const FileFacts facts = recent_.of(path).facts;
         switch (facts.kind) {
             case FileKind::missing:
                 return openMissing(path, facts, mode);
@@ -196,7 +264,7 @@ class CheckView final : public FileSystem {
         }
         // A folder, a socket, a name the system cannot resolve: the system refuses the open
         // itself, and says why.
-        if (const int error = probeOpen(path); error != 0) {
+        if (const int error = recent_.probeOpen(path); error != 0) {
             return {kNoFile, error};
         }
         end(ForecastEnd::device, path);
@@ -217,8 +285,8 @@ class CheckView final : public FileSystem {
             end(ForecastEnd::bytesNotKept, viewed.name.data());
         }
         const auto size = static_cast<std::int64_t>(viewed.bytes.size());
-        const std::int64_t count =
-            std::min(static_cast<std::int64_t>(capacity), std::max<std::int64_t>(0, size - handle.position));
+        const std::int64_t count = std::min(static_cast<std::int64_t>(capacity),
+                                            std::max<std::int64_t>(0, size - handle.position));
         std::copy_n(viewed.bytes.data() + handle.position, count, destination);
         handle.position += count;
         return count;
@@ -271,12 +339,14 @@ class CheckView final : public FileSystem {
     }
 
     FileKind kindOf(const char* path) override {
-        const FileFacts facts = fileFactsOf(path);
+        const FileFacts facts = recent_.of(path).facts;
         if (facts.kind == FileKind::missing && fileIndex_.find(identityOf(facts, path)) >= 0) {
             return FileKind::regular;
         }
         return facts.kind;
     }
+
+    FileFacts factsOf(const char* path) { return recent_.of(path).facts; }
 
     void keepBytesOf(const char* path) {
         const FileFacts facts = fileFactsOf(path);
@@ -314,9 +384,9 @@ class CheckView final : public FileSystem {
         }
         // An empty name, or an open that does not create: the system's own refusal.
         if (mode != OpenMode::readWriteCreate || *path == '\0') {
-            return {kNoFile, probeOpen(path)};
+            return {kNoFile, recent_.probeOpen(path)};
         }
-        if (const int error = creationError(path); error != 0) {
+        if (const int error = recent_.creationError(path); error != 0) {
             return {kNoFile, error};
         }
         const int created = addFile(id, path, false);
@@ -326,7 +396,7 @@ class CheckView final : public FileSystem {
 
     OpenResult openExisting(const char* path, const FileFacts& facts, OpenMode mode) {
         if (mode != OpenMode::readOnly) {
-            if (const int error = probeOpen(path); error != 0) {
+            if (const int error = recent_.probeOpen(path); error != 0) {
                 return {kNoFile, error};
             }
         }
@@ -395,9 +465,12 @@ class CheckView final : public FileSystem {
         std::abort();  // a run holds three files at most
     }
 
-    ViewHandle& handleOf(FileHandle file) { return handles_.at(static_cast<std::size_t>(file - 1)); }
+    ViewHandle& handleOf(FileHandle file) {
+        return handles_.at(static_cast<std::size_t>(file - 1));
+    }
 
     ForecastEndHandler onEnd_;
+    RecentNames recent_;
     TextStore text_;
     std::vector<ViewFile> files_;
     IdentityIndex fileIndex_;  // stands in step with files_
@@ -419,6 +492,10 @@ FileSystem& checkView(ForecastEndHandler onEnd, std::size_t maxNames) {
 
 void keepBytesOf(const char* path) {
     gView->keepBytesOf(path);
+}
+
+FileFacts viewFactsOf(const char* path) {
+    return gView->factsOf(path);
 }
 
 std::size_t changedFileCount() {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/file_facts.h"
 #include "platform/file_system.h"
 
 namespace kestro::platform {
@@ -44,6 +45,9 @@ FileSystem& checkView(ForecastEndHandler onEnd, std::size_t maxNames);
 // later read gets them back. Of every other file it changes, the view keeps the length and a
 // checksum only. To be called before the run over the view starts.
 void keepBytesOf(const char* path);
+
+// The facts of `path` on the disk (file_facts.h), as the view last asked for them.
+FileFacts viewFactsOf(const char* path);
 
 // The files a run over the view created or changed so far, in the order of their first change.
 std::size_t changedFileCount();

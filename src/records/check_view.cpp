@@ -67,7 +67,7 @@ FileKind kindOfFileName(std::string_view field) {
 
 FileKey keyOfFileName(std::string_view field) {
     char path[detail::kFileNameCapacity];
-    return pathOf(field, path) ? detail::fileKeyOf(platform::fileFactsOf(path).key) : FileKey{};
+    return pathOf(field, path) ? detail::fileKeyOf(platform::viewFactsOf(path).key) : FileKey{};
 }
 
 std::string_view forecastEndName() {

@@ -107,7 +107,8 @@ void ensureReadBuffer(Unit& unit) {
 
 platform::FileHandle openReadWriteOrReadOnly(const char* path, Access& access, int& error) {
     access = Access::readWrite;
-    platform::OpenResult opened = platform::fileSystem().open(path, platform::OpenMode::readWriteCreate);
+    platform::OpenResult opened =
+        platform::fileSystem().open(path, platform::OpenMode::readWriteCreate);
     if (opened.file != platform::kNoFile || !platform::isPermissionRefusal(opened.error)) {
         error = opened.error;
         return opened.file;

@@ -106,10 +106,12 @@ TEST(WindowsRunTest, CheckForetellsDeviceNamesAsARunMeetsThem) {
         ++entry;
         expected += "entry " + std::to_string(entry) + " " + name +
                     ": a run would fail here: kestro: severe (42): no such device, unit 20, file " +
-                    toolFolderName(dir.str()) + "\\" + name + "\r\n";
+                    toolFolderName(dir.str()) + "\\" + name +
+                    (entry > 1 ? " (only if a run went on after entry 1)" : "") + "\r\n";
     }
     expected +=
-        "entry 8 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk\r\n"
+        "entry 8 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk (only if a run went "
+        "on after entry 1)\r\n"
         "checked 8 entries: 7 failures, no trap; a run would stop at entry 1 with exit "
         "status 42\r\n";
     EXPECT_EQ(visible(check.out), visible(expected));
