@@ -157,12 +157,13 @@ void markUtf8(CheckTables& check, CheckedEntry& entry, std::string_view field, b
 }
 
 // The columns of a list record that make traps of their own.
-void markListRecord(CheckedEntry& entry, bool cutOff) {
-    const std::string_view name = listedName(entry);
+void markListRecord(const CheckTables& check, CheckedEntry& entry, const NameField& record,
+                    bool cutOff) {
+    const std::string_view name = listedName(check, entry);
     if (!name.empty() && (name.front() == '#' || name.front() == ';')) {
         entry.marks |= kCommentMark;
     }
-    if (asText(entry.listName).find('\t') != std::string_view::npos) {
+    if (asText(record).find('\t') != std::string_view::npos) {
         entry.marks |= kTabInName;
     }
     if (cutOff) {
@@ -218,14 +219,15 @@ bool failedAtOutput(const EntryOutcome& outcome) {
            (outcome.failure.unit == kOutputUnit || outcome.failure.unit == kTextTargetUnit);
 }
 
-void printJoined(ConsoleLine& line, const TrackSet& tracks, const CheckedEntry& entry,
-                 int chainCount) {
+void printJoined(ConsoleLine& line, const TrackSet& tracks, const CheckTables& check,
+                 const CheckedEntry& entry, int chainCount) {
     appendCount(line, tracks.trackCount, "track", "tracks");
     line << " (largest ";
     appendCount(line, tracks.maxPointCount, "point", "points");
     line << "), ";
     appendCount(line, chainCount, "chain", "chains");
-    line << " -> " << outputFileName(entry);
+    NameField room;
+    line << " -> " << outputFileName(check, entry, room);
 }
 
 void appendForecastEnd(ConsoleLine& line, ForecastEndReason reason) {
@@ -247,15 +249,15 @@ void appendForecastEnd(ConsoleLine& line, ForecastEndReason reason) {
 void printEntry(RunTables& run, const CheckTables& check, int number, const CheckedEntry& entry,
                 const EntryOutcome& outcome, bool createsInput) {
     ConsoleLine line;
-    appendEntryName(line, number, entry);
+    appendEntryName(line, check, number);
     line << ": ";
     switch (outcome.kind) {
         case EntryOutcome::Kind::joined:
-            printJoined(line, run.tracks, entry, outcome.facts.chainCount);
+            printJoined(line, run.tracks, check, entry, outcome.facts.chainCount);
             break;
         case EntryOutcome::Kind::failed:
             if (failedAtOutput(outcome)) {
-                printJoined(line, run.tracks, entry, countChains(run));
+                printJoined(line, run.tracks, check, entry, countChains(run));
                 line << "; ";
             }
             line << (createsInput ? "does not exist; a run would create it empty, then fail here: "
@@ -299,11 +301,15 @@ void noteForecastEnd(CheckTables& check, int entry, ForecastEndReason reason) {
 }
 
 // What the entry's names stand for before it runs: the traps and notes are told of these.
-void markNames(CheckedEntry& entry, FileKind& inputKind, FileKind& outputKind) {
-    inputKind = kindOfFileName(asText(entry.listName));
-    outputKind = kindOfFileName(asText(entry.outputName));
-    entry.inputKey = keyOfFileName(asText(entry.listName));
-    entry.outputKey = keyOfFileName(asText(entry.outputName));
+void markNames(CheckTables& check, CheckedEntry& entry, const EntryNames& names,
+               FileKind& inputKind, FileKind& outputKind) {
+    inputKind = kindOfFileName(asText(names.listName));
+    outputKind = kindOfFileName(asText(names.outputName));
+    entry.inputFile =
+        check.files.numberOf(keyOfFileName(asText(names.listName)), listedName(check, entry));
+    NameField room;
+    entry.outputFile = check.files.numberOf(keyOfFileName(asText(names.outputName)),
+                                            outputFileName(check, entry, room));
 }
 
 void markOutcome(CheckTables& check, CheckedEntry& entry, const RunTables& run,
@@ -351,16 +357,16 @@ void markOutcome(CheckTables& check, CheckedEntry& entry, const RunTables& run,
 void checkEntry(RunTables& run, CheckTables& check, int number, bool cutOff) {
     CheckedEntry& entry = check.entries[number - 1];
     deriveNames(run.names);
-    entry.listName = run.names.listName;
-    entry.outputName = run.names.outputName;
-    entry.listedName = spanOfFileName(entry.listName);
-    entry.outputFileName = spanOfFileName(entry.outputName);
+    keepNames(check, entry, run.names);
+    if (number == 1) {
+        check.firstRecord = run.names.listName;
+    }
     entry.marks = 0;
-    markListRecord(entry, cutOff);
-    markUtf8(check, entry, asText(entry.listName), number == 1);
+    markListRecord(check, entry, run.names.listName, cutOff);
+    markUtf8(check, entry, asText(run.names.listName), number == 1);
     FileKind inputKind = FileKind::unknown;
     FileKind outputKind = FileKind::unknown;
-    markNames(entry, inputKind, outputKind);
+    markNames(check, entry, run.names, inputKind, outputKind);
     const EntryOutcome outcome = runEntry(run);
     markOutcome(check, entry, run, outcome, inputKind, outputKind);
     if (outcome.kind == EntryOutcome::Kind::unforeseen) {
@@ -447,13 +453,11 @@ void printNotForeseen(RunTables& run, CheckTables& check) {
             ++check.notForeseen;
             CheckedEntry& entry = check.entries[number - 1];
             deriveNames(run.names);
-            entry.listName = run.names.listName;
-            entry.outputName = run.names.outputName;
-            entry.listedName = spanOfFileName(entry.listName);
-            entry.outputFileName = spanOfFileName(entry.outputName);
+            keepNames(check, entry, run.names);
             entry.marks = 0;
+            entry.inputFile = entry.outputFile = 0;
             ConsoleLine line;
-            appendEntryName(line, number, entry);
+            appendEntryName(line, check, number);
             line << ": not foreseen";
             line.end();
         }
@@ -488,7 +492,7 @@ void keepListedFiles(RunTables& run) {
 }
 
 void checkList(RunTables& run, CheckTables& check) {
-    check.listKey = keyOfFileName(kListFileName);
+    check.listFile = check.files.numberOf(keyOfFileName(kListFileName), kListFileName);
     check.listMissing = kindOfFileName(kListFileName) == FileKind::missing;
     keepListedFiles(run);
     if (!openList(check)) {

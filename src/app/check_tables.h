@@ -31,29 +31,48 @@ enum EntryMark : std::uint16_t {
     kUtf8Text = 1U << 10,        // the 80 columns hold UTF-8 sequences of non-ASCII bytes
 };
 
-// A file name within its 80-column field, found once: the traps compare names many times.
-struct NameSpan {
-    std::uint8_t start;
-    std::uint8_t length;
-};
-
-// What the check keeps of every entry until the traps are told.
+// What the check keeps of every entry until the traps are told: small, since a list may have
+// 100,000 entries. The names lie in the check's name store; the files are numbers in its table
+// of files, one number for all the names of one file.
 struct CheckedEntry {
-    NameField listName;
-    NameField outputName;
-    NameSpan listedName;  // the names a run opens
-    NameSpan outputFileName;
-    FileKey inputKey;
-    FileKey outputKey;
+    std::uint32_t nameStart;    // the listed name, then what the output's name adds to it
+    std::uint8_t listedLength;  // the name a run opens for the track file
+    std::uint8_t outputShared;  // the output's name starts with this much of the listed name,
+    std::uint8_t outputAdded;   // then holds this many bytes of its own
+    std::uint32_t inputFile;
+    std::uint32_t outputFile;
     std::uint16_t marks;
 };
 
 // A name of the list in the table of keys: an entry's track file or output, or the list file.
 enum class KeyRole : std::uint8_t { output, input, listFile };
 
+// Four bytes: a full list holds twice 100,000 of them.
 struct KeyRef {
-    std::int32_t entry;  // 0 for the list file
-    KeyRole role;
+    std::uint32_t entry : 30;  // 0 for the list file
+    KeyRole role : 2;
+};
+
+// The files the list names, each once: a key and the name it was made from.
+class FileTable {
+  public:
+    // The number of the file `key` stands for, made from `name`; a new number for a file not
+    // seen before.
+    std::uint32_t numberOf(const FileKey& key, std::string_view name);
+
+  private:
+    struct KnownFile {
+        FileKey key;
+        std::uint32_t nameStart;  // in names_
+        std::uint32_t nameLength;
+    };
+    std::string_view nameOf(const KnownFile& file) const {
+        return {names_.data() + file.nameStart, file.nameLength};
+    }
+    void place(std::uint32_t number);
+    std::vector<KnownFile> files_;
+    std::vector<char> names_;
+    std::vector<std::uint32_t> slots_;  // numbers + 1 by hash; 0 for a free slot
 };
 
 // The check's own tables, sized once for the longest list and filled only as far as the list
@@ -61,10 +80,17 @@ struct KeyRef {
 struct CheckTables {
     std::unique_ptr<CheckedEntry[]> entries =
         std::make_unique_for_overwrite<CheckedEntry[]>(kMaxListEntries);
+    // The entries' names, one after the other: room for two full names per entry, of which a
+    // list touches what its names take.
+    std::unique_ptr<char[]> names =
+        std::make_unique_for_overwrite<char[]>(2 * kNameColumns * (kMaxListEntries + 1));
+    std::uint32_t namesUsed = 0;
+    NameField firstRecord{};  // entry 1's 80 columns, for the traps of the list's encoding
+    FileTable files;
+    std::uint32_t listFile = 0;
     std::unique_ptr<KeyRef[]> keys =
         std::make_unique_for_overwrite<KeyRef[]>(2 * kMaxListEntries + 1);
     int entryCount = 0;
-    FileKey listKey{};
     bool listMissing = false;
     bool listNotRead = false;
     bool listNotUtf8 = false;  // an entry holds non-ASCII bytes that are no UTF-8 sequence
@@ -95,15 +121,18 @@ inline bool forecastEnded(const CheckTables& check) {
 // failure 41 when there is no memory for them.
 CheckTables& allocateCheckTables();
 
-// Where the name a run opens stands in `field`.
-NameSpan spanOfFileName(const NameField& field);
+// Keeps the entry's names, a run's trimmed file names of its list record and of its output.
+void keepNames(CheckTables& check, CheckedEntry& entry, const EntryNames& names);
 
-// The name a run opens for the entry's track file, and for its output.
-std::string_view listedName(const CheckedEntry& entry);
-std::string_view outputFileName(const CheckedEntry& entry);
+// The name a run opens for the entry's track file.
+std::string_view listedName(const CheckTables& check, const CheckedEntry& entry);
+
+// The name a run opens for the entry's output, put together in `room`.
+std::string_view outputFileName(const CheckTables& check, const CheckedEntry& entry,
+                                NameField& room);
 
 // "entry 3 #old.trk"; "(blank)" for a blank record.
-void appendEntryName(ConsoleLine& line, int number, const CheckedEntry& entry);
+void appendEntryName(ConsoleLine& line, const CheckTables& check, int number);
 
 // The entries a trap names, given in order: "entry 3", "entries 3 and 7", "entries 1, 3 and 7";
 // past ten, the first ten and how many more, so that a trap line stays readable however many

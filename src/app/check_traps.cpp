@@ -38,32 +38,29 @@ ConsoleLine& startTrap(CheckTables& check, ConsoleLine& line) {
     return line << "trap: ";
 }
 
-const FileKey& keyOf(const CheckTables& check, const KeyRef& ref) {
-    switch (ref.role) {
-        case KeyRole::output:
-            return check.entries[ref.entry - 1].outputKey;
-        case KeyRole::input:
-            return check.entries[ref.entry - 1].inputKey;
-        case KeyRole::listFile:
-            break;
-    }
-    return check.listKey;
+KeyRef keyRef(std::uint32_t entry, KeyRole role) {
+    KeyRef ref{};
+    ref.entry = entry & 0x3FFFFFFFU;
+    ref.role = role;
+    return ref;
 }
 
-std::string_view nameOf(const CheckTables& check, const KeyRef& ref) {
+std::uint32_t fileOf(const CheckTables& check, const KeyRef& ref) {
     switch (ref.role) {
         case KeyRole::output:
-            return outputFileName(check.entries[ref.entry - 1]);
+            return check.entries[ref.entry - 1].outputFile;
         case KeyRole::input:
-            return listedName(check.entries[ref.entry - 1]);
+            return check.entries[ref.entry - 1].inputFile;
         case KeyRole::listFile:
             break;
     }
-    return kListFileName;
+    return check.listFile;
 }
 
 int compareKeys(const CheckTables& check, const KeyRef& a, const KeyRef& b) {
-    return compareFileKeys(keyOf(check, a), nameOf(check, a), keyOf(check, b), nameOf(check, b));
+    const std::uint32_t fileA = fileOf(check, a);
+    const std::uint32_t fileB = fileOf(check, b);
+    return fileA < fileB ? -1 : (fileA > fileB ? 1 : 0);
 }
 
 // Every name of the list, the outputs that entries would write and the list file itself, sorted
@@ -72,12 +69,14 @@ int compareKeys(const CheckTables& check, const KeyRef& a, const KeyRef& b) {
 std::span<KeyRef> sortedKeys(CheckTables& check) {
     KeyRef* const table = check.keys.get();
     std::size_t next = 0;
-    table[next++] = {0, KeyRole::listFile};
-    for (int number = 1; number <= check.entryCount; ++number) {
+    table[next++] = keyRef(0, KeyRole::listFile);
+    // The entries after the forecast's end are named only: what they would open is not known.
+    const auto foreseen = static_cast<std::uint32_t>(check.entryCount - check.notForeseen);
+    for (std::uint32_t number = 1; number <= foreseen; ++number) {
         if ((check.entries[number - 1].marks & kWritesOutput) != 0) {
-            table[next++] = {number, KeyRole::output};
+            table[next++] = keyRef(number, KeyRole::output);
         }
-        table[next++] = {number, KeyRole::input};
+        table[next++] = keyRef(number, KeyRole::input);
     }
     const std::span<KeyRef> keys(table, next);
     std::sort(keys.begin(), keys.end(), [&check](const KeyRef& a, const KeyRef& b) {
@@ -157,7 +156,8 @@ void forEachOutputGroup(CheckTables& check, std::span<const KeyRef> keys, Print 
         }
         const std::span<const KeyRef> group = keys.subspan(begin, end - begin);
         if (const int writer = firstOf(group, KeyRole::output); writer != 0) {
-            print(group, outputFileName(check.entries[writer - 1]));
+            NameField room;
+            print(group, outputFileName(check, check.entries[writer - 1], room));
         }
         begin = end;
     }
@@ -185,7 +185,7 @@ std::string_view listEncodingTrap(const CheckTables& check) {
     if (check.entryCount == 0) {
         return {};
     }
-    const std::string_view first = asText(check.entries[0].listName);
+    const std::string_view first = asText(check.firstRecord);
     if (first.starts_with("\xEF\xBB\xBF")) {
         return "the list starts with a UTF-8 byte-order mark: a run would take it into the "
                "name of entry 1";
@@ -272,10 +272,11 @@ void printEntryTraps(CheckTables& check) {
             if ((entry.marks & trap.mark) != 0) {
                 ConsoleLine line;
                 startTrap(check, line);
-                appendEntryName(line, number, entry);
+                appendEntryName(line, check, number);
                 line << trap.text;
                 if (!trap.afterOutput.empty()) {
-                    line << outputFileName(entry) << trap.afterOutput;
+                    NameField room;
+                    line << outputFileName(check, entry, room) << trap.afterOutput;
                 }
                 line.end();
             }
@@ -340,9 +341,10 @@ void printNotes(CheckTables& check) {
         const CheckedEntry& entry = check.entries[number - 1];
         if ((entry.marks & kReplacesOutput) != 0) {
             ++check.notes;
+            NameField room;
             ConsoleLine line;
             line << "note: entry " << number << " would replace the existing file "
-                 << outputFileName(entry);
+                 << outputFileName(check, entry, room);
             line.end();
         }
     }

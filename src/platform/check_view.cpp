@@ -98,13 +98,11 @@ class TextStore {
 // Identities and where each stands in a table, found by hash.
 class IdentityIndex {
   public:
+    // Room for `count` identities without moving them; the slots grow with the identities, so
+    // that a short list touches little memory.
     void reserve(std::size_t count) {
         ids_.reserve(count);
-        std::size_t slots = 1024;
-        while (slots < 2 * count) {
-            slots *= 2;
-        }
-        slots_.assign(slots, -1);
+        slots_.assign(1024, -1);
     }
 
     int find(const Identity& id) const {

@@ -52,6 +52,19 @@ FileKey fileKeyOf(const platform::FileKey& key) {
 
 }  // namespace detail
 
+std::uint64_t hashFileKey(const FileKey& key, std::string_view name) {
+    switch (key.kind) {
+        case FileKey::Kind::nothing:
+            return platform::hashNameInFolder(name);
+        case FileKey::Kind::file:
+            return (key.volume * 0x9E3779B97F4A7C15ULL) ^ key.fileIndex;
+        case FileKey::Kind::nameInFolder:
+            break;
+    }
+    return ((key.volume * 0x9E3779B97F4A7C15ULL) ^ key.fileIndex) +
+           platform::hashNameInFolder(name.substr(key.leafStart, key.leafLength)) * 31;
+}
+
 int compareFileKeys(const FileKey& a, std::string_view nameA, const FileKey& b,
                     std::string_view nameB) {
     return platform::compareFileKeys(platformKey(a), nameA, platformKey(b), nameB);

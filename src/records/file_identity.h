@@ -38,4 +38,7 @@ struct FileKey {
 int compareFileKeys(const FileKey& a, std::string_view nameA, const FileKey& b,
                     std::string_view nameB);
 
+// A hash of a key that agrees with compareFileKeys: keys it takes for one file have one hash.
+std::uint64_t hashFileKey(const FileKey& key, std::string_view name);
+
 }  // namespace kestro
