@@ -591,7 +591,39 @@ std::vector<EntryCounts> countsFromRun(const std::string& out, const TempDir& di
     return counts;
 }
 
-// Runs a check in one copy of the files and a run in another, and compares them entry by entry.
+// The CRC-32 of zip and gzip, bit by bit: a second, plain reckoning of the check's checksum.
+std::uint32_t crc32Of(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFU;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 1U) != 0 ? (crc >> 1) ^ 0xEDB88320U : crc >> 1;
+        }
+    }
+    return ~crc;
+}
+
+// "file NAME: LENGTH bytes, CRC-32 HEX" for every file of `dir` that is not in `before` as it
+// is there: what a check with -v tells of the files a run creates or changes, in name order.
+std::vector<std::string> changedFileLines(const TempDir& dir,
+                                          const std::map<std::string, std::string>& before) {
+    std::vector<std::string> lines;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        const std::string bytes = dir.read(name);
+        if (const auto old = before.find(name); old == before.end() || old->second != bytes) {
+            char crc[9];
+            std::snprintf(crc, sizeof crc, "%08x", crc32Of(bytes));
+            lines.push_back("file " + name + ": " + std::to_string(bytes.size()) +
+                            " bytes, CRC-32 " + crc);
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// Runs a check in one copy of the files and a run in another, and compares them entry by entry,
+// and the files the run wrote with those the check names.
 void expectCheckAgreesWithRun(const std::map<std::string, std::string>& files) {
     TempDir checked;
     TempDir ran;
@@ -599,12 +631,15 @@ void expectCheckAgreesWithRun(const std::map<std::string, std::string>& files) {
         checked.write(name, bytes);
         ran.write(name, bytes);
     }
-    const ToolResult check = runTool(checked.path(), checkOptions());
+    const ToolResult check = runTool(checked.path(), checkOptions({"--check", "-v"}));
     const ToolResult run = runTool(ran.path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(check.err, "");
     const std::vector<EntryCounts> told = countsFromCheck(check.out);
     EXPECT_EQ(told, countsFromRun(run.out, ran));
+    std::vector<std::string> toldFiles = linesStartingWith(consoleLines(check.out), "file ");
+    std::sort(toldFiles.begin(), toldFiles.end());
+    EXPECT_EQ(toldFiles, changedFileLines(ran, files));
     EXPECT_EQ(told.size(),
               static_cast<std::size_t>(std::count(files.at("trklist.txt").begin(),
                                                   files.at("trklist.txt").end(), '\n')));

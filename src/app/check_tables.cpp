@@ -46,10 +46,10 @@ std::string_view listedName(const CheckTables& check, const CheckedEntry& entry)
 std::string_view outputFileName(const CheckTables& check, const CheckedEntry& entry,
                                 NameField& room) {
     const char* const listed = check.names.get() + entry.nameStart;
-    const std::string_view added = entry.outputAdded == kUsualEndingMark
-                                       ? kUsualEnding
-                                       : std::string_view(listed + entry.listedLength,
-                                                          entry.outputAdded);
+    const std::string_view added =
+        entry.outputAdded == kUsualEndingMark
+            ? kUsualEnding
+            : std::string_view(listed + entry.listedLength, entry.outputAdded);
     std::copy_n(listed, entry.outputShared, room.data());
     std::copy_n(added.data(), added.size(), room.data() + entry.outputShared);
     return {room.data(), entry.outputShared + added.size()};
