@@ -524,7 +524,8 @@ void checkList(RunTables& run, CheckTables& check) {
 bool checkWorkingFolder(bool verbose) {
     RunTables& run = allocateRunTables();
     CheckTables& check = allocateCheckTables();
-    useCheckView(2 * static_cast<std::size_t>(kMaxListEntries) + 2);
+    // The checksums are told with -v only.
+    useCheckView(2 * static_cast<std::size_t>(kMaxListEntries) + 2, verbose);
     checkList(run, check);
     printTraps(check);
     if (verbose) {

@@ -82,8 +82,8 @@ struct CheckTables {
         std::make_unique_for_overwrite<CheckedEntry[]>(kMaxListEntries);
     // The entries' names, one after the other: room for two full names per entry, of which a
     // list touches what its names take.
-    std::unique_ptr<char[]> names =
-        std::make_unique_for_overwrite<char[]>(2 * kNameColumns * (kMaxListEntries + 1));
+    std::unique_ptr<char[]> names = std::make_unique_for_overwrite<char[]>(
+        std::size_t{2} * kNameColumns * (kMaxListEntries + 1));
     std::uint32_t namesUsed = 0;
     NameField firstRecord{};  // entry 1's 80 columns, for the traps of the list's encoding
     FileTable files;

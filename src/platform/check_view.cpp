@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -147,9 +148,11 @@ class IdentityIndex {
     std::vector<int> slots_;
 };
 
-// What the system said of the last few names asked for. A run asks after one name several
-// times within a list entry (its kind, then the open; the check its kind and key before), and
-// the disk does not change under a check: the answers are kept for the next questions.
+// What the system said of the names asked for: a run asks after one name several times within
+// a list entry (its kind, then the open; the check its kind and key before), and the check has
+// asked after every listed name once before the run starts. Nothing on the disk changes under a
+// check, so the answers are kept, by the name's hash, as many as the table holds: a name that
+// loses its place to another is asked again.
 class RecentNames {
   public:
     static constexpr int kUnasked = -1;
@@ -160,31 +163,30 @@ class RecentNames {
         int probe = kUnasked;     // probeOpen
     };
 
+    RecentNames() : slots_(std::make_unique_for_overwrite<Slot[]>(kSlots)) {}
+
     Answers& of(const char* path) {
         const std::string_view name(path);
-        for (Slot& slot : slots_) {
-            if (slot.length == name.size() &&
-                name.compare(0, name.size(), slot.path, slot.length) == 0) {
-                return slot.answers;
-            }
+        const std::size_t at = hashNameInFolder(name) % kSlots;
+        Slot& slot = slots_[at];
+        if (taken_.test(at) && name == std::string_view(slot.path, slot.length)) {
+            return slot.answers;
         }
-        Slot& slot = slots_[next_];
-        next_ = (next_ + 1) % slots_.size();
-        const std::size_t length = std::min(name.size(), sizeof slot.path - 1);
-        std::copy_n(path, length, slot.path);
-        slot.path[length] = '\0';
-        slot.length = length;
-        slot.answers = Answers{fileFactsOf(slot.path), kUnasked, kUnasked};
-        // The last step must outlive the buffer the system's answer may have left it in.
-        const FileFacts& facts = slot.answers.facts;
-        if (!facts.leaf.empty()) {
-            const std::size_t leafLength = std::min(facts.leaf.size(), sizeof slot.leaf);
-            std::copy_n(facts.leaf.data(), leafLength, slot.leaf);
-            slot.answers.facts.leaf = {slot.leaf, leafLength};
+        const FileFacts facts = fileFactsOf(path);
+        // Kept where the name fits and its last step lies in it; a symbolic link's target lies
+        // in a buffer of the system's answer that the next question reuses.
+        const bool leafInName = facts.leaf.empty() || name.ends_with(facts.leaf);
+        if (name.size() >= sizeof slot.path || !leafInName) {
+            taken_.reset(at);
+            once_ = {facts, kUnasked, kUnasked};
+            return once_;
         }
-        if (length != name.size()) {
-            slot.length = ~std::size_t{0};  // too long to keep: asked again next time
-        }
+        taken_.set(at);
+        std::copy_n(path, name.size(), slot.path);
+        slot.path[name.size()] = '\0';
+        slot.length = name.size();
+        slot.answers = {facts, kUnasked, kUnasked};
+        slot.answers.facts.leaf = {slot.path + name.size() - facts.leaf.size(), facts.leaf.size()};
         return slot.answers;
     }
 
@@ -199,20 +201,22 @@ class RecentNames {
     int probeOpen(const char* path) {
         Answers& answers = of(path);
         if (answers.probe == kUnasked) {
-            answers.probe = platform::probeOpen(path);
+            answers.probe = platform::probeOpen(path, answers.facts.kind);
         }
         return answers.probe;
     }
 
   private:
+    // Room for the names of a list of 4,000 files with few clashes.
+    static constexpr std::size_t kSlots = 8192;
     struct Slot {
-        char path[4096 + 1 + 80 + 1];
-        std::size_t length = ~std::size_t{0};
-        char leaf[4096];
-        Answers answers{};
+        char path[88];  // the names of a list are 80 columns at most
+        std::size_t length;
+        Answers answers;
     };
-    std::array<Slot, 8> slots_{};
-    std::size_t next_ = 0;
+    std::unique_ptr<Slot[]> slots_;  // touched only where a name lands
+    std::bitset<kSlots> taken_;
+    Answers once_{};  // the answers of a name that is not kept
 };
 
 // One file as the view holds it.
@@ -237,7 +241,8 @@ struct ViewHandle {
 
 class CheckView final : public FileSystem {
   public:
-    CheckView(ForecastEndHandler onEnd, std::size_t maxNames) : onEnd_(onEnd) {
+    CheckView(ForecastEndHandler onEnd, std::size_t maxNames, bool checksums)
+        : onEnd_(onEnd), checksums_(checksums) {
         files_.reserve(maxNames);
         fileIndex_.reserve(maxNames);
         keepIndex_.reserve(maxNames);
@@ -306,7 +311,7 @@ class CheckView final : public FileSystem {
                 viewed.crcLength = 0;
             }
             if (handle.position == viewed.crcLength) {
-                viewed.crc = extendCrc(viewed.crc, bytes);
+                viewed.crc = checksums_ ? extendCrc(viewed.crc, bytes) : 0;
                 viewed.crcLength += count;
             }
             viewed.length = std::max(viewed.length, handle.position + count);
@@ -347,7 +352,7 @@ class CheckView final : public FileSystem {
     FileFacts factsOf(const char* path) { return recent_.of(path).facts; }
 
     void keepBytesOf(const char* path) {
-        const FileFacts facts = fileFactsOf(path);
+        const FileFacts facts = recent_.of(path).facts;
         if (facts.kind != FileKind::missing && facts.kind != FileKind::regular) {
             return;
         }
@@ -364,7 +369,7 @@ class CheckView final : public FileSystem {
         const ViewFile& viewed = files_[static_cast<std::size_t>(changed_[index])];
         if (viewed.keep) {
             return {viewed.name, static_cast<std::int64_t>(viewed.bytes.size()),
-                    extendCrc(0, viewed.bytes)};
+                    checksums_ ? extendCrc(0, viewed.bytes) : 0};
         }
         return {viewed.name, viewed.length, viewed.crc};
     }
@@ -468,6 +473,7 @@ class CheckView final : public FileSystem {
     }
 
     ForecastEndHandler onEnd_;
+    bool checksums_;
     RecentNames recent_;
     TextStore text_;
     std::vector<ViewFile> files_;
@@ -481,9 +487,9 @@ CheckView* gView = nullptr;
 
 }  // namespace
 
-FileSystem& checkView(ForecastEndHandler onEnd, std::size_t maxNames) {
+FileSystem& checkView(ForecastEndHandler onEnd, std::size_t maxNames, bool checksums) {
     if (gView == nullptr) {
-        gView = new CheckView(onEnd, maxNames);
+        gView = new CheckView(onEnd, maxNames, checksums);
     }
     return *gView;
 }

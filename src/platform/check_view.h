@@ -38,8 +38,9 @@ struct ChangedFile {
 };
 
 // The view, with its tables allocated on the first call (sized for `maxNames` names of files)
-// and kept for the process. Every call hands back the same view.
-FileSystem& checkView(ForecastEndHandler onEnd, std::size_t maxNames);
+// and kept for the process. Every call hands back the same view. Without `checksums` the
+// changed files' CRC-32 is not reckoned (changedFile gives 0).
+FileSystem& checkView(ForecastEndHandler onEnd, std::size_t maxNames, bool checksums);
 
 // Keeps the bytes of the file `path` names (by identity) should a run change it, so that a
 // later read gets them back. Of every other file it changes, the view keeps the length and a

@@ -19,11 +19,12 @@ namespace kestro::platform {
 // else.
 OpenResult openForReading(const char* path);
 
-// The system's answer to a run's open of the existing `path` for reading and writing: the
-// name is opened so, without creating, cutting or writing anything, and closed at once.
-// Returns 0 or the system's error code. REQUIRES: `path` is no FIFO and no device (fileFactsOf
-// tells); any other kind, a folder or a socket among them, is refused by the system itself.
-int probeOpen(const char* path);
+// The system's answer to a run's open of the existing `path`, of kind `kind` (fileFactsOf), for
+// reading and writing, asked without creating, cutting or writing anything: for a regular file
+// the access rights of the effective ids (POSIX) or the same open with OPEN_EXISTING, closed at
+// once (Windows); for a folder, a socket or a name the system cannot resolve, the open itself.
+// Returns 0 or the system's error code. REQUIRES: `path` is no FIFO and no device.
+int probeOpen(const char* path, FileKind kind);
 
 // The error a run's open-or-create of the missing file `path` would meet, or 0 when it would
 // create it: its folder must exist, be a folder, and allow this process to add a name. A name

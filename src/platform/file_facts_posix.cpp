@@ -65,7 +65,7 @@ bool folderOf(std::string_view path, char (&folder)[PATH_MAX]) {
 // The name an open-or-create of the missing `path` makes: `path` itself, or where the symbolic
 // links it leads through end (the open follows them to create the last one's target). Empty
 // when the links go round: the open then fails, as the folder's stat tells.
-std::string_view createdName(const char* path) {
+std::string_view followLinks(const char* path) {
     static char resolved[2][PATH_MAX];
     std::string_view name(path);
     for (int link = 0, slot = 0; link < kMaxLinksFollowed; ++link, slot ^= 1) {
@@ -93,6 +93,65 @@ std::string_view createdName(const char* path) {
     return {};
 }
 
+// A check asks after one missing name twice in a row (its facts, then whether it could be
+// created), and after one folder for name after name; nothing on the disk changes under a check,
+// so the last answers are kept. Each is a copy, not a view of a buffer that another call reuses.
+class LastAnswers {
+  public:
+    std::string_view createdName(const char* path) {
+        if (std::strcmp(path, namePath_) != 0) {
+            const std::string_view name = followLinks(path);
+            copy(namePath_, path);
+            nameIsLoop_ = name.empty() && *path != '\0';
+            copy(name_, name);
+        }
+        return nameIsLoop_ ? std::string_view() : std::string_view(name_);
+    }
+
+    // stat(2) of `folder`: 0 and its status, or the error.
+    int statFolder(const char* folder, struct stat& status) {
+        if (std::strcmp(folder, folderPath_) != 0) {
+            copy(folderPath_, folder);
+            folderError_ = ::stat(folder, &folderStatus_) == 0 ? 0 : errno;
+            folderAccess_ = kUnasked;
+        }
+        status = folderStatus_;
+        return folderError_;
+    }
+
+    // Whether the effective ids may add a name to `folder`, asked after statFolder(folder).
+    int folderAccess(const char* folder) {
+        if (folderAccess_ == kUnasked) {
+            folderAccess_ = ::faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+        }
+        return folderAccess_;
+    }
+
+  private:
+    static constexpr int kUnasked = -1;
+
+    template <std::size_t N>
+    static void copy(char (&to)[N], std::string_view from) {
+        const std::size_t length = from.size() < N ? from.size() : N - 1;
+        std::memcpy(to, from.data(), length);
+        to[length] = '\0';
+    }
+
+    char namePath_[PATH_MAX] = "\x01";  // no name starts so: the first question is asked
+    char name_[PATH_MAX] = {};
+    bool nameIsLoop_ = false;
+    char folderPath_[PATH_MAX] = "\x01";
+    struct stat folderStatus_ {};
+    int folderError_ = 0;
+    int folderAccess_ = kUnasked;
+};
+
+LastAnswers gLast;
+
+std::string_view createdName(const char* path) {
+    return gLast.createdName(path);
+}
+
 }  // namespace
 
 OpenResult openForReading(const char* path) {
@@ -102,9 +161,15 @@ OpenResult openForReading(const char* path) {
     return fd < 0 ? OpenResult{kNoFile, errno} : OpenResult{fd, 0};
 }
 
-int probeOpen(const char* path) {
-    // No O_CREAT: a missing name stays missing. Should the name have turned into a FIFO or a
-    // terminal since its kind was asked, the open neither waits nor takes the terminal over.
+int probeOpen(const char* path, FileKind kind) {
+    // For a regular file the access rights with the effective ids answer as the open would:
+    // EACCES, EROFS, ETXTBSY, EPERM for an immutable file.
+    if (kind == FileKind::regular) {
+        return ::faccessat(AT_FDCWD, path, R_OK | W_OK, AT_EACCESS) == 0 ? 0 : errno;
+    }
+    // Any other kind: the open itself, without O_CREAT, so that a missing name stays missing.
+    // Should the name have turned into a FIFO or a terminal since its kind was asked, the open
+    // neither waits nor takes the terminal over.
     const int fd = ::open(path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return errno;
@@ -129,8 +194,8 @@ int creationError(const char* path) {
         return ENAMETOOLONG;
     }
     struct stat status {};
-    if (::stat(folder, &status) != 0) {
-        return errno;
+    if (const int error = gLast.statFolder(folder, status); error != 0) {
+        return error;
     }
     if (!S_ISDIR(status.st_mode)) {
         return ENOTDIR;
@@ -140,10 +205,7 @@ int creationError(const char* path) {
         return EISDIR;
     }
     // The effective ids decide, as they decide the open itself.
-    if (::faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) != 0) {
-        return errno;
-    }
-    return 0;
+    return gLast.folderAccess(folder);
 }
 
 FileFacts fileFactsOf(const char* path) {
@@ -165,7 +227,7 @@ FileFacts fileFactsOf(const char* path) {
     facts.leaf = name.substr(leafStart);
     char folder[PATH_MAX];
     if (!namesNoFileInFolder(facts.leaf) && folderOf(name, folder) &&
-        ::stat(folder, &status) == 0 && S_ISDIR(status.st_mode)) {
+        gLast.statFolder(folder, status) == 0 && S_ISDIR(status.st_mode)) {
         // The key's last step lies in the name it was made from (for a link, the link's own
         // last step in its target's folder); `leaf` tells the view the target's.
         const std::size_t givenLeaf = leafStartOf(given);

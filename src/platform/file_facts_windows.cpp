@@ -98,7 +98,7 @@ OpenResult openForReading(const char* path) {
     return {reinterpret_cast<FileHandle>(file), 0};
 }
 
-int probeOpen(const char* path) {
+int probeOpen(const char* path, FileKind) {
     const wchar_t* const name = detail::systemName(path);
     if (*name == L'\0') {
         return ERROR_PATH_NOT_FOUND;

@@ -48,8 +48,8 @@ bool pathOf(std::string_view field, char (&path)[detail::kFileNameCapacity]) {
 
 }  // namespace
 
-void useCheckView(std::size_t maxNames) {
-    platform::useFileSystem(platform::checkView(throwForecastEnd, maxNames));
+void useCheckView(std::size_t maxNames, bool checksums) {
+    platform::useFileSystem(platform::checkView(throwForecastEnd, maxNames, checksums));
 }
 
 void keepBytesOfFileName(std::string_view field) {

@@ -24,9 +24,10 @@ struct ForecastEnded {
     ForecastEndReason reason;
 };
 
-// From now on every unit works on the view, sized for `maxNames` names of files. Once, before
-// the first unit is opened.
-void useCheckView(std::size_t maxNames);
+// From now on every unit works on the view, sized for `maxNames` names of files; with
+// `checksums`, it reckons the CRC-32 of every file it changes (changedFile). Once, before the
+// first unit is opened.
+void useCheckView(std::size_t maxNames, bool checksums);
 
 // The view keeps the bytes of the file that the text field `field` names, should a run change
 // it; of other files only the length and a checksum. Before the run over the view starts.

@@ -157,6 +157,11 @@ class TextTargetSink {
 }  // namespace
 
 void writeRecord(int unit, OutputFormat format, std::span<const OutputValue> values) {
+    // A console record of a run that a check makes: nobody reads it, and a console format has
+    // nothing that could fail.
+    if (unit == kSilentUnit) {
+        return;
+    }
     std::unique_lock lock(detail::recordLock());
     UnitRecordSink sink(unit, lock);
     placeStatement(sink, format, values);

@@ -279,9 +279,6 @@ bool fillReadBuffer(Unit& unit, RecordGuard& lock) {
 }
 
 void writeUnitBytes(int number, std::string_view bytes, RecordGuard& lock) {
-    if (number == kSilentUnit) {
-        return;
-    }
     if (number == kConsoleUnit) {
         if (const int error = platform::writeStandardOutput(bytes); error != 0) {
             reportFailure(kErrorDuringWrite, number, error);

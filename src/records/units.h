@@ -18,8 +18,8 @@ inline constexpr int kOutputUnit = 30;
 // The standard output, as a failure report names it when a console record cannot be written.
 inline constexpr int kConsoleUnit = 6;
 inline constexpr std::string_view kConsoleFileName = "stdout";
-// Records written to it are formatted as for the console and go nowhere: the run's console
-// records while a check runs it.
+// Records written to it go nowhere (writeRecord drops them): the run's console records while a
+// check runs it.
 inline constexpr int kSilentUnit = -6;
 // What a failure report names for a record built in memory (the title's number text).
 inline constexpr int kTextTargetUnit = -5;

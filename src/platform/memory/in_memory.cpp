@@ -418,7 +418,7 @@ OpenResult openForReading(const char* path) {
     return openFile(path, OpenMode::readOnly);
 }
 
-int probeOpen(const char* path) {
+int probeOpen(const char* path, FileKind) {
     // The open the run would make, without creating: a missing name stays missing.
     PlatformCall inside;
     const std::string absolute = memory::absolutePath(path);
