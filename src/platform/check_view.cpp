@@ -279,6 +279,14 @@ class CheckView final : public FileSystem {
         ViewFile& viewed = files_[static_cast<std::size_t>(handle.file)];
         error = 0;
         if (!viewed.changed) {
+            if (handle.disk == kNoFile) {
+                const OpenResult disk = openForReading(viewed.name.data());
+                if (disk.file == kNoFile) {
+                    error = disk.error;
+                    return -1;
+                }
+                handle.disk = disk.file;
+            }
             const std::int64_t got = readFile(handle.disk, destination, capacity, error);
             handle.position += got > 0 ? got : 0;
             return got;
@@ -408,10 +416,11 @@ class CheckView final : public FileSystem {
         if (known < 0) {
             known = addFile(id, path, true);
         }
-        if (files_[static_cast<std::size_t>(known)].changed && mode != OpenMode::readOnly) {
+        // The probe answered for an open for writing: its bytes are opened at the first read,
+        // which an output never makes. A read-only open is itself the system's answer.
+        if (mode != OpenMode::readOnly) {
             return handleOn(known, kNoFile);
         }
-        // Also where the run's bytes are in memory, a read-only open is the system's answer.
         const OpenResult disk = openForReading(path);
         if (disk.file == kNoFile) {
             return disk;
