@@ -80,9 +80,13 @@ struct Node {
 
 struct Folder {
     std::uint32_t seed = 0;
+    std::string label;  // a fixed folder's, in place of a seed
     std::vector<Node> nodes;
     bool hasFifo = false;
 
+    std::string shownName() const {
+        return label.empty() ? "seed " + std::to_string(seed) : "folder '" + label + "'";
+    }
     bool has(const std::string& name) const {
         return std::any_of(nodes.begin(), nodes.end(),
                            [&](const Node& node) { return node.name == name; });
@@ -144,7 +148,7 @@ std::string octal(int mode) {
 
 std::string describe(const Folder& folder) {
     std::ostringstream text;
-    text << "folder of seed " << folder.seed << ":\n";
+    text << folder.shownName() << ":\n";
     for (const Node& node : folder.nodes) {
         text << "  ";
         switch (node.kind) {
@@ -238,10 +242,13 @@ std::string trackText(Draw& draw) {
 // first, one without any.
 const std::vector<std::string> kListNames = {"a.trk",
                                              "a.trk",
+                                             "a.trk",
+                                             "b.trk",
                                              "b.trk",
                                              "a_conn.trk",
                                              "a_conn_conn.trk",
                                              "b_conn.trk",
+                                             "a.v2.trk",
                                              "a.v2.trk",
                                              "c d.trk",
                                              "  a.trk",
@@ -308,7 +315,7 @@ Folder generate(std::uint32_t seed, bool linuxKinds) {
     std::vector<std::string> entries;
     const int count = 1 + draw.below(8);
     for (int n = 0; n < count; ++n) {
-        if (!entries.empty() && draw.percent(15)) {
+        if (!entries.empty() && draw.percent(25)) {
             entries.push_back(outputNameOf(draw.pick(entries)));
         } else if (linuxKinds && draw.percent(12)) {
             entries.push_back(draw.pick(kLinuxListNames));
@@ -842,7 +849,7 @@ Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& 
         ++tally.cannotTell;
         tally.cannotTellSeeds.push_back(folder.seed);
         const std::vector<std::string> lines = consoleLines(check.out);
-        std::cout << "cannot tell, seed " << folder.seed << " (" << (folder.hasFifo ? "" : "no ")
+        std::cout << "cannot tell, " << folder.shownName() << " (" << (folder.hasFifo ? "" : "no ")
                   << "FIFO in the folder): " << visible(lines.empty() ? "" : lines.back()) << "\n";
         return Verdict::cannotTell;
     }
@@ -911,7 +918,7 @@ Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& 
     ++tally.disagreed;
     tally.disagreeingSeeds.push_back(folder.seed);
     std::ostringstream report;
-    report << "DISAGREEMENT, seed " << folder.seed << ":\n";
+    report << "DISAGREEMENT, " << folder.shownName() << ":\n";
     for (const std::string& what : found) {
         report << "  - " << what << "\n";
     }
@@ -972,6 +979,73 @@ TEST_P(Agreement, CheckForetellsARunOfACopy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, Agreement, ::testing::Range(0, kCases));
+
+std::string repeated(std::string_view record, int count) {
+    std::string text;
+    for (int n = 0; n < count; ++n) {
+        text += record;
+    }
+    return text;
+}
+
+Folder fixedFolder(std::string label, std::vector<Node> nodes) {
+    Folder folder;
+    folder.label = std::move(label);
+    folder.nodes = std::move(nodes);
+    return folder;
+}
+
+// Folders kept out of the generated ones: the limits (big files), and the commonest cases where
+// a check that reads every file as it is now would be wrong.
+TEST(AgreementOfFixedFolders, CheckForetellsARunOfACopy) {
+    const std::string oneTrack = trackFile({{"1", "2"}, {"2", "3"}});
+    const std::string header = "a\r\nb\r\nc\r\nd\r\n";
+    const std::string tooManyTracks = header + repeated("H  T\r\nT  N1\r\n", 2000);
+    const std::string tooManyPoints = header + "H  T\r\n" + repeated("T  N1\r\n", 2000);
+    const std::string tooManyRecords = header + "H  T\r\n" + repeated("x\r\n", 99998);
+    const auto file = [](std::string name, std::string bytes) {
+        return Node{NodeKind::file, std::move(name), std::move(bytes)};
+    };
+    std::vector<Folder> folders = {
+        fixedFolder("an entry reads the output of the one before",
+                    {file("a.trk", oneTrack), file("trklist.txt", "a.trk\na_conn.trk\n")}),
+        fixedFolder("an entry replaces a file that a later one reads",
+                    {file("a.trk", oneTrack), file("a_conn.trk", trackFile({{"7"}})),
+                     file("trklist.txt", "a.trk\na_conn.trk\n")}),
+        fixedFolder("the limit of tracks, with entries before and after",
+                    {file("ok.trk", oneTrack), file("big.trk", tooManyTracks),
+                     file("trklist.txt", "ok.trk\nbig.trk\nok.trk\n")}),
+        fixedFolder("the limit of points at the first entry",
+                    {file("big.trk", tooManyPoints), file("trklist.txt", "big.trk\n")}),
+        fixedFolder("the limit of data records",
+                    {file("big.trk", tooManyRecords), file("ok.trk", oneTrack),
+                     file("trklist.txt", "ok.trk\nbig.trk\n")}),
+        fixedFolder("the limit at an entry whose output is a folder",
+                    {file("big.trk", tooManyTracks), file("big_conn.trk/keep", ""),
+                     file("trklist.txt", "big.trk\n")}),
+        fixedFolder("one record fewer than the limit of data records",
+                    {file("big.trk", header + "H  T\r\nT  N1\r\n" + repeated("x\r\n", 99996)),
+                     file("trklist.txt", "big.trk\nbig_conn.trk\n")}),
+    };
+    if (!kToolUnderWine) {
+        folders.push_back(fixedFolder("the list is the output of its first entry",
+                                      {file("a.trk", oneTrack), file("trklist.txt", "a.trk\n"),
+                                       Node{NodeKind::hardlink, "a_conn.trk", "trklist.txt"}}));
+    } else {
+        std::cout << "Linux only, not made on the Windows build: the list hard-linked to an "
+                     "output\n";
+    }
+    ToolOptions options;
+    options.unprivileged = !kToolUnderWine && canDropPrivileges();
+    Tally tally;
+    for (const Folder& folder : folders) {
+        ++tally.folders;
+        checkOneFolder(folder, options, tally);
+    }
+    std::cout << "folders " << tally.folders << ", agreed " << tally.agreed << ", disagreed "
+              << tally.disagreed << ", cannot tell " << tally.cannotTell << "\n";
+    EXPECT_EQ(tally.disagreed, 0);
+}
 
 }  // namespace
 }  // namespace kestro::testing
