@@ -713,6 +713,7 @@ struct Outcome {
     ToolResult result;
     bool timedOut = false;
     Ending ending;
+    int began = 0;                           // entries whose progress line it printed
     std::map<int, Counts> counts;            // of the entries the run loaded
     std::map<std::string, FileFacts> files;  // created or changed, by file key
     std::map<std::string, std::string> removed;
@@ -754,6 +755,7 @@ Outcome readRun(ToolResult result, bool timedOut, const fs::path& dir,
             }
         }
     }
+    outcome.began = began;
     const int status = outcome.result.signal != 0 ? -outcome.result.signal : outcome.result.status;
     if (status == 0) {
         outcome.ending = {"end", 0, 0};
@@ -879,6 +881,15 @@ Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& 
                                 std::to_string(counts.maxPoints) + " points); the check tells " +
                                 std::to_string(told->second.tracks) + " (largest " +
                                 std::to_string(told->second.maxPoints) + ")");
+            }
+        }
+        // Counts belong to an entry a run loads: none for one it began and did not load.
+        for (const auto& [entry, counts] : forecast.counts) {
+            if (entry <= run->began && run->counts.count(entry) == 0) {
+                found.push_back("entry " + std::to_string(entry) + ": the check tells " +
+                                std::to_string(counts.tracks) + " tracks (largest " +
+                                std::to_string(counts.maxPoints) +
+                                " points); the run began it and did not load it");
             }
         }
         for (const auto& [key, facts] : run->files) {
