@@ -43,7 +43,7 @@ namespace fs = std::filesystem;
 // At least 2,000 folders on Linux, 300 under Wine (where each launch takes up to a second), in
 // cases small enough to stay well within the per-test timeout and to run side by side.
 constexpr int kFolders = kToolUnderWine ? 300 : 2000;
-constexpr int kFoldersPerCase = kToolUnderWine ? 50 : 250;
+constexpr int kFoldersPerCase = kToolUnderWine ? 25 : 250;
 constexpr int kCases = kFolders / kFoldersPerCase;
 constexpr std::uint32_t kFirstSeed = 18001;
 // A run or a check that takes longer has met something it waits on (a FIFO) and is ended.
@@ -83,6 +83,7 @@ struct Folder {
     std::string label;  // a fixed folder's, in place of a seed
     std::vector<Node> nodes;
     bool hasFifo = false;
+    bool hasDevice = false;  // a listed name
 
     std::string shownName() const {
         return label.empty() ? "seed " + std::to_string(seed) : "folder '" + label + "'";
@@ -321,6 +322,7 @@ Folder generate(std::uint32_t seed, bool linuxKinds) {
             entries.push_back(draw.pick(kLinuxListNames));
         } else if (linuxKinds && draw.percent(1)) {
             entries.push_back("/dev/null");
+            folder.hasDevice = true;
         } else {
             entries.push_back(draw.pick(kListNames));
         }
@@ -851,8 +853,10 @@ Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& 
         ++tally.cannotTell;
         tally.cannotTellSeeds.push_back(folder.seed);
         const std::vector<std::string> lines = consoleLines(check.out);
-        std::cout << "cannot tell, " << folder.shownName() << " (" << (folder.hasFifo ? "" : "no ")
-                  << "FIFO in the folder): " << visible(lines.empty() ? "" : lines.back()) << "\n";
+        std::cout << "cannot tell, " << folder.shownName() << " ("
+                  << (folder.hasFifo || folder.hasDevice ? "a FIFO or a device"
+                                                         : "neither FIFO nor device")
+                  << " in the folder): " << visible(lines.empty() ? "" : lines.back()) << "\n";
         return Verdict::cannotTell;
     }
     if (!forecast.cannotTell) {
