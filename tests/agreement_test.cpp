@@ -213,7 +213,11 @@ std::string trackText(Draw& draw) {
     if (draw.percent(8)) {
         records.insert(records.begin() + 1 + draw.below(3), "");
     }
-    const std::vector<NumberedTrack> tracks = randomTracks(draw.next(), draw.below(6), 3);
+    // Drawn one after the other: the order in which a call's arguments are worked out is the
+    // compiler's choice.
+    const std::uint32_t trackSeed = draw.next();
+    const int trackCount = draw.below(6);
+    const std::vector<NumberedTrack> tracks = randomTracks(trackSeed, trackCount, 3);
     static const std::vector<std::string> kJunk = {"junk", "",      "h  lower case", " H  indented",
                                                    "T N1", "T  n2", "T  N1   ",      "\x1a"};
     for (const NumberedTrack& track : tracks) {
