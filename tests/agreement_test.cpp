@@ -319,6 +319,8 @@ Folder generate(std::uint32_t seed, bool linuxKinds) {
     // The list: 1 to 8 entries, some naming what an earlier entry writes.
     std::vector<std::string> entries;
     const int count = 1 + draw.below(8);
+    // A FIFO is made where the list names it: as a track file (f.trk) or as its output.
+    const int fifo = linuxKinds && draw.percent(4) ? 1 + draw.below(2) : 0;
     for (int n = 0; n < count; ++n) {
         if (!entries.empty() && draw.percent(25)) {
             entries.push_back(outputNameOf(draw.pick(entries)));
@@ -330,6 +332,9 @@ Folder generate(std::uint32_t seed, bool linuxKinds) {
         } else {
             entries.push_back(draw.pick(kListNames));
         }
+    }
+    if (fifo != 0) {
+        entries.insert(entries.begin() + draw.below(static_cast<int>(entries.size()) + 1), "f.trk");
     }
     const std::string end = draw.percent(50) ? "\r\n" : "\n";
     std::string list;
@@ -427,10 +432,9 @@ Folder generate(std::uint32_t seed, bool linuxKinds) {
     if (sub && draw.percent(5)) {
         folder.find("sub")->mode = 0555;
     }
-    // Now and then a FIFO: a listed name, or an output.
-    if (draw.percent(3)) {
-        const std::string name = draw.percent(50) ? "f.trk" : "f_conn.trk";
-        if (name == "f_conn.trk") {
+    if (fifo != 0) {
+        const std::string name = fifo == 1 ? "f.trk" : "f_conn.trk";
+        if (fifo == 2) {
             addFile("f.trk", trackText(draw));
         }
         if (!folder.has(name)) {
