@@ -729,15 +729,28 @@ struct Outcome {
 };
 
 // Runs the tool; one that does not end within the time limit (blocked on a FIFO) is killed.
+// Under Wine a program now and then fails to start when two start at once, ended by a signal
+// before it printed anything: it is started again, up to twice. Such a start has done nothing
+// a run would not do first anyway (at most created the missing list, empty).
 ToolResult runLimited(const fs::path& dir, const ToolOptions& options, bool& timedOut) {
-    ToolProcess process(dir, options);
-    const auto start = std::chrono::steady_clock::now();
-    process.waitForOutput(std::string_view("\x01\x02\x03never", 8), kTimeLimitSeconds);
-    timedOut = std::chrono::steady_clock::now() - start >= std::chrono::seconds(kTimeLimitSeconds);
-    if (timedOut) {
-        process.sendSignal(SIGKILL);
+    for (int attempt = 0;; ++attempt) {
+        ToolProcess process(dir, options);
+        const auto start = std::chrono::steady_clock::now();
+        process.waitForOutput(std::string_view("\x01\x02\x03never", 8), kTimeLimitSeconds);
+        timedOut =
+            std::chrono::steady_clock::now() - start >= std::chrono::seconds(kTimeLimitSeconds);
+        if (timedOut) {
+            process.sendSignal(SIGKILL);
+        }
+        ToolResult result = process.finish();
+        const bool notStarted = kToolUnderWine && !timedOut && result.signal != 0 &&
+                                result.out.empty() && result.err.empty();
+        if (!notStarted || attempt == 2) {
+            return result;
+        }
+        std::cout << "Wine did not start the tool (signal " << result.signal
+                  << "): started again\n";
     }
-    return process.finish();
 }
 
 Outcome readRun(ToolResult result, bool timedOut, const fs::path& dir,
