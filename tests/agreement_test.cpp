@@ -1,0 +1,1086 @@
+// A check (--check -v) foretells a run: for thousands of generated folders, a check of one copy
+// is compared with a real run of another copy made the same way. The forecast must be the run's
+// outcome: the entry a run stops at and its exit status (or the end with 0), every loaded entry's
+// track and point counts, and every file the run creates or changes, with its length and CRC-32.
+// The check itself must leave its folder exactly as it was.
+//
+// Folders come from fixed seeds. Every disagreement is printed with its seed, the folder (list,
+// files, links, modes) and both outputs, and the other folders go on; each case fails at its end
+// with the number of disagreements. A check that says it cannot tell (a FIFO or a device) is
+// counted and shown, and its folder is not run.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/generated_tracks.h"
+#include "support/tool_run.h"
+#include "support/track_text.h"
+
+namespace kestro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// At least 2,000 folders on Linux, 300 under Wine (where each launch takes up to a second), in
+// cases small enough to stay well within the per-test timeout and to run side by side.
+constexpr int kFolders = kToolUnderWine ? 300 : 2000;
+constexpr int kFoldersPerCase = kToolUnderWine ? 25 : 250;
+constexpr int kCases = kFolders / kFoldersPerCase;
+constexpr std::uint32_t kFirstSeed = 18001;
+// A run or a check that takes longer has met something it waits on (a FIFO) and is ended.
+constexpr int kTimeLimitSeconds = kToolUnderWine ? 60 : 5;
+
+// Draws from std::mt19937 by remainder, so that a seed gives the same folder with any standard
+// library.
+class Draw {
+  public:
+    explicit Draw(std::uint32_t seed) : engine_(seed) {}
+    int below(int n) { return static_cast<int>(engine_() % static_cast<std::uint32_t>(n)); }
+    bool percent(int chance) { return below(100) < chance; }
+    template <typename T>
+    const T& pick(const std::vector<T>& from) {
+        return from[static_cast<std::size_t>(below(static_cast<int>(from.size())))];
+    }
+    std::uint32_t next() { return engine_(); }
+
+  private:
+    std::mt19937 engine_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The folder: what is made in it, in order; modes are set once everything is there.
+
+enum class NodeKind { folder, file, symlink, hardlink, fifo };
+
+struct Node {
+    NodeKind kind;
+    std::string name;
+    std::string content;  // file: its bytes; symlink: its target; hardlink: the existing name
+    int mode = -1;        // set after every node is made; -1: as made (0666 files, 0777 folders)
+};
+
+struct Folder {
+    std::uint32_t seed = 0;
+    std::string label;  // a fixed folder's, in place of a seed
+    std::vector<Node> nodes;
+    bool hasFifo = false;
+    bool hasDevice = false;  // a listed name
+
+    std::string shownName() const {
+        return label.empty() ? "seed " + std::to_string(seed) : "folder '" + label + "'";
+    }
+    bool has(const std::string& name) const {
+        return std::any_of(nodes.begin(), nodes.end(),
+                           [&](const Node& node) { return node.name == name; });
+    }
+    Node* find(const std::string& name) {
+        for (Node& node : nodes) {
+            if (node.name == name) {
+                return &node;
+            }
+        }
+        return nullptr;
+    }
+};
+
+constexpr fs::perms permsOf(int mode) {
+    return static_cast<fs::perms>(mode);
+}
+
+void make(const TempDir& dir, const Folder& folder) {
+    for (const Node& node : folder.nodes) {
+        const fs::path path = dir.path() / node.name;
+        switch (node.kind) {
+            case NodeKind::folder:
+                fs::create_directories(path);
+                fs::permissions(path, fs::perms::all);
+                break;
+            case NodeKind::file:
+                dir.write(node.name, node.content);
+                break;
+            case NodeKind::symlink:
+                fs::create_symlink(node.content, path);
+                break;
+            case NodeKind::hardlink:
+                fs::create_hard_link(dir.path() / node.content, path);
+                break;
+            case NodeKind::fifo:
+                if (::mkfifo(path.c_str(), 0666) != 0) {
+                    throw std::runtime_error("mkfifo failed: " + path.string());
+                }
+                fs::permissions(path, permsOf(0666));
+                break;
+        }
+    }
+    // Files first: a folder that may not be written to is still entered to reach them.
+    for (const NodeKind kind : {NodeKind::file, NodeKind::folder}) {
+        for (const Node& node : folder.nodes) {
+            if (node.mode >= 0 && node.kind == kind) {
+                fs::permissions(dir.path() / node.name, permsOf(node.mode));
+            }
+        }
+    }
+}
+
+std::string octal(int mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode));
+    return text;
+}
+
+std::string describe(const Folder& folder) {
+    std::ostringstream text;
+    text << folder.shownName() << ":\n";
+    for (const Node& node : folder.nodes) {
+        text << "  ";
+        switch (node.kind) {
+            case NodeKind::folder:
+                text << "folder '" << node.name << "'";
+                break;
+            case NodeKind::file:
+                text << "file '" << node.name << "' (" << node.content.size() << " bytes)";
+                break;
+            case NodeKind::symlink:
+                text << "symbolic link '" << node.name << "' -> '" << node.content << "'";
+                break;
+            case NodeKind::hardlink:
+                text << "hard link '" << node.name << "' = '" << node.content << "'";
+                break;
+            case NodeKind::fifo:
+                text << "FIFO '" << node.name << "'";
+                break;
+        }
+        if (node.mode >= 0) {
+            text << ", mode " << octal(node.mode);
+        }
+        if (node.kind == NodeKind::file) {
+            text << ":\n    " << visible(node.content.substr(0, 600))
+                 << (node.content.size() > 600 ? " ..." : "");
+        }
+        text << "\n";
+    }
+    return text.str();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The generator.
+
+// The output name a run derives from a list name: the name up to its first "." within 80
+// columns (nothing when there is none), then "_conn.trk", cut at column 80; the open drops the
+// blanks around it.
+std::string outputNameOf(const std::string& listName) {
+    const std::string field = listName.substr(0, 80);
+    const std::size_t dot = field.find('.');
+    const std::string base = dot == std::string::npos ? "" : field.substr(0, dot);
+    std::string name = (base + "_conn.trk").substr(0, 80);
+    const std::size_t first = name.find_first_not_of(' ');
+    const std::size_t last = name.find_last_not_of(' ');
+    return first == std::string::npos ? "" : name.substr(first, last - first + 1);
+}
+
+// A small track file: 0 to 5 tracks of 0 to 4 points whose ends repeat, so that chains form;
+// now and then with records a run ignores, blank records among the header items (which then
+// take data records), a header cut short, a Ctrl-Z record, LF or CR LF, or no last line end.
+std::string trackText(Draw& draw) {
+    const int shape = draw.below(100);
+    if (shape < 7) {
+        return "";
+    }
+    const std::string end = draw.percent(70) ? "\r\n" : "\n";
+    if (shape < 11) {
+        return "TRACKFILE" + end + "VERSION 2" + end;  // ends inside the header
+    }
+    std::vector<std::string> records = {"TRACKFILE", "VERSION 2", "'made by the tests'", "1,2,3"};
+    if (draw.percent(8)) {
+        records.insert(records.begin() + 1 + draw.below(3), "");
+    }
+    // Drawn one after the other: the order in which a call's arguments are worked out is the
+    // compiler's choice.
+    const std::uint32_t trackSeed = draw.next();
+    const int trackCount = draw.below(6);
+    const std::vector<NumberedTrack> tracks = randomTracks(trackSeed, trackCount, 3);
+    static const std::vector<std::string> kJunk = {"junk", "",      "h  lower case", " H  indented",
+                                                   "T N1", "T  n2", "T  N1   ",      "\x1a"};
+    for (const NumberedTrack& track : tracks) {
+        if (draw.percent(12)) {
+            records.push_back(draw.pick(kJunk));
+        }
+        records.push_back("H  TRACK");
+        for (const int point : track) {
+            records.push_back("T  N" + std::to_string(point));
+            if (draw.percent(5)) {
+                records.push_back(draw.pick(kJunk));
+            }
+        }
+    }
+    std::string text;
+    for (const std::string& record : records) {
+        text += record + end;
+    }
+    if (draw.percent(10) && text.size() >= end.size()) {
+        text.resize(text.size() - end.size());
+    }
+    return text;
+}
+
+// Names a list draws from, so that they repeat: outputs of other entries, the list itself,
+// missing files and folders, a folder, names with blanks and dots, a name whose first "." comes
+// first, one without any.
+const std::vector<std::string> kListNames = {"a.trk",
+                                             "a.trk",
+                                             "a.trk",
+                                             "b.trk",
+                                             "b.trk",
+                                             "a_conn.trk",
+                                             "a_conn_conn.trk",
+                                             "b_conn.trk",
+                                             "a.v2.trk",
+                                             "a.v2.trk",
+                                             "c d.trk",
+                                             "  a.trk",
+                                             "b.trk  ",
+                                             "sub/s.trk",
+                                             "sub/s_conn.trk",
+                                             "sub/../b.trk",
+                                             "nodir/x.trk",
+                                             "nodir/..",
+                                             "nodir/../a.trk",
+                                             "sub",
+                                             "gone.trk",
+                                             "noext",
+                                             "_conn.trk",
+                                             ".hidden",
+                                             "./b.trk",
+                                             "trklist.txt",
+                                             "trklist_conn.trk",
+                                             "H.trk",
+                                             ""};
+
+// Names the Linux build alone is given: links, a FIFO, a device, modes.
+const std::vector<std::string> kLinuxListNames = {"lnk.trk",  "lnkdir/s.trk", "f.trk",
+                                                  "loop.trk", "ro.trk",       "rodir/r.trk"};
+
+struct FileChance {
+    const char* name;
+    int percent;
+};
+
+const std::vector<FileChance> kTrackFiles = {
+    {"a.trk", 80},        {"b.trk", 70},        {"a_conn.trk", 25},     {"b_conn.trk", 20},
+    {"a.v2.trk", 50},     {"c d.trk", 50},      {"a_conn_conn.trk", 8}, {"noext", 40},
+    {"_conn.trk", 25},    {".hidden", 30},      {"H.trk", 40},          {"trklist_conn.trk", 12},
+    {"c d_conn.trk", 10}, {"_conn_conn.trk", 8}};
+
+const std::vector<FileChance> kSubFiles = {
+    {"sub/s.trk", 60}, {"sub/s_conn.trk", 20}, {"sub/_conn.trk", 10}};
+
+Folder generate(std::uint32_t seed, bool linuxKinds) {
+    Draw draw(seed);
+    Folder folder;
+    folder.seed = seed;
+    const auto addFile = [&](const std::string& name, std::string bytes) {
+        if (!folder.has(name)) {
+            folder.nodes.push_back({NodeKind::file, name, std::move(bytes)});
+        }
+    };
+    const bool sub = draw.percent(70);
+    if (sub) {
+        folder.nodes.push_back({NodeKind::folder, "sub", ""});
+    }
+    for (const FileChance& file : kTrackFiles) {
+        if (draw.percent(file.percent)) {
+            addFile(file.name, draw.percent(15) ? "old output\r\n" : trackText(draw));
+        }
+    }
+    for (const FileChance& file : kSubFiles) {
+        if (sub && draw.percent(file.percent)) {
+            addFile(file.name, trackText(draw));
+        }
+    }
+    // The list: 1 to 8 entries, some naming what an earlier entry writes.
+    std::vector<std::string> entries;
+    const int count = 1 + draw.below(8);
+    // A FIFO is made where the list names it: as a track file (f.trk) or as its output.
+    const int fifo = linuxKinds && draw.percent(4) ? 1 + draw.below(2) : 0;
+    for (int n = 0; n < count; ++n) {
+        if (!entries.empty() && draw.percent(25)) {
+            entries.push_back(outputNameOf(draw.pick(entries)));
+        } else if (linuxKinds && draw.percent(12)) {
+            entries.push_back(draw.pick(kLinuxListNames));
+        } else if (linuxKinds && draw.percent(1)) {
+            entries.push_back("/dev/null");
+            folder.hasDevice = true;
+        } else {
+            entries.push_back(draw.pick(kListNames));
+        }
+    }
+    if (fifo != 0) {
+        entries.insert(entries.begin() + draw.below(static_cast<int>(entries.size()) + 1), "f.trk");
+    }
+    const std::string end = draw.percent(50) ? "\r\n" : "\n";
+    std::string list;
+    for (const std::string& entry : entries) {
+        list += entry + end;
+    }
+    if (draw.percent(10)) {
+        list.resize(list.size() - end.size());
+    }
+    const int listShape = draw.below(100);
+    bool listIsFile = false;
+    if (listShape < 4) {
+        // no list: a run creates it empty
+    } else if (listShape < 7) {
+        addFile("trklist.txt", "");
+        listIsFile = true;
+    } else if (listShape < 9) {
+        addFile("trklist.txt/keep", "");
+    } else if (linuxKinds && listShape < 12) {
+        addFile("list.real", list);
+        folder.nodes.push_back({NodeKind::symlink, "trklist.txt", "list.real"});
+    } else if (linuxKinds && listShape < 13) {
+        folder.nodes.push_back({NodeKind::fifo, "trklist.txt", ""});
+        folder.hasFifo = true;
+    } else {
+        addFile("trklist.txt", list);
+        listIsFile = true;
+    }
+    if (!linuxKinds) {
+        return folder;
+    }
+
+    // Links: names the list gives (lnk.trk, lnkdir/..., loop.trk) and outputs that lead
+    // elsewhere: to an input, to the list, to a missing file or a missing folder's.
+    const std::vector<std::string> outputs = {"a_conn.trk", "b_conn.trk", "lnk_conn.trk",
+                                              "_conn.trk"};
+    if (draw.percent(60)) {
+        folder.nodes.push_back(
+            {NodeKind::symlink, "lnk.trk",
+             draw.pick(std::vector<std::string>{"a.trk", "b.trk", "gone.trk", "a_conn.trk"})});
+    }
+    if (sub && draw.percent(50)) {
+        folder.nodes.push_back({NodeKind::symlink, "lnkdir", "sub"});
+    }
+    if (draw.percent(50)) {
+        folder.nodes.push_back({NodeKind::symlink, "loop.trk", "loop.trk"});
+    }
+    if (draw.percent(10)) {
+        const std::string output = draw.pick(outputs);
+        if (!folder.has(output)) {
+            folder.nodes.push_back(
+                {NodeKind::symlink, output,
+                 draw.pick(std::vector<std::string>{"b.trk", "a.trk", "gone.trk", "nodir/gone.trk",
+                                                    "trklist.txt", "sub/s.trk"})});
+        }
+    }
+    if (draw.percent(10)) {
+        const std::string output = draw.pick(outputs);
+        const std::string target =
+            draw.pick(std::vector<std::string>{"a.trk", "b.trk", "trklist.txt", "a.v2.trk"});
+        const Node* existing = folder.find(target);
+        if (!folder.has(output) && existing != nullptr && existing->kind == NodeKind::file &&
+            (target != "trklist.txt" || listIsFile)) {
+            folder.nodes.push_back({NodeKind::hardlink, output, target});
+        }
+    }
+    // Modes: a read-only file (an input or an output), one that may be written but not read,
+    // one of no access, a folder where no file may be added.
+    if (draw.percent(40)) {
+        addFile("ro.trk", trackText(draw));
+        folder.find("ro.trk")->mode = draw.percent(70) ? 0444 : 0222;
+    }
+    if (draw.percent(12)) {
+        const std::string name = draw.pick(
+            std::vector<std::string>{"a.trk", "b.trk", "a_conn.trk", "b_conn.trk", "sub/s_conn.trk",
+                                     "trklist.txt", "ro_conn.trk", "_conn.trk"});
+        Node* node = folder.find(name);
+        if (node == nullptr && name.find('/') == std::string::npos && name != "trklist.txt") {
+            addFile(name, "old output\r\n");
+            node = folder.find(name);
+        }
+        if (node != nullptr && node->kind == NodeKind::file) {
+            node->mode = draw.pick(std::vector<int>{0444, 0444, 0222, 0000});
+        }
+    }
+    if (draw.percent(30)) {
+        folder.nodes.push_back({NodeKind::folder, "rodir", "", 0555});
+        if (draw.percent(70)) {
+            addFile("rodir/r.trk", trackText(draw));
+        }
+        if (draw.percent(30)) {
+            addFile("rodir/r_conn.trk", "old output\r\n");
+        }
+    }
+    if (sub && draw.percent(5)) {
+        folder.find("sub")->mode = 0555;
+    }
+    if (fifo != 0) {
+        const std::string name = fifo == 1 ? "f.trk" : "f_conn.trk";
+        if (fifo == 2) {
+            addFile("f.trk", trackText(draw));
+        }
+        if (!folder.has(name)) {
+            folder.nodes.push_back({NodeKind::fifo, name, ""});
+            folder.hasFifo = true;
+        }
+    }
+    return folder;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What a folder holds.
+
+std::uint32_t crc32(std::string_view bytes) {
+    static const std::array<std::uint32_t, 256> kTable = [] {
+        std::array<std::uint32_t, 256> table{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int bit = 0; bit < 8; ++bit) {
+                c = (c & 1) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
+            }
+            table[n] = c;
+        }
+        return table;
+    }();
+    std::uint32_t crc = 0xFFFFFFFFU;
+    for (const unsigned char byte : bytes) {
+        crc = kTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+    }
+    return crc ^ 0xFFFFFFFFU;
+}
+
+std::string hex8(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", value);
+    return text;
+}
+
+struct Entry {
+    std::string kind;  // "file", "folder", "symlink", "fifo", "other"
+    std::string bytes;
+    std::string target;  // a symbolic link's
+    unsigned mode = 0;
+    std::uint64_t inode = 0;
+    std::int64_t mtime = 0;  // nanoseconds
+
+    bool operator==(const Entry&) const = default;
+
+    std::string shown() const {
+        std::ostringstream text;
+        text << kind << " mode " << octal(static_cast<int>(mode));
+        if (kind == "file") {
+            text << " " << bytes.size() << " bytes, CRC-32 " << hex8(crc32(bytes));
+        } else if (kind == "symlink") {
+            text << " -> " << target;
+        }
+        return text.str();
+    }
+};
+
+// Every name below the folder (the folder itself as ".") with its kind, mode, inode, time of
+// last change and, for a regular file, its bytes.
+std::map<std::string, Entry> folderState(const fs::path& dir) {
+    std::map<std::string, Entry> state;
+    const auto add = [&](const std::string& name, const fs::path& path) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0) {
+            return;
+        }
+        Entry entry;
+        entry.mode = status.st_mode & 07777;
+        entry.inode = status.st_ino;
+        entry.mtime =
+            static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+        if (S_ISREG(status.st_mode)) {
+            entry.kind = "file";
+            std::ifstream in(path, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            entry.bytes = bytes.str();
+        } else if (S_ISDIR(status.st_mode)) {
+            entry.kind = "folder";
+        } else if (S_ISLNK(status.st_mode)) {
+            entry.kind = "symlink";
+            entry.target = fs::read_symlink(path).string();
+        } else if (S_ISFIFO(status.st_mode)) {
+            entry.kind = "fifo";
+        } else {
+            entry.kind = "other";
+        }
+        state[name] = entry;
+    };
+    // Folders are walked by hand: no name is ever followed, a link that loops included.
+    std::vector<fs::path> folders = {""};
+    add(".", dir);
+    while (!folders.empty()) {
+        const fs::path folder = folders.back();
+        folders.pop_back();
+        for (const auto& item : fs::directory_iterator(dir / folder)) {
+            const fs::path name = folder / item.path().filename();
+            add(name.string(), item.path());
+            if (state[name.string()].kind == "folder") {
+                folders.push_back(name);
+            }
+        }
+    }
+    return state;
+}
+
+// The name a file is known by in a folder, the same in both copies: a name followed through its
+// symbolic links and its "." and ".." steps; for an existing regular file, the first of its
+// names in the folder (all its hard links).
+std::string fileKey(const std::map<std::string, Entry>& state, const std::string& name) {
+    std::vector<std::string> pending;
+    for (const auto& part : fs::path(name)) {
+        pending.push_back(part.string());
+    }
+    std::reverse(pending.begin(), pending.end());
+    std::vector<std::string> resolved;
+    int hops = 0;
+    while (!pending.empty()) {
+        const std::string part = pending.back();
+        pending.pop_back();
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (!resolved.empty()) {
+                resolved.pop_back();
+            }
+            continue;
+        }
+        fs::path here;
+        for (const std::string& step : resolved) {
+            here /= step;
+        }
+        here /= part;
+        const auto found = state.find(here.string());
+        if (found != state.end() && found->second.kind == "symlink" && ++hops < 40) {
+            const fs::path target = found->second.target;
+            std::vector<std::string> parts;
+            for (const auto& step : target) {
+                parts.push_back(step.string());
+            }
+            if (target.is_absolute()) {
+                return target.string();  // outside the folder
+            }
+            pending.insert(pending.end(), parts.rbegin(), parts.rend());
+            continue;
+        }
+        resolved.push_back(part);
+    }
+    fs::path path;
+    for (const std::string& step : resolved) {
+        path /= step;
+    }
+    const std::string key = path.string();
+    const auto found = state.find(key);
+    if (found == state.end() || found->second.kind != "file") {
+        return key;
+    }
+    for (const auto& [other, entry] : state) {
+        if (entry.kind == "file" && entry.inode == found->second.inode) {
+            return other;  // the map is ordered: the first name
+        }
+    }
+    return key;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The two sides.
+
+std::vector<std::string> consoleLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = out.find("\r\n"); end != std::string::npos;
+         start = end + 2, end = out.find("\r\n", start)) {
+        lines.push_back(out.substr(start, end - start));
+    }
+    if (start < out.size()) {
+        lines.push_back(out.substr(start));
+    }
+    return lines;
+}
+
+struct Counts {
+    int tracks = 0;
+    int maxPoints = 0;
+    bool operator==(const Counts&) const = default;
+};
+
+// How a run ends: "end" with 0, "stop" at an entry, or "before" its first entry.
+struct Ending {
+    std::string how;
+    int entry = 0;
+    int status = 0;
+    bool operator==(const Ending&) const = default;
+    std::string shown() const {
+        if (how == "end") {
+            return "ends with exit status " + std::to_string(status);
+        }
+        if (how == "stop") {
+            return "stops at entry " + std::to_string(entry) + " with exit status " +
+                   std::to_string(status);
+        }
+        return how + " its first entry with exit status " + std::to_string(status);
+    }
+};
+
+struct FileFacts {
+    std::size_t length = 0;
+    std::uint32_t crc = 0;
+    bool operator==(const FileFacts&) const = default;
+};
+
+std::string shown(const FileFacts& facts) {
+    return std::to_string(facts.length) + " bytes, CRC-32 " + hex8(facts.crc);
+}
+
+struct Forecast {
+    bool cannotTell = false;
+    std::optional<Ending> ending;
+    std::map<int, Counts> counts;
+    std::map<std::string, FileFacts> files;  // by file key
+    std::vector<std::string> problems;       // lines the harness could not read
+};
+
+Forecast readCheck(const std::string& out, const std::map<std::string, Entry>& state) {
+    static const std::regex kCounts(
+        R"(: (\d+) tracks? \(largest (\d+) points?\), (\d+) chains? -> )");
+    static const std::regex kEntry(R"(^entry (\d+) )");
+    static const std::regex kFile(R"(^file (.*): (\d+) bytes, CRC-32 ([0-9a-f]{8})$)");
+    static const std::regex kSummary(
+        R"(^checked \d+ entr(y|ies): .*; a run would (end with exit status (\d+)|stop at entry )"
+        R"((\d+) with exit status (\d+)|end before its first entry with exit status (\d+))$)");
+    Forecast forecast;
+    const std::vector<std::string> lines = consoleLines(out);
+    for (const std::string& line : lines) {
+        std::smatch match;
+        if (std::regex_search(line, match, kEntry)) {
+            const int entry = std::stoi(match[1]);
+            if (std::regex_search(line, match, kCounts) && forecast.counts.count(entry) == 0) {
+                forecast.counts[entry] = {std::stoi(match[1]), std::stoi(match[2])};
+            }
+        } else if (std::regex_match(line, match, kFile)) {
+            std::string name = match[1];
+            name.erase(0, name.find_first_not_of(' '));
+            name.erase(name.find_last_not_of(' ') + 1);
+            if (kToolUnderWine) {
+                std::replace(name.begin(), name.end(), '\\', '/');
+            }
+            const FileFacts facts{static_cast<std::size_t>(std::stoull(match[2])),
+                                  static_cast<std::uint32_t>(std::stoul(match[3], nullptr, 16))};
+            const std::string key = fileKey(state, name);
+            const auto [at, added] = forecast.files.emplace(key, facts);
+            if (!added && !(at->second == facts)) {
+                forecast.problems.push_back("two file lines for " + key + " disagree");
+            }
+        }
+    }
+    if (lines.empty()) {
+        forecast.problems.push_back("no output");
+        return forecast;
+    }
+    const std::string& summary = lines.back();
+    if (summary.find("cannot tell") != std::string::npos) {
+        forecast.cannotTell = true;
+        return forecast;
+    }
+    std::smatch match;
+    if (!std::regex_match(summary, match, kSummary)) {
+        forecast.problems.push_back("no summary line: " + summary);
+        return forecast;
+    }
+    if (match[3].matched) {
+        forecast.ending = Ending{"end", 0, std::stoi(match[3])};
+    } else if (match[4].matched) {
+        forecast.ending = Ending{"stop", std::stoi(match[4]), std::stoi(match[5])};
+    } else {
+        forecast.ending = Ending{"before", 0, std::stoi(match[6])};
+    }
+    return forecast;
+}
+
+struct Outcome {
+    ToolResult result;
+    bool timedOut = false;
+    Ending ending;
+    int began = 0;                           // entries whose progress line it printed
+    std::map<int, Counts> counts;            // of the entries the run loaded
+    std::map<std::string, FileFacts> files;  // created or changed, by file key
+    std::map<std::string, std::string> removed;
+};
+
+// Runs the tool; one that does not end within the time limit (blocked on a FIFO) is killed.
+// Under Wine a program now and then fails to start when two start at once, ended by a signal
+// before it printed anything: it is started again, up to twice. Such a start has done nothing
+// a run would not do first anyway (at most created the missing list, empty).
+ToolResult runLimited(const fs::path& dir, const ToolOptions& options, bool& timedOut) {
+    for (int attempt = 0;; ++attempt) {
+        ToolProcess process(dir, options);
+        const auto start = std::chrono::steady_clock::now();
+        process.waitForOutput(std::string_view("\x01\x02\x03never", 8), kTimeLimitSeconds);
+        timedOut =
+            std::chrono::steady_clock::now() - start >= std::chrono::seconds(kTimeLimitSeconds);
+        if (timedOut) {
+            process.sendSignal(SIGKILL);
+        }
+        ToolResult result = process.finish();
+        const bool notStarted = kToolUnderWine && !timedOut && result.signal != 0 &&
+                                result.out.empty() && result.err.empty();
+        if (!notStarted || attempt == 2) {
+            return result;
+        }
+        std::cout << "Wine did not start the tool (signal " << result.signal
+                  << "): started again\n";
+    }
+}
+
+Outcome readRun(ToolResult result, bool timedOut, const fs::path& dir,
+                const std::map<std::string, Entry>& before) {
+    Outcome outcome;
+    outcome.result = std::move(result);
+    outcome.timedOut = timedOut;
+    const std::string& out = outcome.result.out;
+    static const std::regex kSummary(R"(^([ 0-9]{5}) LINES DATA    MAX([ 0-9]{5}) POINTS\r\n)");
+    int began = 0;
+    for (std::size_t at = out.find(kProgressLine); at != std::string::npos;
+         at = out.find(kProgressLine, at + 1)) {
+        ++began;
+        const std::size_t next = out.find(kProgressLine, at + kProgressLine.size());
+        const std::string part = out.substr(
+            at + kProgressLine.size(),
+            next == std::string::npos ? std::string::npos : next - at - kProgressLine.size());
+        std::smatch match;
+        constexpr std::size_t kShownName = 40;
+        if (part.size() > kShownName) {
+            const std::string rest = part.substr(kShownName);
+            if (std::regex_search(rest, match, kSummary)) {
+                outcome.counts[began] = {std::stoi(match[1]), std::stoi(match[2])};
+            }
+        }
+    }
+    outcome.began = began;
+    const int status = outcome.result.signal != 0 ? -outcome.result.signal : outcome.result.status;
+    if (status == 0) {
+        outcome.ending = {"end", 0, 0};
+    } else if (began == 0) {
+        outcome.ending = {"before", 0, status};
+    } else {
+        outcome.ending = {"stop", began, status};
+    }
+    const std::map<std::string, Entry> after = folderState(dir);
+    for (const auto& [name, entry] : after) {
+        if (entry.kind != "file") {
+            continue;
+        }
+        const auto old = before.find(name);
+        if (old == before.end() || old->second.kind != "file" || old->second.bytes != entry.bytes) {
+            outcome.files[fileKey(after, name)] = {entry.bytes.size(), crc32(entry.bytes)};
+        }
+    }
+    for (const auto& [name, entry] : before) {
+        if (after.count(name) == 0) {
+            outcome.removed[name] = entry.kind;
+        }
+    }
+    return outcome;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One folder.
+
+enum class Verdict { agreed, disagreed, cannotTell };
+
+struct Tally {
+    int folders = 0;
+    int agreed = 0;
+    int disagreed = 0;
+    int cannotTell = 0;
+    std::vector<std::uint32_t> disagreeingSeeds;
+    std::vector<std::uint32_t> cannotTellSeeds;
+};
+
+std::string differences(const std::map<std::string, Entry>& before,
+                        const std::map<std::string, Entry>& after) {
+    std::ostringstream text;
+    for (const auto& [name, entry] : before) {
+        const auto now = after.find(name);
+        if (now == after.end()) {
+            text << "    removed: " << name << " (" << entry.shown() << ")\n";
+        } else if (now->second.kind != entry.kind || now->second.bytes != entry.bytes ||
+                   now->second.target != entry.target || now->second.mode != entry.mode ||
+                   now->second.inode != entry.inode || now->second.mtime != entry.mtime) {
+            text << "    changed: " << name << " (" << entry.shown() << ", mtime " << entry.mtime
+                 << ") now (" << now->second.shown() << ", mtime " << now->second.mtime << ")\n";
+        }
+    }
+    for (const auto& [name, entry] : after) {
+        if (before.count(name) == 0) {
+            text << "    added: " << name << " (" << entry.shown() << ")\n";
+        }
+    }
+    return text.str();
+}
+
+Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& tally) {
+    TempDir checked;
+    TempDir ran;
+    make(checked, folder);
+    make(ran, folder);
+    std::vector<std::string> found;
+
+    const auto before = folderState(checked.path());
+    ToolOptions checkOptions = options;
+    checkOptions.arguments = {"--check", "-v"};
+    bool checkTimedOut = false;
+    const ToolResult check = runLimited(checked.path(), checkOptions, checkTimedOut);
+    const auto afterCheck = folderState(checked.path());
+    if (checkTimedOut) {
+        found.push_back("the check did not end within " + std::to_string(kTimeLimitSeconds) +
+                        " s and was killed");
+    }
+    if (afterCheck != before) {
+        found.push_back("the check changed its folder:\n" + differences(before, afterCheck));
+    }
+    if (!check.err.empty()) {
+        found.push_back("the check wrote to the standard error");
+    }
+    const Forecast forecast = readCheck(check.out, before);
+    for (const std::string& problem : forecast.problems) {
+        found.push_back("check output: " + problem);
+    }
+
+    std::optional<Outcome> run;
+    if (forecast.cannotTell && found.empty()) {
+        ++tally.cannotTell;
+        tally.cannotTellSeeds.push_back(folder.seed);
+        const std::vector<std::string> lines = consoleLines(check.out);
+        std::cout << "cannot tell, " << folder.shownName() << " ("
+                  << (folder.hasFifo || folder.hasDevice ? "a FIFO or a device"
+                                                         : "neither FIFO nor device")
+                  << " in the folder): " << visible(lines.empty() ? "" : lines.back()) << "\n";
+        return Verdict::cannotTell;
+    }
+    if (!forecast.cannotTell) {
+        const auto initial = folderState(ran.path());
+        bool timedOut = false;
+        ToolResult result = runLimited(ran.path(), options, timedOut);
+        run = readRun(std::move(result), timedOut, ran.path(), initial);
+        if (run->timedOut) {
+            found.push_back("the run did not end within " + std::to_string(kTimeLimitSeconds) +
+                            " s and was killed (a FIFO, where the check did not say it cannot "
+                            "tell)");
+        } else if (forecast.ending && !(*forecast.ending == run->ending)) {
+            found.push_back("the check foretells that a run " + forecast.ending->shown() +
+                            "; the run " + run->ending.shown());
+        }
+        for (const auto& [entry, counts] : run->counts) {
+            const auto told = forecast.counts.find(entry);
+            if (told == forecast.counts.end()) {
+                found.push_back("entry " + std::to_string(entry) + ": the run loaded " +
+                                std::to_string(counts.tracks) + " tracks (largest " +
+                                std::to_string(counts.maxPoints) +
+                                " points); the check tells no counts");
+            } else if (!(told->second == counts)) {
+                found.push_back("entry " + std::to_string(entry) + ": the run loaded " +
+                                std::to_string(counts.tracks) + " tracks (largest " +
+                                std::to_string(counts.maxPoints) + " points); the check tells " +
+                                std::to_string(told->second.tracks) + " (largest " +
+                                std::to_string(told->second.maxPoints) + ")");
+            }
+        }
+        // Counts belong to an entry a run loads: none for one it began and did not load.
+        for (const auto& [entry, counts] : forecast.counts) {
+            if (entry <= run->began && run->counts.count(entry) == 0) {
+                found.push_back("entry " + std::to_string(entry) + ": the check tells " +
+                                std::to_string(counts.tracks) + " tracks (largest " +
+                                std::to_string(counts.maxPoints) +
+                                " points); the run began it and did not load it");
+            }
+        }
+        for (const auto& [key, facts] : run->files) {
+            const auto told = forecast.files.find(key);
+            if (told == forecast.files.end()) {
+                found.push_back("the run wrote " + key + " (" + shown(facts) +
+                                "); the check names no such file");
+            } else if (!(told->second == facts)) {
+                found.push_back("the run wrote " + key + " (" + shown(facts) +
+                                "); the check tells " + shown(told->second));
+            }
+        }
+        for (const auto& [key, facts] : forecast.files) {
+            if (run->files.count(key) != 0) {
+                continue;
+            }
+            // A file a run wrote again with the bytes it held does not show in the run's folder.
+            const auto old = initial.find(key);
+            const bool sameAsBefore =
+                old != initial.end() && old->second.kind == "file" &&
+                FileFacts{old->second.bytes.size(), crc32(old->second.bytes)} == facts;
+            if (!sameAsBefore) {
+                found.push_back(
+                    "the check tells a file " + key + " (" + shown(facts) + "); the run left it " +
+                    (old == initial.end() ? std::string("missing") : old->second.shown()));
+            }
+        }
+        for (const auto& [name, kind] : run->removed) {
+            found.push_back("the run removed " + name + " (" + kind + ")");
+        }
+    }
+
+    if (found.empty()) {
+        ++tally.agreed;
+        return Verdict::agreed;
+    }
+    ++tally.disagreed;
+    tally.disagreeingSeeds.push_back(folder.seed);
+    std::ostringstream report;
+    report << "DISAGREEMENT, " << folder.shownName() << ":\n";
+    for (const std::string& what : found) {
+        report << "  - " << what << "\n";
+    }
+    report << describe(folder) << "check (status " << check.status << "):\n"
+           << visible(check.out) << visible(check.err) << "\n";
+    if (run) {
+        report << "run (status " << run->result.status << ", signal " << run->result.signal
+               << "):\n"
+               << visible(run->result.out) << "\nstandard error:\n"
+               << visible(run->result.err) << "\nfiles the run created or changed:\n";
+        for (const auto& [key, facts] : run->files) {
+            report << "    " << key << ": " << shown(facts) << "\n";
+        }
+    }
+    std::cout << report.str() << std::endl;
+    return Verdict::disagreed;
+}
+
+// Modes bind the tool where it runs as a user other than root: as root it is run as uid
+// 65534, as a plain user it is that user.
+bool modesBind() {
+    return canDropPrivileges() || ::geteuid() != 0;
+}
+
+class Agreement : public ::testing::TestWithParam<int> {};
+
+TEST_P(Agreement, CheckForetellsARunOfACopy) {
+    const bool linuxKinds = !kToolUnderWine && modesBind();
+    if (kToolUnderWine) {
+        std::cout << "Linux only, not made on the Windows build: hard links, symbolic links, "
+                     "FIFOs, devices and file modes\n";
+    } else if (!linuxKinds) {
+        std::cout << "skipped: hard links, symbolic links, FIFOs and file modes, which need "
+                     "a user other than root\n";
+    }
+    ToolOptions options;
+    options.unprivileged = !kToolUnderWine && canDropPrivileges();
+    Tally tally;
+    const int first = GetParam() * kFoldersPerCase;
+    for (int n = first; n < first + kFoldersPerCase; ++n) {
+        const Folder folder = generate(kFirstSeed + static_cast<std::uint32_t>(n), linuxKinds);
+        ++tally.folders;
+        checkOneFolder(folder, options, tally);
+    }
+    std::cout << "folders " << tally.folders << ", agreed " << tally.agreed << ", disagreed "
+              << tally.disagreed << ", cannot tell " << tally.cannotTell << "\n";
+    const auto seeds = [](const std::vector<std::uint32_t>& list) {
+        std::string text;
+        for (const std::uint32_t seed : list) {
+            text += " " + std::to_string(seed);
+        }
+        return text;
+    };
+    if (!tally.cannotTellSeeds.empty()) {
+        std::cout << "cannot tell, seeds:" << seeds(tally.cannotTellSeeds) << "\n";
+    }
+    EXPECT_EQ(tally.disagreed, 0) << "disagreeing seeds:" << seeds(tally.disagreeingSeeds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, Agreement, ::testing::Range(0, kCases));
+
+std::string repeated(std::string_view record, int count) {
+    std::string text;
+    for (int n = 0; n < count; ++n) {
+        text += record;
+    }
+    return text;
+}
+
+Folder fixedFolder(std::string label, std::vector<Node> nodes) {
+    Folder folder;
+    folder.label = std::move(label);
+    folder.nodes = std::move(nodes);
+    return folder;
+}
+
+// Folders kept out of the generated ones: the limits (big files), and the commonest cases where
+// a check that reads every file as it is now would be wrong.
+TEST(AgreementOfFixedFolders, CheckForetellsARunOfACopy) {
+    const std::string oneTrack = trackFile({{"1", "2"}, {"2", "3"}});
+    const std::string header = "a\r\nb\r\nc\r\nd\r\n";
+    const std::string tooManyTracks = header + repeated("H  T\r\nT  N1\r\n", 2000);
+    const std::string tooManyPoints = header + "H  T\r\n" + repeated("T  N1\r\n", 2000);
+    const std::string tooManyRecords = header + "H  T\r\n" + repeated("x\r\n", 99998);
+    const auto file = [](std::string name, std::string bytes) {
+        return Node{NodeKind::file, std::move(name), std::move(bytes)};
+    };
+    std::vector<Folder> folders = {
+        fixedFolder("an entry reads the output of the one before",
+                    {file("a.trk", oneTrack), file("trklist.txt", "a.trk\na_conn.trk\n")}),
+        fixedFolder("an entry replaces a file that a later one reads",
+                    {file("a.trk", oneTrack), file("a_conn.trk", trackFile({{"7"}})),
+                     file("trklist.txt", "a.trk\na_conn.trk\n")}),
+        fixedFolder("the limit of tracks, with entries before and after",
+                    {file("ok.trk", oneTrack), file("big.trk", tooManyTracks),
+                     file("trklist.txt", "ok.trk\nbig.trk\nok.trk\n")}),
+        fixedFolder("the limit of points at the first entry",
+                    {file("big.trk", tooManyPoints), file("trklist.txt", "big.trk\n")}),
+        fixedFolder("the limit of data records",
+                    {file("big.trk", tooManyRecords), file("ok.trk", oneTrack),
+                     file("trklist.txt", "ok.trk\nbig.trk\n")}),
+        fixedFolder("the limit at an entry whose output is a folder",
+                    {file("big.trk", tooManyTracks), file("big_conn.trk/keep", ""),
+                     file("trklist.txt", "big.trk\n")}),
+        fixedFolder("one record fewer than the limit of data records",
+                    {file("big.trk", header + "H  T\r\nT  N1\r\n" + repeated("x\r\n", 99996)),
+                     file("trklist.txt", "big.trk\nbig_conn.trk\n")}),
+    };
+    if (!kToolUnderWine) {
+        folders.push_back(fixedFolder("the list is the output of its first entry",
+                                      {file("a.trk", oneTrack), file("trklist.txt", "a.trk\n"),
+                                       Node{NodeKind::hardlink, "a_conn.trk", "trklist.txt"}}));
+    } else {
+        std::cout << "Linux only, not made on the Windows build: the list hard-linked to an "
+                     "output\n";
+    }
+    ToolOptions options;
+    options.unprivileged = !kToolUnderWine && canDropPrivileges();
+    Tally tally;
+    for (const Folder& folder : folders) {
+        ++tally.folders;
+        checkOneFolder(folder, options, tally);
+    }
+    std::cout << "folders " << tally.folders << ", agreed " << tally.agreed << ", disagreed "
+              << tally.disagreed << ", cannot tell " << tally.cannotTell << "\n";
+    EXPECT_EQ(tally.disagreed, 0);
+}
+
+}  // namespace
+}  // namespace kestro::testing
