@@ -108,6 +108,14 @@ class LastAnswers {
         return nameIsLoop_ ? std::string_view() : std::string_view(name_);
     }
 
+    // Tells that the missing `path` is no symbolic link: a create makes that very name.
+    std::string_view notALink(const char* path) {
+        copy(namePath_, path);
+        nameIsLoop_ = false;
+        copy(name_, path);
+        return name_;
+    }
+
     // stat(2) of `folder`: 0 and its status, or the error.
     int statFolder(const char* folder, struct stat& status) {
         if (std::strcmp(folder, folderPath_) != 0) {
@@ -211,18 +219,25 @@ int creationError(const char* path) {
 FileFacts fileFactsOf(const char* path) {
     FileFacts facts{FileKind::unknown, 0, FileKey{}, {}};
     struct stat status {};
-    if (::stat(path, &status) == 0) {
+    // One question for a name that is no symbolic link: lstat answers as stat does, and a name
+    // that is missing without a link in the way is the name a create makes.
+    int answer = ::lstat(path, &status) == 0 ? 0 : errno;
+    const bool link = answer == 0 && S_ISLNK(status.st_mode);
+    if (link) {
+        answer = ::stat(path, &status) == 0 ? 0 : errno;
+    }
+    if (answer == 0) {
         facts.kind = kindOfMode(status.st_mode);
         facts.key = {FileKey::Kind::file, status.st_dev, status.st_ino, 0, 0};
         return facts;
     }
-    if (errno != ENOENT) {
-        facts.osError = errno;
+    if (answer != ENOENT) {
+        facts.osError = answer;
         return facts;
     }
     facts.kind = FileKind::missing;
     const std::string_view given(path);
-    const std::string_view name = createdName(path);
+    const std::string_view name = link ? createdName(path) : gLast.notALink(path);
     const std::size_t leafStart = leafStartOf(name);
     facts.leaf = name.substr(leafStart);
     char folder[PATH_MAX];
