@@ -237,6 +237,7 @@ struct ViewHandle {
     int file = -1;  // -1: the slot is free
     std::int64_t position = 0;
     FileHandle disk = kNoFile;  // the file's bytes on the disk, read while it is unchanged
+    bool diskEnded = false;     // a read met the end of the bytes on the disk
 };
 
 class CheckView final : public FileSystem {
@@ -287,8 +288,14 @@ class CheckView final : public FileSystem {
                 }
                 handle.disk = disk.file;
             }
+            if (handle.diskEnded) {
+                return 0;
+            }
             const std::int64_t got = readFile(handle.disk, destination, capacity, error);
             handle.position += got > 0 ? got : 0;
+            // A regular file gives fewer bytes than asked for only at its end: the next read
+            // would only say so.
+            handle.diskEnded = got >= 0 && static_cast<std::size_t>(got) < capacity;
             return got;
         }
         // A file left empty (created, or cut to nothing) needs no bytes kept to be read.
@@ -470,7 +477,7 @@ class CheckView final : public FileSystem {
     OpenResult handleOn(int file, FileHandle disk) {
         for (std::size_t slot = 0; slot < handles_.size(); ++slot) {
             if (handles_[slot].file < 0) {
-                handles_[slot] = {file, 0, disk};
+                handles_[slot] = {file, 0, disk, false};
                 return {static_cast<FileHandle>(slot + 1), 0};
             }
         }
