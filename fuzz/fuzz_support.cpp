@@ -20,6 +20,7 @@ namespace memory = platform::memory;
 }  // namespace
 
 void prepareInProcessRuns() {
+    memory::useInMemoryPlatform();
     memory::reset();
     setProcessEnder(throwRunEnded);
 }

@@ -15,8 +15,8 @@ namespace kestro::fuzzing {
 // Status returned by runUntilEnd when the run did not end.
 inline constexpr int kRunGoesOn = -1;
 
-// Empties the in-memory platform and has every end of the run throw, so that many runs fit in
-// one process. Call once, from LLVMFuzzerInitialize.
+// Picks the in-memory platform and empties it, and has every end of the run throw, so that many
+// runs fit in one process. Call once, from LLVMFuzzerInitialize.
 void prepareInProcessRuns();
 
 // Empties the in-memory platform's folders again, for an input that makes a folder of its own.

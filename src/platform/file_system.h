@@ -25,14 +25,25 @@ class FileSystem {
     virtual int close(FileHandle file) = 0;
     virtual FileKind kindOf(const char* path) = 0;
 
+    // How the file system takes names. A file system on the disk (the system's, the check's
+    // view) takes them as the system does: these answer as files.h does. The one held in
+    // memory has a working folder and rules of its own.
+    virtual std::string_view absoluteNamePrefix(std::string_view name) {
+        return platform::absoluteNamePrefix(name);
+    }
+    virtual bool namesReservedDevice(std::string_view name) {
+        return platform::namesReservedDevice(name);
+    }
+    virtual bool namesInAnsiCodePage() { return platform::namesInAnsiCodePage(); }
+    virtual int nameTooLongError() { return platform::nameTooLongError(); }
+
   protected:
     FileSystem() = default;
     FileSystem(const FileSystem&) = default;
     FileSystem& operator=(const FileSystem&) = default;
 };
 
-// The files of the system the program runs on (or, in the build over the in-memory platform,
-// of that platform).
+// The files of the system the program runs on.
 FileSystem& systemFileSystem();
 
 // The file system in use: the system's until useFileSystem picks another.

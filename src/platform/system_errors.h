@@ -18,7 +18,7 @@ enum class OpenFault {
 
 // What the refusal `error` of an open of `path` means. The name is consulted where the code
 // alone does not tell (Windows answers "access denied" for a directory, and Wine "not found"
-// for a drive that is not mapped).
+// for a drive that is not mapped): the kind of the file is asked of the file system in use.
 OpenFault classifyOpenRefusal(int error, const char* path);
 
 // True when `error` refuses an open for lack of permission: the open is tried once more for

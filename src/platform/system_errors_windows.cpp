@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/system_errors.h"
 #include "platform/windows_names.h"
 
@@ -32,9 +32,10 @@ OpenFault classifyOpenRefusal(int error, const char* path) {
         case ERROR_FILENAME_EXCED_RANGE:
             return OpenFault::nameError;
         case ERROR_ACCESS_DENIED:
-            // The system refuses a directory as it refuses a file without permission.
-            return kindOfFile(path) == FileKind::directory ? OpenFault::openFailure
-                                                           : OpenFault::permissionDenied;
+            // The system refuses a directory as it refuses a file without permission. Asked of
+            // the file system the open was made on.
+            return fileSystem().kindOf(path) == FileKind::directory ? OpenFault::openFailure
+                                                                    : OpenFault::permissionDenied;
         case ERROR_WRITE_PROTECT:
             return OpenFault::permissionDenied;
         case ERROR_INVALID_DRIVE:

@@ -107,7 +107,7 @@ void writeToStandardError(std::string_view text, std::span<char> scratch) {
         scratch[length++] = c;
     }
     // Nowhere left to report to when this fails; the exit status still tells.
-    platform::writeStandardError({scratch.data(), length});
+    platform::standardStreams().writeError({scratch.data(), length});
 }
 
 // A failure that an interrupt brought about (a console pipe closed by the same Ctrl-C, a

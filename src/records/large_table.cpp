@@ -7,7 +7,7 @@
 namespace kestro {
 
 void* allocateLargeTable(std::size_t bytes) {
-    void* table = platform::allocateLargeBlock(bytes);
+    void* table = platform::largeMemory().allocate(bytes);
     if (table == nullptr) {
         throw std::bad_alloc();
     }
@@ -15,7 +15,7 @@ void* allocateLargeTable(std::size_t bytes) {
 }
 
 void LargeTableRelease::operator()(void* table) const {
-    platform::releaseLargeBlock(table);
+    platform::largeMemory().release(table);
 }
 
 }  // namespace kestro

@@ -88,7 +88,7 @@ void setFileName(Unit& unit, std::string_view name) {
     if (name.empty()) {
         return;
     }
-    appendName(unit, platform::absoluteNamePrefix(name));
+    appendName(unit, platform::fileSystem().absoluteNamePrefix(name));
     appendName(unit, name);
 }
 
@@ -204,11 +204,11 @@ int nameFailure(std::string_view trimmed, int& osError) {
         return kFileNameError;
     }
     if (trimmed.size() >= kFileNameCapacity) {
-        osError = platform::nameTooLongError();
+        osError = platform::fileSystem().nameTooLongError();
         return kFileNameError;
     }
     // Reading the console or a printer as a track file is never what a user means.
-    if (platform::namesReservedDevice(trimmed)) {
+    if (platform::fileSystem().namesReservedDevice(trimmed)) {
         return kNoSuchDevice;
     }
     return 0;
@@ -280,7 +280,7 @@ bool fillReadBuffer(Unit& unit, RecordGuard& lock) {
 
 void writeUnitBytes(int number, std::string_view bytes, RecordGuard& lock) {
     if (number == kConsoleUnit) {
-        if (const int error = platform::writeStandardOutput(bytes); error != 0) {
+        if (const int error = platform::standardStreams().writeOutput(bytes); error != 0) {
             reportFailure(kErrorDuringWrite, number, error);
         }
         return;
@@ -312,7 +312,7 @@ void closeAllUnits() {
 }
 
 void guardStandardStreams() {
-    platform::guardStandardStreams();
+    platform::standardStreams().guard();
 }
 
 void openUnit(int number, std::string_view name) {
@@ -352,7 +352,7 @@ std::string_view fileNameOf(std::string_view field) {
 }
 
 bool namesInAnsiCodePage() {
-    return platform::namesInAnsiCodePage();
+    return platform::fileSystem().namesInAnsiCodePage();
 }
 
 void closeUnit(int number) {

@@ -47,6 +47,7 @@ void loadFolder(const std::vector<FolderFile>& files) {
     if (&files != &folderCopy()) {
         folderCopy() = files;
     }
+    memory::useInMemoryPlatform();
     memory::reset();
     for (const FolderFile& file : files) {
         memory::putFile(file.name, file.bytes, file.readOnly);

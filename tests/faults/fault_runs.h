@@ -47,8 +47,8 @@ struct FolderFile {
     bool readOnly = false;
 };
 
-// Empties the in-memory platform and puts `files` into its working folder. Later runs start
-// from this state.
+// Picks the in-memory platform for the runs of this process, empties it and puts `files` into
+// its working folder. Later runs start from this state.
 void loadFolder(const std::vector<FolderFile>& files);
 
 // Runs the batch without a fault, recording every call and allocation. Sets `failure` when

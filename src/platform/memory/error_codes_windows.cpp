@@ -1,22 +1,12 @@
 // The in-memory platform's error codes on Windows: the codes GetLastError gives for the same
 // refusals (the system refuses a folder opened as a file as access denied, and a socket's name
-// as an invalid function, as the real platform reports them); and what the Windows error
-// table needs of the names.
+// as an invalid function, as the real platform reports them).
 
 #include <windows.h>
 
 #include "platform/memory/in_memory.h"
-#include "platform/windows_names.h"
 
-namespace kestro::platform {
-
-// The system's error texts and the meaning of a refused open (system_errors_windows.cpp) ask
-// for the drive of a name: the in-memory file system has no drives, its names no drive letter.
-std::string_view detail::driveOf(std::string_view) {
-    return {};
-}
-
-namespace memory {
+namespace kestro::platform::memory {
 namespace {
 
 constexpr SystemErrors kErrors{
@@ -42,5 +32,4 @@ const SystemErrors& systemErrors() {
     return kErrors;
 }
 
-}  // namespace memory
-}  // namespace kestro::platform
+}  // namespace kestro::platform::memory

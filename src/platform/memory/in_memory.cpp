@@ -1,4 +1,4 @@
-// The seam's files, standard streams and large memory, held in this process.
+// The seam's file system, standard streams and large memory, held in this process.
 
 #include "platform/memory/in_memory.h"
 
@@ -8,8 +8,7 @@
 #include <new>
 #include <optional>
 
-#include "platform/file_facts.h"
-#include "platform/files.h"
+#include "platform/file_system.h"
 #include "platform/large_memory.h"
 #include "platform/standard_streams.h"
 
@@ -311,36 +310,69 @@ bool insidePlatformCall() {
     return gDepth > 0;
 }
 
-}  // namespace memory
+// The calls the records layer makes, each counted as the system call it stands for.
+namespace {
 
-using memory::CallKind;
-using memory::PlatformCall;
+class InMemoryFileSystem final : public FileSystem {
+  public:
+    OpenResult open(const char* path, OpenMode mode) override;
+    std::int64_t read(FileHandle file, char* destination, std::size_t capacity,
+                      int& error) override;
+    int writeWhole(FileHandle file, std::string_view bytes, std::int64_t& written) override;
+    int cut(FileHandle file, std::int64_t length) override;
+    int close(FileHandle file) override;
+    FileKind kindOf(const char* path) override;
 
-OpenResult openFile(const char* path, OpenMode mode) {
+    // Names as a POSIX file system takes them, against kWorkingFolder.
+    std::string_view absoluteNamePrefix(std::string_view name) override {
+        return !name.empty() && name.front() == '/' ? std::string_view() : kWorkingFolder;
+    }
+    bool namesReservedDevice(std::string_view) override { return false; }
+    bool namesInAnsiCodePage() override { return false; }
+    int nameTooLongError() override { return systemErrors().nameTooLong; }
+};
+
+class InMemoryStreams final : public StandardStreams {
+  public:
+    // The streams are always there: nothing to put in their place.
+    void guard() override {}
+    int writeOutput(std::string_view bytes) override;
+    void writeError(std::string_view bytes) override;
+};
+
+// Taken from the heap like any other allocation of the run, so that a count of the run's
+// allocations includes it and can make it fail.
+class HeapLargeMemory final : public LargeMemory {
+  public:
+    void* allocate(std::size_t bytes) override { return ::operator new(bytes, std::nothrow); }
+    void release(void* block) override { ::operator delete(block); }
+};
+
+OpenResult InMemoryFileSystem::open(const char* path, OpenMode mode) {
     PlatformCall inside;
-    const std::string absolute = memory::absolutePath(path);
-    if (const int injected = memory::countCall(CallKind::open, absolute); injected != 0) {
+    const std::string absolute = absolutePath(path);
+    if (const int injected = countCall(CallKind::open, absolute); injected != 0) {
         return {kNoFile, injected};
     }
-    int error = memory::nameError(path, absolute);
-    const std::shared_ptr<memory::Node> node =
-        error == 0 ? memory::openNode(absolute, mode, error) : nullptr;
+    int error = nameError(path, absolute);
+    const std::shared_ptr<Node> node = error == 0 ? openNode(absolute, mode, error) : nullptr;
     if (node == nullptr) {
         return {kNoFile, error};
     }
-    memory::State& s = memory::state();
+    State& s = state();
     const FileHandle handle = s.nextHandle++;
     s.handles[handle] = {node, absolute, 0, mode != OpenMode::writeOnly, mode != OpenMode::readOnly,
                          false};
     return {handle, 0};
 }
 
-std::int64_t readFile(FileHandle file, char* destination, std::size_t capacity, int& error) {
+std::int64_t InMemoryFileSystem::read(FileHandle file, char* destination, std::size_t capacity,
+                                      int& error) {
     PlatformCall inside;
-    memory::OpenFile* open = memory::findHandle(file);
-    error = memory::countCall(CallKind::read, memory::pathOf(open));
+    OpenFile* open = findHandle(file);
+    error = countCall(CallKind::read, pathOf(open));
     if (error == 0 && (open == nullptr || !open->readable)) {
-        error = memory::systemErrors().badHandle;
+        error = systemErrors().badHandle;
     }
     if (error != 0) {
         return -1;
@@ -355,162 +387,90 @@ std::int64_t readFile(FileHandle file, char* destination, std::size_t capacity, 
     return static_cast<std::int64_t>(count);
 }
 
-int writeWhole(FileHandle file, std::string_view bytes, std::int64_t& written) {
+int InMemoryFileSystem::writeWhole(FileHandle file, std::string_view bytes, std::int64_t& written) {
     PlatformCall inside;
-    memory::OpenFile* open = memory::findHandle(file);
-    const int injected = memory::countCall(CallKind::write, memory::pathOf(open));
+    OpenFile* open = findHandle(file);
+    const int injected = countCall(CallKind::write, pathOf(open));
     if (open == nullptr || !open->writable) {
-        return memory::systemErrors().badHandle;
+        return systemErrors().badHandle;
     }
-    if (injected == memory::systemErrors().diskFull) {
+    if (injected == systemErrors().diskFull) {
         // A filling disk takes what still fits of the record, then refuses the rest.
         bytes = bytes.substr(0, bytes.size() / 2);
     } else if (injected != 0) {
         return injected;
     }
-    memory::appendToFile(*open, bytes);
+    appendToFile(*open, bytes);
     written += static_cast<std::int64_t>(bytes.size());
     return injected;
 }
 
-int cutFile(FileHandle file, std::int64_t length) {
+int InMemoryFileSystem::cut(FileHandle file, std::int64_t length) {
     PlatformCall inside;
-    memory::OpenFile* open = memory::findHandle(file);
-    if (const int injected = memory::countCall(CallKind::cut, memory::pathOf(open));
-        injected != 0) {
+    OpenFile* open = findHandle(file);
+    if (const int injected = countCall(CallKind::cut, pathOf(open)); injected != 0) {
         return injected;
     }
     if (open == nullptr || !open->writable) {
-        return memory::systemErrors().badHandle;
+        return systemErrors().badHandle;
     }
     open->node->bytes.resize(static_cast<std::size_t>(length), '\0');
     return 0;
 }
 
-int closeFile(FileHandle file) {
+int InMemoryFileSystem::close(FileHandle file) {
     PlatformCall inside;
-    memory::OpenFile* open = memory::findHandle(file);
+    OpenFile* open = findHandle(file);
     if (open == nullptr) {
-        return memory::systemErrors().badHandle;
+        return systemErrors().badHandle;
     }
-    const int injected = memory::countCall(CallKind::close, open->path, open->wroteTo);
+    const int injected = countCall(CallKind::close, open->path, open->wroteTo);
     // Like close(2): the handle is gone whatever the answer.
-    memory::state().handles.erase(file);
+    state().handles.erase(file);
     return injected;
 }
 
-FileKind kindOfFile(const char* path) {
+FileKind InMemoryFileSystem::kindOf(const char* path) {
     PlatformCall inside;
-    const std::string absolute = memory::absolutePath(path);
-    if (memory::countCall(CallKind::kindOfFile, absolute) != 0) {
+    const std::string absolute = absolutePath(path);
+    if (countCall(CallKind::kindOfFile, absolute) != 0) {
         return FileKind::unknown;
     }
-    const std::shared_ptr<memory::Node> node = memory::findNode(absolute);
+    const std::shared_ptr<Node> node = findNode(absolute);
     if (node == nullptr) {
-        return memory::folderError(absolute) == memory::systemErrors().notAFolder
-                   ? FileKind::unknown
-                   : FileKind::missing;
+        return folderError(absolute) == systemErrors().notAFolder ? FileKind::unknown
+                                                                  : FileKind::missing;
     }
     return node->folder ? FileKind::directory : FileKind::regular;
 }
 
-OpenResult openForReading(const char* path) {
-    return openFile(path, OpenMode::readOnly);
-}
-
-int probeOpen(const char* path, FileKind) {
-    // The open the run would make, without creating: a missing name stays missing.
+int InMemoryStreams::writeOutput(std::string_view bytes) {
     PlatformCall inside;
-    const std::string absolute = memory::absolutePath(path);
-    if (memory::findNode(absolute) == nullptr) {
-        const int error = memory::folderError(absolute);
-        return error != 0 ? error : memory::systemErrors().notFound;
-    }
-    int error = 0;
-    memory::openNode(absolute, OpenMode::writeOnly, error);
-    return error;
-}
-
-int creationError(const char* path) {
-    PlatformCall inside;
-    return memory::folderError(memory::absolutePath(path));
-}
-
-FileFacts fileFactsOf(const char* path) {
-    FileFacts facts{kindOfFile(path), 0, FileKey{}, {}};
-    PlatformCall inside;
-    const std::string absolute = memory::absolutePath(path);
-    if (const std::shared_ptr<memory::Node> node = memory::findNode(absolute)) {
-        facts.key = {FileKey::Kind::file, 1, node->index, 0, 0};
-        return facts;
-    }
-    const std::string_view name(path);
-    const std::size_t leafStart = name.find_last_of('/') + 1;
-    facts.leaf = name.substr(leafStart);
-    const std::shared_ptr<memory::Node> folder = memory::findNode(memory::parentOf(absolute));
-    if (facts.kind == FileKind::missing && folder != nullptr && leafStart < name.size()) {
-        facts.key = {FileKey::Kind::nameInFolder, 1, folder->index,
-                     static_cast<std::uint16_t>(leafStart),
-                     static_cast<std::uint16_t>(name.size() - leafStart)};
-    }
-    return facts;
-}
-
-std::uint64_t hashNameInFolder(std::string_view leaf) {
-    return std::hash<std::string_view>{}(leaf);
-}
-
-int compareNamesInFolder(std::string_view a, std::string_view b) {
-    const int order = a.compare(b);
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
-}
-
-std::string_view workingFolder() {
-    return memory::kWorkingFolder;
-}
-
-std::string_view absoluteNamePrefix(std::string_view name) {
-    return !name.empty() && name.front() == '/' ? std::string_view() : workingFolder();
-}
-
-bool namesReservedDevice(std::string_view) {
-    return false;
-}
-
-bool namesInAnsiCodePage() {
-    return false;
-}
-
-int nameTooLongError() {
-    return memory::systemErrors().nameTooLong;
-}
-
-void guardStandardStreams() {}
-
-int writeStandardOutput(std::string_view bytes) {
-    PlatformCall inside;
-    if (const int injected = memory::countCall(CallKind::consoleWrite, ""); injected != 0) {
+    if (const int injected = countCall(CallKind::consoleWrite, ""); injected != 0) {
         return injected;
     }
-    memory::state().standardOutput.append(bytes);
+    state().standardOutput.append(bytes);
     return 0;
 }
 
-void writeStandardError(std::string_view bytes) {
+void InMemoryStreams::writeError(std::string_view bytes) {
     PlatformCall inside;
-    if (memory::countCall(CallKind::errorWrite, "") == 0) {
-        memory::state().standardError.append(bytes);
+    if (countCall(CallKind::errorWrite, "") == 0) {
+        state().standardError.append(bytes);
     }
 }
 
-// Taken from the heap like any other allocation of the run, so that a count of the run's
-// allocations includes it and can make it fail.
-void* allocateLargeBlock(std::size_t bytes) {
-    return ::operator new(bytes, std::nothrow);
+InMemoryFileSystem gFiles;
+InMemoryStreams gStreams;
+HeapLargeMemory gLargeMemory;
+
+}  // namespace
+
+void useInMemoryPlatform() {
+    useFileSystem(gFiles);
+    useStandardStreams(gStreams);
+    useLargeMemory(gLargeMemory);
 }
 
-void releaseLargeBlock(void* block) {
-    ::operator delete(block);
-}
-
+}  // namespace memory
 }  // namespace kestro::platform

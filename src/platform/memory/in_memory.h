@@ -1,7 +1,10 @@
 // The platform seam held in memory, for the fault-injection tests and the fuzz targets only:
-// never linked into the tool. It implements files.h, standard_streams.h and large_memory.h
-// over a file system of folders and files in this process, with the working folder
-// kWorkingFolder; the system's error codes and their texts stay the real platform's.
+// never linked into the tool. A file system (file_system.h), standard streams
+// (standard_streams.h) and large memory (large_memory.h) that a test picks at its start with
+// useInMemoryPlatform(), over folders and files in this process, with the working folder
+// kWorkingFolder; the rest of the seam (the system's error codes and their texts, the end of the
+// process) stays the real platform's, and so do the check's view and the facts it asks of the
+// system, which no run over this platform uses.
 //
 // Every call the real platform would make into the system is counted, and one of them can be
 // made to fail with a chosen error code: the n-th call of a run fails, whatever its kind.
@@ -60,6 +63,11 @@ struct CallRecord {
     bool existed = false;  // the file existed when the call was made
     bool wroteTo = false;  // close only: something was written through the handle
 };
+
+// Has every later run work on this platform: its file system, its standard streams and its
+// large memory (the heap, so that a count of the run's allocations holds the large tables).
+// Made once, at the test's start, before the first unit is opened.
+void useInMemoryPlatform();
 
 // Forgets every folder, file, handle, stream text, call and armed fault. Afterwards only the
 // root and the working folder exist.
