@@ -940,5 +940,81 @@ TEST(CheckTest, ListOfOneRecordMoreThanARunHandles) {
     EXPECT_EQ(foretoldEnd(check.out), actualEnd(run));
 }
 
+// A name of the list as the folder holds it: on Linux its bytes; under Wine the characters the
+// run takes the bytes for (code page 1252, whose bytes from A0 on are the Latin-1 letters),
+// which Wine keeps in UTF-8.
+std::string nameOnDisk(std::string_view listed) {
+    std::string name;
+    for (const char c : listed) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!kToolUnderWine || byte < 0x80) {
+            name += c;
+        } else {
+            name += static_cast<char>(0xC0 | (byte >> 6));
+            name += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return name;
+}
+
+// Names that Windows takes its own way, foretold as a run of a copy meets them. On Linux each
+// is a name like any other; on the Windows build each is the system's: one file under both
+// cases of a letter beyond ASCII, a trailing dot or blank dropped, names of shares, devices,
+// drives and folders refused with the run's own failure numbers.
+TEST(CheckTest, ForecastIsWhatARunOfACopyDoesWithNamesWindowsTakesItsOwnWay) {
+    // The name between an entry that writes ok_conn.trk and one that is never reached.
+    const auto between = [](const std::string& name) {
+        return AgreementCase{
+            name,
+            {{"trklist.txt", "ok.trk\r\n" + name + "\r\nnever.trk\r\n"}, {"ok.trk", kOneTrack}},
+            {},
+            {}};
+    };
+    // A list whose second entry reads the first one's output by another spelling.
+    // Wine maps a name beyond ASCII to the disk only under a UTF-8 locale; without one, a run
+    // could neither open nor create it.
+    ToolOptions utf8Names;
+    if (kToolUnderWine) {
+        utf8Names.env.emplace_back("LANG", "C.UTF-8");
+    }
+    const auto readBack = [&utf8Names](const std::string& what, const std::string& input,
+                                       const std::string& output) {
+        return AgreementCase{
+            what + ": " + visible(output),
+            {{"trklist.txt", input + "\r\n" + output + "\r\n"}, {nameOnDisk(input), kOneTrack}},
+            {},
+            utf8Names};
+    };
+    const AgreementCase cases[] = {
+        readBack("the other case of a letter beyond ASCII", "\xE9.trk", "\xC9_conn.trk"),
+        readBack("both cases of letters beyond ASCII", "\xC9t\xE9.trk", "\xE9T\xC9_CONN.TRK"),
+        readBack("the other case of a letter beyond ASCII", "\x9A.trk", "\x8A_conn.trk"),
+        readBack("a trailing dot", "a.trk", "a_conn.trk."),
+        readBack("a trailing blank and dot", "a.trk", "a_conn.trk ."),
+        readBack("upper case", "a.trk", "A_CONN.TRK"),
+        readBack("a step through a folder and back", "a.trk", "nodir\\..\\a_conn.trk"),
+        readBack("the input again with a trailing dot", "a.trk", "a.trk."),
+        between("\\\\server\\share\\a.trk"),
+        between("\\\\?\\UNC\\server\\share\\a.trk"),
+        between("//server/share/a.trk"),
+        between("ok.trk\\x.trk"),
+        between("x:"),
+        between("x:a.trk"),
+        between("x:\\a.trk"),
+        between("\\\\.\\pipe\\kestro-none"),
+        between("\\\\.\\x.trk"),
+        between("\\\\.\\"),
+        between("\\\\?\\"),
+        between("nodir\\"),
+        between("new\\"),
+        between("nodir\\x.trk"),
+        between("nodir\\.."),
+        between("new.trk. "),
+    };
+    for (const AgreementCase& c : cases) {
+        expectForecastOfRun(c);
+    }
+}
+
 }  // namespace
 }  // namespace kestro::testing

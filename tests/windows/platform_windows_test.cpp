@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, whose types it takes.
+#include <aclapi.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,9 +11,11 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "diag/console_interrupts.h"
 #include "platform/console_events_windows.h"
+#include "platform/file_facts.h"
 #include "platform/files.h"
 #include "platform/system_errors.h"
 #include "platform/windows_names.h"
@@ -141,6 +145,181 @@ TEST(ReservedDeviceTest, LastPartNamingADeviceWithAnyExtension) {
             EXPECT_EQ(platform::namesReservedDevice(c.name), c.device) << c.name;
         }
     }
+}
+
+// Two names of one file are one name to the check: for every letter of the code page, a file
+// created under one case opens under a name exactly when compareNamesInFolder calls the two
+// names equal, and names it calls equal have one hash.
+TEST(NamesInFolderTest, EqualExactlyWhereTheFileSystemOpensOneFile) {
+    if (::GetACP() != 1252) {
+        GTEST_SKIP() << "needs code page 1252 as the ANSI code page: the letters are its bytes";
+    }
+    TempDir dir;
+    // é, a, š, æ, ÿ and i: lower-case letters whose upper case is in the page as well.
+    for (const char letter : {'\xE9', 'a', '\x9A', '\xE6', '\xFF', 'i'}) {
+        const std::string created = dir.str() + "\\" + letter + ".trk";
+        const HANDLE file = ::CreateFileA(created.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << created;
+        ::CloseHandle(file);
+        int sameFile = 0;
+        for (int byte = 0x20; byte <= 0xFF; ++byte) {
+            const char other = static_cast<char>(byte);
+            if (other == '\\' || other == '/' || other == ':' || other == '.') {
+                continue;
+            }
+            const std::string leaf = std::string(1, other) + ".trk";
+            const std::string name = dir.str() + "\\" + leaf;
+            const HANDLE opened = ::CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                nullptr, OPEN_EXISTING, 0, nullptr);
+            const bool opens = opened != INVALID_HANDLE_VALUE;
+            if (opens) {
+                ::CloseHandle(opened);
+                ++sameFile;
+            }
+            const std::string createdLeaf = std::string(1, letter) + ".trk";
+            EXPECT_EQ(platform::compareNamesInFolder(createdLeaf, leaf) == 0, opens)
+                << "created " << static_cast<int>(static_cast<unsigned char>(letter))
+                << ", opened by " << byte;
+            if (opens) {
+                EXPECT_EQ(platform::hashNameInFolder(createdLeaf), platform::hashNameInFolder(leaf))
+                    << byte;
+            }
+        }
+        EXPECT_EQ(sameFile, 2) << "the letter in both cases";
+        ::DeleteFileA(created.c_str());
+    }
+}
+
+// Over every pair of one-byte names and a few longer ones: the order is an order (one sign each
+// way), and names it calls equal have one hash.
+TEST(NamesInFolderTest, HashAgreesWithTheOrder) {
+    std::vector<std::string> names;
+    for (int byte = 1; byte <= 0xFF; ++byte) {
+        names.emplace_back(1, static_cast<char>(byte));
+    }
+    for (const char* name : {"a_conn.trk", "A_CONN.TRK", "\xC9t\xE9.trk", "\xE9T\xC9.TRK", "ss",
+                             "\xDF", "SS", "a.trk", "a.trk "}) {
+        names.emplace_back(name);
+    }
+    for (const std::string& a : names) {
+        for (const std::string& b : names) {
+            const int order = platform::compareNamesInFolder(a, b);
+            ASSERT_EQ(order, -platform::compareNamesInFolder(b, a)) << a << " " << b;
+            if (order == 0) {
+                ASSERT_EQ(platform::hashNameInFolder(a), platform::hashNameInFolder(b))
+                    << a << " " << b;
+            }
+        }
+    }
+    if (::GetACP() == 1252) {
+        EXPECT_EQ(platform::compareNamesInFolder("\xC9t\xE9.trk", "\xE9T\xC9.TRK"), 0);
+        EXPECT_NE(platform::compareNamesInFolder("\xDF", "SS"), 0);
+    }
+}
+
+// A missing name stands for the last step of its full name in the folder that would hold it: a
+// trailing dot or blank, a step "..", the case, all as the system takes them.
+TEST(FileFactsTest, MissingNameIsTheLastStepOfItsFullNameInItsFolder) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "sub");
+    const std::string base = dir.str() + "\\";
+    const std::string first = base + "a_conn.trk";
+    const platform::FileFacts facts = platform::fileFactsOf(first.c_str());
+    ASSERT_EQ(facts.kind, platform::FileKind::missing);
+    ASSERT_EQ(facts.key.kind, platform::FileKey::Kind::nameInFolder);
+    EXPECT_EQ(facts.leaf, "a_conn.trk");
+    for (const std::string same : {"a_conn.trk.", "a_conn.trk. .", "A_CONN.TRK",
+                                   "sub\\..\\a_conn.trk", "sub/../a_conn.trk"}) {
+        const std::string name = base + same;
+        const platform::FileFacts other = platform::fileFactsOf(name.c_str());
+        ASSERT_EQ(other.key.kind, platform::FileKey::Kind::nameInFolder) << same;
+        EXPECT_EQ(platform::compareFileKeys(facts.key, first, other.key, name), 0) << same;
+        EXPECT_EQ(platform::compareNamesInFolder(facts.leaf, other.leaf), 0) << same;
+        EXPECT_EQ(platform::hashNameInFolder(facts.leaf), platform::hashNameInFolder(other.leaf))
+            << same;
+    }
+    for (const std::string different : {"b_conn.trk", "sub\\a_conn.trk", "a_conn.trk.x"}) {
+        const std::string name = base + different;
+        const platform::FileFacts other = platform::fileFactsOf(name.c_str());
+        EXPECT_NE(platform::compareFileKeys(facts.key, first, other.key, name), 0) << different;
+    }
+    // A name whose folder is missing stands for its spelling alone.
+    const std::string lost = base + "nodir\\a_conn.trk";
+    EXPECT_EQ(platform::fileFactsOf(lost.c_str()).key.kind, platform::FileKey::Kind::nothing);
+}
+
+// The error a create would meet, asked without creating, is the one the run's open-or-create
+// meets in a copy of the folder (0 where it creates the file).
+TEST(CreationErrorTest, IsWhatTheRunsOpenMeets) {
+    const std::string drive = unmappedDrive();
+    ASSERT_FALSE(drive.empty());
+    const std::string names[] = {
+        "new.trk", "new.trk.",      "new.trk. .",     "nodir\\x.trk",     "nodir\\",
+        "new\\",   "ok.trk\\x.trk", "sub\\new.trk",   "sub\\..\\new.trk", "nodir\\..\\new.trk",
+        drive,     drive + "x.trk", drive + "\\x.trk"};
+    for (const std::string& name : names) {
+        TempDir asked;
+        TempDir created;
+        for (const TempDir* dir : {&asked, &created}) {
+            dir->write("ok.trk", "H  x\r\n");
+            fs::create_directory(dir->path() / "sub");
+        }
+        const auto inFolder = [&name](const TempDir& dir) {
+            return name.size() >= 2 && name[1] == ':' ? name : dir.str() + "\\" + name;
+        };
+        const std::string askedName = inFolder(asked);
+        if (platform::kindOfFile(askedName.c_str()) != platform::FileKind::missing) {
+            ADD_FAILURE() << name << " is not missing";
+            continue;
+        }
+        const auto before = asked.files();
+        const int foretold = platform::creationError(askedName.c_str());
+        EXPECT_EQ(asked.files(), before) << name;
+        const platform::OpenResult opened =
+            platform::openFile(inFolder(created).c_str(), platform::OpenMode::readWriteCreate);
+        if (opened.file != platform::kNoFile) {
+            platform::closeFile(opened.file);
+        }
+        EXPECT_EQ(foretold, opened.error) << name;
+    }
+}
+
+// A folder whose ACL lets this user enter it but not add a file: the create is refused, and the
+// check is told so without creating anything.
+TEST(CreationErrorTest, FolderThatRefusesAddingAFile) {
+    TempDir dir;
+    const fs::path folder = dir.path() / "locked";
+    fs::create_directory(folder);
+    // Everyone is denied FILE_ADD_FILE on the folder (an entry that denies comes first).
+    EXPLICIT_ACCESS_W denied{};
+    denied.grfAccessPermissions = FILE_ADD_FILE;
+    denied.grfAccessMode = DENY_ACCESS;
+    denied.grfInheritance = NO_INHERITANCE;
+    wchar_t everyone[] = L"EVERYONE";
+    denied.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+    denied.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+    denied.Trustee.ptstrName = everyone;
+    PACL acl = nullptr;
+    ASSERT_EQ(::SetEntriesInAclW(1, &denied, nullptr, &acl), static_cast<DWORD>(ERROR_SUCCESS));
+    std::wstring wideFolder = folder.wstring();
+    const DWORD set =
+        ::SetNamedSecurityInfoW(wideFolder.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, acl, nullptr);
+    ::LocalFree(acl);
+    ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+    const std::string probed = (folder / "probe.trk").string();
+    const platform::OpenResult opened =
+        platform::openFile(probed.c_str(), platform::OpenMode::readWriteCreate);
+    if (opened.file != platform::kNoFile) {
+        platform::closeFile(opened.file);
+        GTEST_SKIP() << "the system does not enforce the folder's ACL (Wine keeps ACLs but does "
+                        "not check them), so there is no refusal to foretell";
+    }
+    const std::string name = (folder / "new.trk").string();
+    EXPECT_EQ(platform::creationError(name.c_str()), opened.error);
+    EXPECT_EQ(opened.error, static_cast<int>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(fs::exists(folder / "new.trk"));
 }
 
 TEST(OpenRefusalTest, ErrorCodesGiveTheirFailures) {
