@@ -941,17 +941,21 @@ TEST(CheckTest, ListOfOneRecordMoreThanARunHandles) {
 }
 
 // A name of the list as the folder holds it: on Linux its bytes; under Wine the characters the
-// run takes the bytes for (code page 1252, whose bytes from A0 on are the Latin-1 letters),
-// which Wine keeps in UTF-8.
+// run takes the bytes for in code page 1252, which Wine keeps in UTF-8. From A0 on the page's
+// bytes are the Latin-1 letters; of the rest the tests use only S with caron (8A, 9A).
 std::string nameOnDisk(std::string_view listed) {
     std::string name;
     for (const char c : listed) {
         const auto byte = static_cast<unsigned char>(c);
-        if (!kToolUnderWine || byte < 0x80) {
+        unsigned code = byte;
+        if (byte == 0x8A || byte == 0x9A) {
+            code = byte == 0x8A ? 0x160 : 0x161;
+        }
+        if (!kToolUnderWine || code < 0x80) {
             name += c;
         } else {
-            name += static_cast<char>(0xC0 | (byte >> 6));
-            name += static_cast<char>(0x80 | (byte & 0x3F));
+            name += static_cast<char>(0xC0 | (code >> 6));
+            name += static_cast<char>(0x80 | (code & 0x3F));
         }
     }
     return name;
@@ -970,20 +974,21 @@ TEST(CheckTest, ForecastIsWhatARunOfACopyDoesWithNamesWindowsTakesItsOwnWay) {
             {},
             {}};
     };
-    // A list whose second entry reads the first one's output by another spelling.
     // Wine maps a name beyond ASCII to the disk only under a UTF-8 locale; without one, a run
     // could neither open nor create it.
     ToolOptions utf8Names;
     if (kToolUnderWine) {
         utf8Names.env.emplace_back("LANG", "C.UTF-8");
     }
+    // A list whose second entry reads the first one's output by another spelling (the example's
+    // lake.trk, whose output reads back as a track file).
     const auto readBack = [&utf8Names](const std::string& what, const std::string& input,
                                        const std::string& output) {
-        return AgreementCase{
-            what + ": " + visible(output),
-            {{"trklist.txt", input + "\r\n" + output + "\r\n"}, {nameOnDisk(input), kOneTrack}},
-            {},
-            utf8Names};
+        return AgreementCase{what + ": " + visible(output),
+                             {{"trklist.txt", input + "\r\n" + output + "\r\n"},
+                              {nameOnDisk(input), exampleFile("lake.trk")}},
+                             {},
+                             utf8Names};
     };
     const AgreementCase cases[] = {
         readBack("the other case of a letter beyond ASCII", "\xE9.trk", "\xC9_conn.trk"),
