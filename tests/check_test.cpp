@@ -812,7 +812,8 @@ TEST(CheckTest, ForecastIsWhatARunOfACopyDoes) {
 
 // File permissions bind only an unprivileged user: as root both are run as uid 65534.
 TEST(CheckTest, ForecastIsWhatARunOfACopyDoesUnderFilePermissions) {
-    KESTRO_LINUX_ONLY("file modes are POSIX's; not yet run under Wine");
+    // Under Wine the modes are the Windows build's too: a file without its write bits is
+    // read-only to the system, one without its read bits cannot be opened at all.
     ToolOptions options;
     options.unprivileged = canDropPrivileges();
     const auto mode = [](const std::string& name, fs::perms perms) {
@@ -820,13 +821,18 @@ TEST(CheckTest, ForecastIsWhatARunOfACopyDoesUnderFilePermissions) {
     };
     constexpr fs::perms kWriteOnly =
         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    constexpr fs::perms kReadAndEnter = fs::perms::owner_read | fs::perms::owner_exec |
-                                        fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec;
+    constexpr fs::perms kReadOnly =
+        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    constexpr fs::perms kReadAndEnter =
+        kReadOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
     const AgreementCase cases[] = {
         {"an output that may be written but not read",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}, {"ok_conn.trk", "old\r\n"}},
          mode("ok_conn.trk", kWriteOnly),
+         options},
+        {"an output that may be read but not written",
+         {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}, {"ok_conn.trk", "old\r\n"}},
+         mode("ok_conn.trk", kReadOnly),
          options},
         {"a track file that may be written but not read",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}},
@@ -836,17 +842,39 @@ TEST(CheckTest, ForecastIsWhatARunOfACopyDoesUnderFilePermissions) {
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}},
          mode("trklist.txt", kWriteOnly),
          options},
-        {"a folder where no file may be added",
-         {{"trklist.txt", "ro/ok.trk\n"}, {"ro/ok.trk", kOneTrack}},
-         mode("ro", kReadAndEnter),
-         options},
         {"a folder where no file may be added, its output there already",
          {{"trklist.txt", "ro/ok.trk\n"}, {"ro/ok.trk", kOneTrack}, {"ro/ok_conn.trk", "old\r\n"}},
          mode("ro", kReadAndEnter),
          options},
-        {"a missing track file in a folder where no file may be added",
+    };
+    for (const AgreementCase& c : cases) {
+        expectForecastOfRun(c);
+    }
+}
+
+// A create in a folder where this user may not add a file: refused in a run, and the check asks
+// the system without creating anything (on Windows by an open of the folder for adding a file).
+TEST(CheckTest, ForecastIsWhatARunOfACopyDoesInAFolderWhereNoFileMayBeAdded) {
+    if (kToolUnderWine) {
+        GTEST_SKIP() << "Windows build under Wine: Wine grants an open of a folder for adding a "
+                        "file whatever the folder's modes, and refuses only the create itself, so "
+                        "the check cannot ask it there (Windows weighs the folder's ACL)";
+    }
+    ToolOptions options;
+    options.unprivileged = canDropPrivileges();
+    const auto readAndEnter = [](const TempDir& dir) {
+        fs::permissions(dir.path() / "ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                               fs::perms::group_read | fs::perms::group_exec |
+                                               fs::perms::others_read | fs::perms::others_exec);
+    };
+    const AgreementCase cases[] = {
+        {"an output to create",
+         {{"trklist.txt", "ro/ok.trk\n"}, {"ro/ok.trk", kOneTrack}},
+         readAndEnter,
+         options},
+        {"a missing track file",
          {{"trklist.txt", "ro/gone.trk\n"}, {"ro/keep", ""}},
-         mode("ro", kReadAndEnter),
+         readAndEnter,
          options},
     };
     for (const AgreementCase& c : cases) {
