@@ -758,7 +758,6 @@ void expectForecastOfRun(const AgreementCase& c) {
 const std::string kRecords = "a\r\nb\r\nc\r\nd\r\n";
 
 TEST(CheckTest, ForecastIsWhatARunOfACopyDoes) {
-    KESTRO_LINUX_ONLY("the names and the system's answers are Linux's; not yet run under Wine");
     const AgreementCase cases[] = {
         {"a last step .. below a missing folder", {{"trklist.txt", "nodir/..\n"}}, {}, {}},
         {"a last step . below a missing folder", {{"trklist.txt", "nodir/.\n"}}, {}, {}},
