@@ -285,15 +285,10 @@ TEST(CreationErrorTest, IsWhatTheRunsOpenMeets) {
     }
 }
 
-// A folder whose ACL lets this user enter it but not add a file: the create is refused, and the
-// check is told so without creating anything.
-TEST(CreationErrorTest, FolderThatRefusesAddingAFile) {
-    TempDir dir;
-    const fs::path folder = dir.path() / "locked";
-    fs::create_directory(folder);
-    // Everyone is denied FILE_ADD_FILE on the folder (an entry that denies comes first).
+// Denies `rights` on the file or folder `path` to everyone (an entry that denies comes first).
+void denyToEveryone(const fs::path& path, DWORD rights) {
     EXPLICIT_ACCESS_W denied{};
-    denied.grfAccessPermissions = FILE_ADD_FILE;
+    denied.grfAccessPermissions = rights;
     denied.grfAccessMode = DENY_ACCESS;
     denied.grfInheritance = NO_INHERITANCE;
     wchar_t everyone[] = L"EVERYONE";
@@ -302,24 +297,71 @@ TEST(CreationErrorTest, FolderThatRefusesAddingAFile) {
     denied.Trustee.ptstrName = everyone;
     PACL acl = nullptr;
     ASSERT_EQ(::SetEntriesInAclW(1, &denied, nullptr, &acl), static_cast<DWORD>(ERROR_SUCCESS));
-    std::wstring wideFolder = folder.wstring();
-    const DWORD set =
-        ::SetNamedSecurityInfoW(wideFolder.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                nullptr, nullptr, acl, nullptr);
+    std::wstring name = path.wstring();
+    const DWORD set = ::SetNamedSecurityInfoW(
+        name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, acl, nullptr);
     ::LocalFree(acl);
     ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
-    const std::string probed = (folder / "probe.trk").string();
+}
+
+// The run's open-or-create of `path`: 0 where it was granted (the file is closed again), or
+// the system's error.
+int runsOpenError(const std::string& path) {
     const platform::OpenResult opened =
-        platform::openFile(probed.c_str(), platform::OpenMode::readWriteCreate);
+        platform::openFile(path.c_str(), platform::OpenMode::readWriteCreate);
     if (opened.file != platform::kNoFile) {
         platform::closeFile(opened.file);
-        GTEST_SKIP() << "the system does not enforce the folder's ACL (Wine keeps ACLs but does "
-                        "not check them), so there is no refusal to foretell";
+    }
+    return opened.error;
+}
+
+constexpr const char* kAclsNotEnforced =
+    "the system does not enforce the ACL (Wine keeps ACLs but does not check them), so there is "
+    "no refusal to foretell";
+
+// A folder whose ACL lets this user enter it but not add a file: the create is refused, and the
+// check is told so without creating anything.
+TEST(CreationErrorTest, FolderWhoseAclRefusesAddingAFile) {
+    TempDir dir;
+    const fs::path folder = dir.path() / "locked";
+    fs::create_directory(folder);
+    denyToEveryone(folder, FILE_ADD_FILE);
+    if (runsOpenError((folder / "probe.trk").string()) == 0) {
+        GTEST_SKIP() << kAclsNotEnforced;
     }
     const std::string name = (folder / "new.trk").string();
-    EXPECT_EQ(platform::creationError(name.c_str()), opened.error);
-    EXPECT_EQ(opened.error, static_cast<int>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(platform::creationError(name.c_str()), static_cast<int>(ERROR_ACCESS_DENIED));
     EXPECT_FALSE(fs::exists(folder / "new.trk"));
+    EXPECT_EQ(runsOpenError(name), static_cast<int>(ERROR_ACCESS_DENIED));
+}
+
+// A file whose ACL refuses writing: the probe meets the run's refusal, and writes nothing.
+TEST(ProbeOpenTest, FileWhoseAclRefusesWriting) {
+    TempDir dir;
+    dir.write("locked.trk", "H  x\r\n");
+    denyToEveryone(dir.path() / "locked.trk", FILE_WRITE_DATA);
+    const std::string name = (dir.path() / "locked.trk").string();
+    const int runs = runsOpenError(name);
+    if (runs == 0) {
+        GTEST_SKIP() << kAclsNotEnforced;
+    }
+    EXPECT_EQ(platform::probeOpen(name.c_str()), runs);
+    EXPECT_EQ(dir.read("locked.trk"), "H  x\r\n");
+}
+
+// A file with the read-only attribute: refused for writing, on Windows and under Wine alike.
+TEST(ProbeOpenTest, ReadOnlyFileIsRefusedAsInTheRun) {
+    TempDir dir;
+    dir.write("kept.trk", "H  x\r\n");
+    const std::string name = (dir.path() / "kept.trk").string();
+    ASSERT_NE(::SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+    const int runs = runsOpenError(name);
+    EXPECT_EQ(platform::probeOpen(name.c_str()), runs);
+    ::SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (runs == 0) {
+        GTEST_SKIP() << "the system lets this user write a read-only file (under Wine: root, "
+                        "whom the file's modes do not bind)";
+    }
 }
 
 TEST(OpenRefusalTest, ErrorCodesGiveTheirFailures) {
