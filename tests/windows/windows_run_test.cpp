@@ -101,20 +101,20 @@ TEST(WindowsRunTest, CheckForetellsDeviceNamesAsARunMeetsThem) {
     ToolOptions options;
     options.arguments = {"--check"};
     const ToolResult check = runTool(dir.path(), options);
-    // The run stops at entry 1: what follows holds only if it went on.
-    const std::string after = " (only if a run went on after entry 1)";
     std::string expected;
     int entry = 0;
     for (const std::string& name : names) {
         ++entry;
         expected += "entry " + std::to_string(entry) + " " + name +
                     ": a run would fail here: kestro: severe (42): no such device, unit 20, file " +
-                    toolFolderName(dir.str()) + "\\" + name + (entry > 1 ? after : "") + "\r\n";
+                    toolFolderName(dir.str()) + "\\" + name +
+                    (entry > 1 ? " (only if a run went on after entry 1)" : "") + "\r\n";
     }
-    expected += "entry 8 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk" + after +
-                "\r\n"
-                "checked 8 entries: 7 failures, no trap; a run would stop at entry 1 with exit "
-                "status 42\r\n";
+    expected +=
+        "entry 8 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk (only if a run went "
+        "on after entry 1)\r\n"
+        "checked 8 entries: 7 failures, no trap; a run would stop at entry 1 with exit "
+        "status 42\r\n";
     EXPECT_EQ(visible(check.out), visible(expected));
     EXPECT_EQ(check.err, "");
     EXPECT_EQ(check.status, 1);
