@@ -86,6 +86,69 @@ bool identityOfHandle(HANDLE file, std::uint64_t& volume, std::uint64_t& index, 
     return true;
 }
 
+// What the system said of the last folder asked after: a check asks after one folder for name
+// after name (each missing name's folder identity, then whether a file may be added there), and
+// nothing on the disk changes under a check, so the last answers are kept.
+class LastFolder {
+  public:
+    // The folder's volume and index, and whether it is a folder; false when it cannot be opened.
+    bool identity(std::wstring_view folder, std::uint64_t& volume, std::uint64_t& index,
+                  bool& isFolder) {
+        ask(folder);
+        if (!known_) {
+            known_ = true;
+            const HANDLE holder = openFolder(folder, 0);
+            opened_ = holder != INVALID_HANDLE_VALUE &&
+                      identityOfHandle(holder, volume_, index_, isFolder_);
+            if (holder != INVALID_HANDLE_VALUE) {
+                ::CloseHandle(holder);
+            }
+        }
+        volume = volume_;
+        index = index_;
+        isFolder = isFolder_;
+        return opened_;
+    }
+
+    // The error of an open of the folder for adding a file, or 0.
+    DWORD addingError(std::wstring_view folder) {
+        ask(folder);
+        if (addingError_ == kUnasked) {
+            const HANDLE added = openFolder(folder, FILE_ADD_FILE);
+            addingError_ = added == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+            if (added != INVALID_HANDLE_VALUE) {
+                ::CloseHandle(added);
+            }
+        }
+        return addingError_;
+    }
+
+  private:
+    static constexpr DWORD kUnasked = 0xFFFFFFFFU;
+
+    // Forgets the answers when `folder` is another folder than the last one.
+    void ask(std::wstring_view folder) {
+        if (folder == std::wstring_view(name_, length_)) {
+            return;
+        }
+        length_ = std::min(folder.size(), kWideNameCapacity);
+        std::copy_n(folder.data(), length_, name_);
+        known_ = false;
+        addingError_ = kUnasked;
+    }
+
+    wchar_t name_[kWideNameCapacity] = {};
+    std::size_t length_ = 0;  // none: the first question is asked
+    bool known_ = false;
+    bool opened_ = false;
+    bool isFolder_ = false;
+    std::uint64_t volume_ = 0;
+    std::uint64_t index_ = 0;
+    DWORD addingError_ = kUnasked;
+};
+
+LastFolder gLastFolder;
+
 // The volume and the file's index on it; false when the system cannot tell them.
 bool identityOf(const char* path, std::uint64_t& volume, std::uint64_t& index) {
     // No access asked for: the identity is readable also where the bytes are not.
@@ -184,16 +247,10 @@ int creationError(const char* path) {
     }
     // Whether this user may add a file to the folder: its ACL, asked by an open of the folder
     // for that right alone, which creates nothing.
-    const HANDLE added = openFolder(folder, FILE_ADD_FILE);
-    if (added == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        // Gone since the lookup: the open would not find it either.
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                   ? static_cast<int>(lookup)
-                   : static_cast<int>(error);
-    }
-    ::CloseHandle(added);
-    return 0;
+    const DWORD error = gLastFolder.addingError(folder);
+    // Gone since the lookup: the open would not find it either.
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? static_cast<int>(lookup)
+                                                                          : static_cast<int>(error);
 }
 
 FileFacts fileFactsOf(const char* path) {
@@ -226,14 +283,8 @@ FileFacts fileFactsOf(const char* path) {
     if (!leafInName(name, leaf, leafStart, leafLength)) {
         return facts;
     }
-    const HANDLE holder = openFolder(folder, 0);
-    if (holder == INVALID_HANDLE_VALUE) {
-        return facts;
-    }
     bool isFolder = false;
-    const bool known = identityOfHandle(holder, facts.key.volume, facts.key.fileIndex, isFolder);
-    ::CloseHandle(holder);
-    if (known && isFolder) {
+    if (gLastFolder.identity(folder, facts.key.volume, facts.key.fileIndex, isFolder) && isFolder) {
         facts.key.kind = FileKey::Kind::nameInFolder;
         facts.key.leafStart = static_cast<std::uint16_t>(leafStart);
         facts.key.leafLength = static_cast<std::uint16_t>(leafLength);
