@@ -149,16 +149,62 @@ class LastFolder {
 
 LastFolder gLastFolder;
 
+// The file's number on its volume, from an open handle: the internal information that the
+// system's GetFileInformationByHandle reads too, without the volume's serial number, which
+// Wine takes milliseconds to find. False when the system does not tell it.
+bool fileIndexOf(HANDLE file, std::uint64_t& index) {
+    struct IoStatus {
+        union {
+            LONG status;
+            void* pointer;
+        };
+        ULONG_PTR information;
+    };
+    using Query = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+    constexpr int kFileInternalInformation = 6;
+    // Asked of ntdll at its first use: the program imports no more than the system's kernel.
+    static const Query query = [] {
+        const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+        const FARPROC found =
+            ntdll == nullptr ? nullptr : ::GetProcAddress(ntdll, "NtQueryInformationFile");
+        return reinterpret_cast<Query>(reinterpret_cast<void (*)()>(found));
+    }();
+    IoStatus status{};
+    LARGE_INTEGER number{};
+    if (query == nullptr ||
+        query(file, &status, &number, sizeof number, kFileInternalInformation) < 0) {
+        return false;
+    }
+    index = static_cast<std::uint64_t>(number.QuadPart);
+    return true;
+}
+
 // The volume and the file's index on it; false when the system cannot tell them.
 bool identityOf(const char* path, std::uint64_t& volume, std::uint64_t& index) {
+    // A file that is no reparse point lies on the volume of the folder that holds it (a hard
+    // link never leads to another volume): that folder's volume is asked once for all its
+    // files. A symbolic link, a junction or a mount point may lead elsewhere: its target's
+    // volume is asked of its own handle.
+    const DWORD attributes = ::GetFileAttributesW(detail::systemName(path));
+    std::wstring_view folder;
+    std::wstring_view leaf;
+    std::uint64_t folderIndex = 0;
+    bool isFolder = false;
+    const bool onFoldersVolume =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+        fullNameOf(path, folder, leaf) && !leaf.empty() &&
+        gLastFolder.identity(folder, volume, folderIndex, isFolder) && isFolder;
     // No access asked for: the identity is readable also where the bytes are not.
     const HANDLE file = ::CreateFileW(detail::systemName(path), 0, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    bool folder = false;
-    const bool known = identityOfHandle(file, volume, index, folder);
+    bool known = onFoldersVolume && fileIndexOf(file, index);
+    if (!known) {
+        bool folderItself = false;
+        known = identityOfHandle(file, volume, index, folderItself);
+    }
     ::CloseHandle(file);
     return known;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -247,6 +248,73 @@ TEST(FileFactsTest, MissingNameIsTheLastStepOfItsFullNameInItsFolder) {
     // A name whose folder is missing stands for its spelling alone.
     const std::string lost = base + "nodir\\a_conn.trk";
     EXPECT_EQ(platform::fileFactsOf(lost.c_str()).key.kind, platform::FileKey::Kind::nothing);
+}
+
+// The volume and index of the file `path` opens, as the system's GetFileInformationByHandle
+// tells them; none where it does not open.
+std::optional<std::pair<DWORD, std::uint64_t>> systemsIdentity(const std::string& path) {
+    const HANDLE file = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = ::GetFileInformationByHandle(file, &information) != 0;
+    ::CloseHandle(file);
+    if (!known) {
+        return std::nullopt;
+    }
+    return std::make_pair(
+        information.dwVolumeSerialNumber,
+        (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow);
+}
+
+// An existing file stands for itself under every name: its own in any spelling, a hard link, a
+// symbolic link to it (whose identity is asked of the link's target), and no other file.
+TEST(FileFactsTest, ExistingFileIsOneFileUnderEveryName) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "sub");
+    dir.write("a.trk", "H  a\r\n");
+    dir.write("sub/a.trk", "H  other\r\n");
+    const std::string base = dir.str() + "\\";
+    ASSERT_NE(::CreateHardLinkA((base + "linked.trk").c_str(), (base + "a.trk").c_str(), nullptr),
+              0);
+    const std::string first = base + "a.trk";
+    const platform::FileFacts facts = platform::fileFactsOf(first.c_str());
+    ASSERT_EQ(facts.kind, platform::FileKind::regular);
+    ASSERT_EQ(facts.key.kind, platform::FileKey::Kind::file);
+    // The volume and number are the ones the system's own query of the file gives, though
+    // the volume is asked of the folder: a symbolic link's key, asked of the link's target,
+    // agrees.
+    const auto own = systemsIdentity(first);
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(facts.key.volume, own->first);
+    EXPECT_EQ(facts.key.fileIndex, own->second);
+    std::vector<std::string> same = {"A.TRK", "a.trk.", "sub\\..\\a.trk", "linked.trk"};
+    // A symbolic link the system's own open follows to the file (Wine makes links that its open
+    // does not follow).
+    const std::string pointer = base + "sub\\pointer.trk";
+    const bool symbolicLink = ::CreateSymbolicLinkA(pointer.c_str(), first.c_str(), 0) != 0 &&
+                              systemsIdentity(pointer) == systemsIdentity(first) &&
+                              systemsIdentity(first).has_value();
+    if (symbolicLink) {
+        same.emplace_back("sub\\pointer.trk");
+    }
+    for (const std::string& name : same) {
+        const std::string path = base + name;
+        const platform::FileFacts other = platform::fileFactsOf(path.c_str());
+        ASSERT_EQ(other.key.kind, platform::FileKey::Kind::file) << name;
+        EXPECT_EQ(platform::compareFileKeys(facts.key, first, other.key, path), 0) << name;
+    }
+    const std::string another = base + "sub\\a.trk";
+    EXPECT_NE(platform::compareFileKeys(facts.key, first,
+                                        platform::fileFactsOf(another.c_str()).key, another),
+              0);
+    if (!symbolicLink) {
+        GTEST_SKIP()
+            << "no symbolic link that the system's open follows (Windows without the "
+               "privilege or developer mode; Wine's links are not followed): the rest held";
+    }
 }
 
 // The error a create would meet, asked without creating, is the one the run's open-or-create
