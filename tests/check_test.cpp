@@ -793,7 +793,6 @@ void expectForecastOfRun(const AgreementCase& c) {
 const std::string kRecords = "a\r\nb\r\nc\r\nd\r\n";
 
 TEST(CheckTest, ForecastIsWhatARunOfACopyDoes) {
-    KESTRO_LINUX_ONLY("the names and the system's answers are Linux's; not yet run under Wine");
     const AgreementCase cases[] = {
         {"a last step .. below a missing folder", {{"trklist.txt", "nodir/..\n"}}, {}, {}},
         {"a last step . below a missing folder", {{"trklist.txt", "nodir/.\n"}}, {}, {}},
@@ -847,7 +846,8 @@ TEST(CheckTest, ForecastIsWhatARunOfACopyDoes) {
 
 // File permissions bind only an unprivileged user: as root both are run as uid 65534.
 TEST(CheckTest, ForecastIsWhatARunOfACopyDoesUnderFilePermissions) {
-    KESTRO_LINUX_ONLY("file modes are POSIX's; not yet run under Wine");
+    // Under Wine the modes are the Windows build's too: a file without its write bits is
+    // read-only to the system, one without its read bits cannot be opened at all.
     ToolOptions options;
     options.unprivileged = canDropPrivileges();
     const auto mode = [](const std::string& name, fs::perms perms) {
@@ -855,13 +855,18 @@ TEST(CheckTest, ForecastIsWhatARunOfACopyDoesUnderFilePermissions) {
     };
     constexpr fs::perms kWriteOnly =
         fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-    constexpr fs::perms kReadAndEnter = fs::perms::owner_read | fs::perms::owner_exec |
-                                        fs::perms::group_read | fs::perms::group_exec |
-                                        fs::perms::others_read | fs::perms::others_exec;
+    constexpr fs::perms kReadOnly =
+        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    constexpr fs::perms kReadAndEnter =
+        kReadOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
     const AgreementCase cases[] = {
         {"an output that may be written but not read",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}, {"ok_conn.trk", "old\r\n"}},
          mode("ok_conn.trk", kWriteOnly),
+         options},
+        {"an output that may be read but not written",
+         {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}, {"ok_conn.trk", "old\r\n"}},
+         mode("ok_conn.trk", kReadOnly),
          options},
         {"a track file that may be written but not read",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}},
@@ -871,17 +876,39 @@ TEST(CheckTest, ForecastIsWhatARunOfACopyDoesUnderFilePermissions) {
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}},
          mode("trklist.txt", kWriteOnly),
          options},
-        {"a folder where no file may be added",
-         {{"trklist.txt", "ro/ok.trk\n"}, {"ro/ok.trk", kOneTrack}},
-         mode("ro", kReadAndEnter),
-         options},
         {"a folder where no file may be added, its output there already",
          {{"trklist.txt", "ro/ok.trk\n"}, {"ro/ok.trk", kOneTrack}, {"ro/ok_conn.trk", "old\r\n"}},
          mode("ro", kReadAndEnter),
          options},
-        {"a missing track file in a folder where no file may be added",
+    };
+    for (const AgreementCase& c : cases) {
+        expectForecastOfRun(c);
+    }
+}
+
+// A create in a folder where this user may not add a file: refused in a run, and the check asks
+// the system without creating anything (on Windows by an open of the folder for adding a file).
+TEST(CheckTest, ForecastIsWhatARunOfACopyDoesInAFolderWhereNoFileMayBeAdded) {
+    if (kToolUnderWine) {
+        GTEST_SKIP() << "Windows build under Wine: Wine grants an open of a folder for adding a "
+                        "file whatever the folder's modes, and refuses only the create itself, so "
+                        "the check cannot ask it there (Windows weighs the folder's ACL)";
+    }
+    ToolOptions options;
+    options.unprivileged = canDropPrivileges();
+    const auto readAndEnter = [](const TempDir& dir) {
+        fs::permissions(dir.path() / "ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                               fs::perms::group_read | fs::perms::group_exec |
+                                               fs::perms::others_read | fs::perms::others_exec);
+    };
+    const AgreementCase cases[] = {
+        {"an output to create",
+         {{"trklist.txt", "ro/ok.trk\n"}, {"ro/ok.trk", kOneTrack}},
+         readAndEnter,
+         options},
+        {"a missing track file",
          {{"trklist.txt", "ro/gone.trk\n"}, {"ro/keep", ""}},
-         mode("ro", kReadAndEnter),
+         readAndEnter,
          options},
     };
     for (const AgreementCase& c : cases) {
@@ -973,6 +1000,87 @@ TEST(CheckTest, ListOfOneRecordMoreThanARunHandles) {
               "checked " + std::to_string(handled) +
                   " entries: no failure, 2 traps; a run would end with exit status 0");
     EXPECT_EQ(foretoldEnd(check.out), actualEnd(run));
+}
+
+// A name of the list as the folder holds it: on Linux its bytes; under Wine the characters the
+// run takes the bytes for in code page 1252, which Wine keeps in UTF-8. From A0 on the page's
+// bytes are the Latin-1 letters; of the rest the tests use only S with caron (8A, 9A).
+std::string nameOnDisk(std::string_view listed) {
+    std::string name;
+    for (const char c : listed) {
+        const auto byte = static_cast<unsigned char>(c);
+        unsigned code = byte;
+        if (byte == 0x8A || byte == 0x9A) {
+            code = byte == 0x8A ? 0x160 : 0x161;
+        }
+        if (!kToolUnderWine || code < 0x80) {
+            name += c;
+        } else {
+            name += static_cast<char>(0xC0 | (code >> 6));
+            name += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return name;
+}
+
+// Names that Windows takes its own way, foretold as a run of a copy meets them. On Linux each
+// is a name like any other; on the Windows build each is the system's: one file under both
+// cases of a letter beyond ASCII, a trailing dot or blank dropped, names of shares, devices,
+// drives and folders refused with the run's own failure numbers.
+TEST(CheckTest, ForecastIsWhatARunOfACopyDoesWithNamesWindowsTakesItsOwnWay) {
+    // The name between an entry that writes ok_conn.trk and one that is never reached.
+    const auto between = [](const std::string& name) {
+        return AgreementCase{
+            name,
+            {{"trklist.txt", "ok.trk\r\n" + name + "\r\nnever.trk\r\n"}, {"ok.trk", kOneTrack}},
+            {},
+            {}};
+    };
+    // Wine maps a name beyond ASCII to the disk only under a UTF-8 locale; without one, a run
+    // could neither open nor create it.
+    ToolOptions utf8Names;
+    if (kToolUnderWine) {
+        utf8Names.env.emplace_back("LANG", "C.UTF-8");
+    }
+    // A list whose second entry reads the first one's output by another spelling (the example's
+    // lake.trk, whose output reads back as a track file).
+    const auto readBack = [&utf8Names](const std::string& what, const std::string& input,
+                                       const std::string& output) {
+        return AgreementCase{what + ": " + visible(output),
+                             {{"trklist.txt", input + "\r\n" + output + "\r\n"},
+                              {nameOnDisk(input), exampleFile("lake.trk")}},
+                             {},
+                             utf8Names};
+    };
+    const AgreementCase cases[] = {
+        readBack("the other case of a letter beyond ASCII", "\xE9.trk", "\xC9_conn.trk"),
+        readBack("both cases of letters beyond ASCII", "\xC9t\xE9.trk", "\xE9T\xC9_CONN.TRK"),
+        readBack("the other case of a letter beyond ASCII", "\x9A.trk", "\x8A_conn.trk"),
+        readBack("a trailing dot", "a.trk", "a_conn.trk."),
+        readBack("a trailing blank and dot", "a.trk", "a_conn.trk ."),
+        readBack("upper case", "a.trk", "A_CONN.TRK"),
+        readBack("a step through a folder and back", "a.trk", "nodir\\..\\a_conn.trk"),
+        readBack("the input again with a trailing dot", "a.trk", "a.trk."),
+        between("\\\\server\\share\\a.trk"),
+        between("\\\\?\\UNC\\server\\share\\a.trk"),
+        between("//server/share/a.trk"),
+        between("ok.trk\\x.trk"),
+        between("x:"),
+        between("x:a.trk"),
+        between("x:\\a.trk"),
+        between("\\\\.\\pipe\\kestro-none"),
+        between("\\\\.\\x.trk"),
+        between("\\\\.\\"),
+        between("\\\\?\\"),
+        between("nodir\\"),
+        between("new\\"),
+        between("nodir\\x.trk"),
+        between("nodir\\.."),
+        between("new.trk. "),
+    };
+    for (const AgreementCase& c : cases) {
+        expectForecastOfRun(c);
+    }
 }
 
 }  // namespace

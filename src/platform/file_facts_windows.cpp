@@ -1,7 +1,9 @@
-// File facts on Windows.
+// File facts on Windows: names as the system forms them, compared as the system compares them,
+// and every answer the system's own.
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/file_facts.h"
@@ -10,49 +12,11 @@
 namespace kestro::platform {
 namespace {
 
-// Room for the longest name the records layer opens by.
-constexpr std::size_t kFolderCapacity = 4096 + 1 + 80;
-
-bool isSeparator(char c) {
-    return c == '\\' || c == '/';
-}
-
-// Where the last step of `path` begins: after its last separator, after a drive ("X:name"),
-// or at 0.
-std::size_t leafStartOf(std::string_view path) {
-    const std::size_t separator = path.find_last_of("\\/");
-    if (separator != std::string_view::npos) {
-        return separator + 1;
-    }
-    return detail::driveOf(path).size();
-}
-
-// A last step that names no file of its own: the name ends in a separator, or in "." or "..".
-bool namesNoFileInFolder(std::string_view leaf) {
-    return leaf.empty() || leaf == "." || leaf == "..";
-}
-
-// The folder that holds `path`, NUL-terminated in `folder`; false when it does not fit.
-bool folderOf(std::string_view path, char (&folder)[kFolderCapacity]) {
-    const std::size_t leafStart = leafStartOf(path);
-    std::size_t length = leafStart;
-    if (length == 0) {
-        folder[0] = '.';
-        folder[1] = '\0';
-        return true;
-    }
-    // "X:\name" and "\name" lie in a root, which keeps its separator; "dir\name" in "dir".
-    const bool rootOnly = length == 1 || (length == 3 && !detail::driveOf(path).empty());
-    if (isSeparator(path[length - 1]) && !rootOnly) {
-        --length;
-    }
-    if (length >= sizeof folder) {
-        return false;
-    }
-    std::memcpy(folder, path.data(), length);
-    folder[length] = '\0';
-    return true;
-}
+// The longest name the system's wide functions take, with its NUL, and the room for the prefix
+// of a long-path name ("\\?\UNC\") in front of it.
+constexpr std::size_t kWideNameCapacity = 32768;
+constexpr std::size_t kLongFormPrefix = 8;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 DWORD attributesOf(const char* path, DWORD& error) {
     const DWORD attributes = ::GetFileAttributesW(detail::systemName(path));
@@ -60,27 +24,216 @@ DWORD attributesOf(const char* path, DWORD& error) {
     return attributes;
 }
 
+// The full name of `path` as the system forms it for an open (the working folder in front, "."
+// and ".." steps taken out, trailing dots and blanks of the last step dropped), split into the
+// folder that holds it, with its separator, and its last step. Both lie in a buffer that the
+// next call reuses. False when the system cannot form it.
+bool fullNameOf(const char* path, std::wstring_view& folder, std::wstring_view& leaf) {
+    static wchar_t full[kWideNameCapacity];
+    const wchar_t* const name = detail::systemName(path);
+    if (*name == L'\0') {
+        return false;
+    }
+    const DWORD length =
+        ::GetFullPathNameW(name, static_cast<DWORD>(kWideNameCapacity), full, nullptr);
+    if (length == 0 || length >= kWideNameCapacity) {
+        return false;
+    }
+    const std::wstring_view whole(full, length);
+    const std::size_t separator = whole.find_last_of(L"\\/");
+    if (separator == std::wstring_view::npos) {
+        return false;
+    }
+    folder = whole.substr(0, separator + 1);
+    leaf = whole.substr(separator + 1);
+    return true;
+}
+
+// Opens the folder `folder` (a full name) with `access`, creating nothing; a folder whose name
+// reaches the classic limit is opened by its long-path form, as the run opens its files.
+HANDLE openFolder(std::wstring_view folder, DWORD access) {
+    static wchar_t name[kLongFormPrefix + kWideNameCapacity];
+    if (folder.size() >= kWideNameCapacity) {
+        ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::size_t at = 0;
+    if (folder.size() >= MAX_PATH && !folder.starts_with(L"\\\\?\\") &&
+        !folder.starts_with(L"\\\\.\\")) {
+        const bool onShare = folder.starts_with(L"\\\\");
+        const std::wstring_view prefix = onShare ? L"\\\\?\\UNC\\" : L"\\\\?\\";
+        std::copy(prefix.begin(), prefix.end(), name);
+        at = prefix.size();
+        folder.remove_prefix(onShare ? 2 : 0);
+    }
+    std::copy(folder.begin(), folder.end(), name + at);
+    name[at + folder.size()] = L'\0';
+    // Backup semantics: the only way to open a folder; they grant nothing beyond the user's own
+    // rights unless the process holds the backup privilege and asks for it.
+    return ::CreateFileW(name, access, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The volume and the file's index on it from an open handle, and whether it is a folder.
+bool identityOfHandle(HANDLE file, std::uint64_t& volume, std::uint64_t& index, bool& folder) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (::GetFileInformationByHandle(file, &information) == 0) {
+        return false;
+    }
+    volume = information.dwVolumeSerialNumber;
+    index = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return true;
+}
+
+// What the system said of the last folder asked after: a check asks after one folder for name
+// after name (each missing name's folder identity, then whether a file may be added there), and
+// nothing on the disk changes under a check, so the last answers are kept.
+class LastFolder {
+  public:
+    // The folder's volume and index, and whether it is a folder; false when it cannot be opened.
+    bool identity(std::wstring_view folder, std::uint64_t& volume, std::uint64_t& index,
+                  bool& isFolder) {
+        ask(folder);
+        if (!known_) {
+            known_ = true;
+            const HANDLE holder = openFolder(folder, 0);
+            opened_ = holder != INVALID_HANDLE_VALUE &&
+                      identityOfHandle(holder, volume_, index_, isFolder_);
+            if (holder != INVALID_HANDLE_VALUE) {
+                ::CloseHandle(holder);
+            }
+        }
+        volume = volume_;
+        index = index_;
+        isFolder = isFolder_;
+        return opened_;
+    }
+
+    // The error of an open of the folder for adding a file, or 0.
+    DWORD addingError(std::wstring_view folder) {
+        ask(folder);
+        if (addingError_ == kUnasked) {
+            const HANDLE added = openFolder(folder, FILE_ADD_FILE);
+            addingError_ = added == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+            if (added != INVALID_HANDLE_VALUE) {
+                ::CloseHandle(added);
+            }
+        }
+        return addingError_;
+    }
+
+  private:
+    static constexpr DWORD kUnasked = 0xFFFFFFFFU;
+
+    // Forgets the answers when `folder` is another folder than the last one.
+    void ask(std::wstring_view folder) {
+        if (folder == std::wstring_view(name_, length_)) {
+            return;
+        }
+        length_ = std::min(folder.size(), kWideNameCapacity);
+        std::copy_n(folder.data(), length_, name_);
+        known_ = false;
+        addingError_ = kUnasked;
+    }
+
+    wchar_t name_[kWideNameCapacity] = {};
+    std::size_t length_ = 0;  // none: the first question is asked
+    bool known_ = false;
+    bool opened_ = false;
+    bool isFolder_ = false;
+    std::uint64_t volume_ = 0;
+    std::uint64_t index_ = 0;
+    DWORD addingError_ = kUnasked;
+};
+
+LastFolder gLastFolder;
+
+// The file's number on its volume, from an open handle: the internal information that the
+// system's GetFileInformationByHandle reads too, without the volume's serial number, which
+// Wine takes milliseconds to find. False when the system does not tell it.
+bool fileIndexOf(HANDLE file, std::uint64_t& index) {
+    struct IoStatus {
+        union {
+            LONG status;
+            void* pointer;
+        };
+        ULONG_PTR information;
+    };
+    using Query = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+    constexpr int kFileInternalInformation = 6;
+    // Asked of ntdll at its first use: the program imports no more than the system's kernel.
+    static const Query query = [] {
+        const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+        const FARPROC found =
+            ntdll == nullptr ? nullptr : ::GetProcAddress(ntdll, "NtQueryInformationFile");
+        return reinterpret_cast<Query>(reinterpret_cast<void (*)()>(found));
+    }();
+    IoStatus status{};
+    LARGE_INTEGER number{};
+    if (query == nullptr ||
+        query(file, &status, &number, sizeof number, kFileInternalInformation) < 0) {
+        return false;
+    }
+    index = static_cast<std::uint64_t>(number.QuadPart);
+    return true;
+}
+
 // The volume and the file's index on it; false when the system cannot tell them.
 bool identityOf(const char* path, std::uint64_t& volume, std::uint64_t& index) {
+    // A file that is no reparse point lies on the volume of the folder that holds it (a hard
+    // link never leads to another volume): that folder's volume is asked once for all its
+    // files. A symbolic link, a junction or a mount point may lead elsewhere: its target's
+    // volume is asked of its own handle.
+    const DWORD attributes = ::GetFileAttributesW(detail::systemName(path));
+    std::wstring_view folder;
+    std::wstring_view leaf;
+    std::uint64_t folderIndex = 0;
+    bool isFolder = false;
+    const bool onFoldersVolume =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+        fullNameOf(path, folder, leaf) && !leaf.empty() &&
+        gLastFolder.identity(folder, volume, folderIndex, isFolder) && isFolder;
     // No access asked for: the identity is readable also where the bytes are not.
-    const HANDLE file = ::CreateFileW(detail::systemName(path), 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = ::CreateFileW(detail::systemName(path), 0, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    BY_HANDLE_FILE_INFORMATION information{};
-    const bool known = ::GetFileInformationByHandle(file, &information) != 0;
-    ::CloseHandle(file);
-    if (known) {
-        volume = information.dwVolumeSerialNumber;
-        index = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    bool known = onFoldersVolume && fileIndexOf(file, index);
+    if (!known) {
+        bool folderItself = false;
+        known = identityOfHandle(file, volume, index, folderItself);
     }
+    ::CloseHandle(file);
     return known;
 }
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+// The name's bytes as the system takes them, converted from the ANSI code page into `into`.
+std::wstring_view wideName(std::string_view name, wchar_t* into, std::size_t capacity) {
+    if (name.empty() || name.size() >= capacity) {
+        return {};
+    }
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()),
+                                             into, static_cast<int>(capacity));
+    return {into, static_cast<std::size_t>(length > 0 ? length : 0)};
+}
+
+// Where the wide last step `leaf` stands in the ANSI name `path`: the last step converted back
+// to the ANSI code page, which holds only characters taken from the name, and found in it.
+// False when it cannot be found there.
+bool leafInName(std::string_view path, std::wstring_view leaf, std::size_t& start,
+                std::size_t& length) {
+    static char bytes[4 * kWideNameCapacity];
+    BOOL lossy = FALSE;
+    const int count = ::WideCharToMultiByte(CP_ACP, 0, leaf.data(), static_cast<int>(leaf.size()),
+                                            bytes, static_cast<int>(sizeof bytes), nullptr, &lossy);
+    if (count <= 0 || lossy) {
+        return false;
+    }
+    start = path.rfind(std::string_view(bytes, static_cast<std::size_t>(count)));
+    length = static_cast<std::size_t>(count);
+    return start != std::string_view::npos;
 }
 
 }  // namespace
@@ -116,21 +269,34 @@ int probeOpen(const char* path, FileKind) {
 }
 
 int creationError(const char* path) {
-    const std::string_view name(path);
-    if (namesNoFileInFolder(name.substr(leafStartOf(name)))) {
-        return ERROR_ACCESS_DENIED;
+    DWORD lookup = 0;
+    if (*detail::systemName(path) == L'\0') {
+        return ERROR_PATH_NOT_FOUND;
     }
-    char folder[kFolderCapacity];
-    if (!folderOf(name, folder)) {
-        return ERROR_FILENAME_EXCED_RANGE;
+    if (attributesOf(path, lookup) != INVALID_FILE_ATTRIBUTES) {
+        return 0;  // there meanwhile: the open takes it as it is
     }
-    DWORD error = 0;
-    const DWORD attributes = attributesOf(folder, error);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        // The folder itself is missing: the open names the path, not the file.
-        return error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : static_cast<int>(error);
+    // The open walks the name's folders as the lookup did: where the lookup did not reach the
+    // folder that would hold the file (a missing folder, a file in a folder's place, a drive or
+    // a share that is not there, a name the system refuses), the open fails alike.
+    if (lookup != ERROR_FILE_NOT_FOUND) {
+        return static_cast<int>(lookup);
     }
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ERROR_DIRECTORY;
+    std::wstring_view folder;
+    std::wstring_view leaf;
+    if (!fullNameOf(path, folder, leaf)) {
+        return static_cast<int>(lookup);
+    }
+    // A name ending in a separator names a folder, which an open of a file never creates.
+    if (leaf.empty()) {
+        return ERROR_INVALID_NAME;
+    }
+    // Whether this user may add a file to the folder: its ACL, asked by an open of the folder
+    // for that right alone, which creates nothing.
+    const DWORD error = gLastFolder.addingError(folder);
+    // Gone since the lookup: the open would not find it either.
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? static_cast<int>(lookup)
+                                                                          : static_cast<int>(error);
 }
 
 FileFacts fileFactsOf(const char* path) {
@@ -150,37 +316,68 @@ FileFacts fileFactsOf(const char* path) {
     if (facts.kind != FileKind::missing) {
         return facts;
     }
+    // A missing name stands for the last step of its full name in the folder that would hold
+    // it: "a_conn.trk." and "A_CONN.TRK" are the file that "a_conn.trk" names.
+    std::wstring_view folder;
+    std::wstring_view leaf;
+    if (!fullNameOf(path, folder, leaf) || leaf.empty()) {
+        return facts;
+    }
     const std::string_view name(path);
-    const std::size_t leafStart = leafStartOf(name);
-    facts.leaf = name.substr(leafStart);
-    char folder[kFolderCapacity];
-    if (!namesNoFileInFolder(name.substr(leafStart)) && folderOf(name, folder) &&
-        identityOf(folder, facts.key.volume, facts.key.fileIndex)) {
+    std::size_t leafStart = 0;
+    std::size_t leafLength = 0;
+    if (!leafInName(name, leaf, leafStart, leafLength)) {
+        return facts;
+    }
+    bool isFolder = false;
+    if (gLastFolder.identity(folder, facts.key.volume, facts.key.fileIndex, isFolder) && isFolder) {
         facts.key.kind = FileKey::Kind::nameInFolder;
         facts.key.leafStart = static_cast<std::uint16_t>(leafStart);
-        facts.key.leafLength = static_cast<std::uint16_t>(name.size() - leafStart);
+        facts.key.leafLength = static_cast<std::uint16_t>(leafLength);
+        facts.leaf = name.substr(leafStart, leafLength);
+    } else {
+        facts.key = FileKey{};
     }
     return facts;
 }
 
 std::uint64_t hashNameInFolder(std::string_view leaf) {
-    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a over the letters without case
-    for (const char c : leaf) {
-        hash = (hash ^ static_cast<unsigned char>(upper(c))) * 1099511628211ULL;
+    static wchar_t wide[kWideNameCapacity];
+    static wchar_t upper[kWideNameCapacity];
+    const std::wstring_view name = wideName(leaf, wide, kWideNameCapacity);
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a over the name's UTF-16 units
+    if (name.empty()) {
+        return hash;
+    }
+    // The system's upper case without linguistic rules is the one its ordinal comparison
+    // without case takes: two names it calls equal have one upper-case form.
+    const int length = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, name.data(),
+                                       static_cast<int>(name.size()), upper,
+                                       static_cast<int>(kWideNameCapacity), nullptr, nullptr, 0);
+    if (length <= 0) {
+        // Without the upper case only the length is sure to agree with the comparison.
+        return hash ^ name.size();
+    }
+    for (int at = 0; at < length; ++at) {
+        const auto unit = static_cast<std::uint16_t>(upper[at]);
+        hash = (hash ^ (unit & 0xFFU)) * 1099511628211ULL;
+        hash = (hash ^ (unit >> 8)) * 1099511628211ULL;
     }
     return hash;
 }
 
 int compareNamesInFolder(std::string_view a, std::string_view b) {
-    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t at = 0; at < common; ++at) {
-        const unsigned char x = static_cast<unsigned char>(upper(a[at]));
-        const unsigned char y = static_cast<unsigned char>(upper(b[at]));
-        if (x != y) {
-            return x < y ? -1 : 1;
-        }
+    static wchar_t wideA[kWideNameCapacity];
+    static wchar_t wideB[kWideNameCapacity];
+    const std::wstring_view x = wideName(a, wideA, kWideNameCapacity);
+    const std::wstring_view y = wideName(b, wideB, kWideNameCapacity);
+    if (x.empty() || y.empty()) {
+        return x.size() == y.size() ? 0 : (x.empty() ? -1 : 1);
     }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    // The file system's own comparison of names: ordinal, without case.
+    const int order = ::CompareStringOrdinal(x.data(), static_cast<int>(x.size()), y.data(),
+                                             static_cast<int>(y.size()), TRUE);
+    return order == CSTR_LESS_THAN ? -1 : (order == CSTR_GREATER_THAN ? 1 : 0);
 }
 
 }  // namespace kestro::platform

@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, whose types it takes.
+#include <aclapi.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "diag/console_interrupts.h"
 #include "platform/console_events_windows.h"
+#include "platform/file_facts.h"
 #include "platform/files.h"
 #include "platform/system_errors.h"
 #include "platform/windows_names.h"
@@ -140,6 +145,290 @@ TEST(ReservedDeviceTest, LastPartNamingADeviceWithAnyExtension) {
         if (codePage1252 || !beyondAscii) {
             EXPECT_EQ(platform::namesReservedDevice(c.name), c.device) << c.name;
         }
+    }
+}
+
+// Two names of one file are one name to the check: for every letter of the code page, a file
+// created under one case opens under a name exactly when compareNamesInFolder calls the two
+// names equal, and names it calls equal have one hash.
+TEST(NamesInFolderTest, EqualExactlyWhereTheFileSystemOpensOneFile) {
+    if (::GetACP() != 1252) {
+        GTEST_SKIP() << "needs code page 1252 as the ANSI code page: the letters are its bytes";
+    }
+    TempDir dir;
+    // é, a, š, æ, ÿ and i: lower-case letters whose upper case is in the page as well.
+    for (const char letter : {'\xE9', 'a', '\x9A', '\xE6', '\xFF', 'i'}) {
+        const std::string created = dir.str() + "\\" + letter + ".trk";
+        const HANDLE file = ::CreateFileA(created.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << created;
+        ::CloseHandle(file);
+        int sameFile = 0;
+        for (int byte = 0x20; byte <= 0xFF; ++byte) {
+            const char other = static_cast<char>(byte);
+            if (other == '\\' || other == '/' || other == ':' || other == '.') {
+                continue;
+            }
+            const std::string leaf = std::string(1, other) + ".trk";
+            const std::string name = dir.str() + "\\" + leaf;
+            const HANDLE opened = ::CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                nullptr, OPEN_EXISTING, 0, nullptr);
+            const bool opens = opened != INVALID_HANDLE_VALUE;
+            if (opens) {
+                ::CloseHandle(opened);
+                ++sameFile;
+            }
+            const std::string createdLeaf = std::string(1, letter) + ".trk";
+            EXPECT_EQ(platform::compareNamesInFolder(createdLeaf, leaf) == 0, opens)
+                << "created " << static_cast<int>(static_cast<unsigned char>(letter))
+                << ", opened by " << byte;
+            if (opens) {
+                EXPECT_EQ(platform::hashNameInFolder(createdLeaf), platform::hashNameInFolder(leaf))
+                    << byte;
+            }
+        }
+        EXPECT_EQ(sameFile, 2) << "the letter in both cases";
+        ::DeleteFileA(created.c_str());
+    }
+}
+
+// Over every pair of one-byte names and a few longer ones: the order is an order (one sign each
+// way), and names it calls equal have one hash.
+TEST(NamesInFolderTest, HashAgreesWithTheOrder) {
+    std::vector<std::string> names;
+    for (int byte = 1; byte <= 0xFF; ++byte) {
+        names.emplace_back(1, static_cast<char>(byte));
+    }
+    for (const char* name : {"a_conn.trk", "A_CONN.TRK", "\xC9t\xE9.trk", "\xE9T\xC9.TRK", "ss",
+                             "\xDF", "SS", "a.trk", "a.trk "}) {
+        names.emplace_back(name);
+    }
+    for (const std::string& a : names) {
+        for (const std::string& b : names) {
+            const int order = platform::compareNamesInFolder(a, b);
+            ASSERT_EQ(order, -platform::compareNamesInFolder(b, a)) << a << " " << b;
+            if (order == 0) {
+                ASSERT_EQ(platform::hashNameInFolder(a), platform::hashNameInFolder(b))
+                    << a << " " << b;
+            }
+        }
+    }
+    if (::GetACP() == 1252) {
+        EXPECT_EQ(platform::compareNamesInFolder("\xC9t\xE9.trk", "\xE9T\xC9.TRK"), 0);
+        EXPECT_NE(platform::compareNamesInFolder("\xDF", "SS"), 0);
+    }
+}
+
+// A missing name stands for the last step of its full name in the folder that would hold it: a
+// trailing dot or blank, a step "..", the case, all as the system takes them.
+TEST(FileFactsTest, MissingNameIsTheLastStepOfItsFullNameInItsFolder) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "sub");
+    const std::string base = dir.str() + "\\";
+    const std::string first = base + "a_conn.trk";
+    const platform::FileFacts facts = platform::fileFactsOf(first.c_str());
+    ASSERT_EQ(facts.kind, platform::FileKind::missing);
+    ASSERT_EQ(facts.key.kind, platform::FileKey::Kind::nameInFolder);
+    EXPECT_EQ(facts.leaf, "a_conn.trk");
+    for (const std::string same : {"a_conn.trk.", "a_conn.trk. .", "A_CONN.TRK",
+                                   "sub\\..\\a_conn.trk", "sub/../a_conn.trk"}) {
+        const std::string name = base + same;
+        const platform::FileFacts other = platform::fileFactsOf(name.c_str());
+        ASSERT_EQ(other.key.kind, platform::FileKey::Kind::nameInFolder) << same;
+        EXPECT_EQ(platform::compareFileKeys(facts.key, first, other.key, name), 0) << same;
+        EXPECT_EQ(platform::compareNamesInFolder(facts.leaf, other.leaf), 0) << same;
+        EXPECT_EQ(platform::hashNameInFolder(facts.leaf), platform::hashNameInFolder(other.leaf))
+            << same;
+    }
+    for (const std::string different : {"b_conn.trk", "sub\\a_conn.trk", "a_conn.trk.x"}) {
+        const std::string name = base + different;
+        const platform::FileFacts other = platform::fileFactsOf(name.c_str());
+        EXPECT_NE(platform::compareFileKeys(facts.key, first, other.key, name), 0) << different;
+    }
+    // A name whose folder is missing stands for its spelling alone.
+    const std::string lost = base + "nodir\\a_conn.trk";
+    EXPECT_EQ(platform::fileFactsOf(lost.c_str()).key.kind, platform::FileKey::Kind::nothing);
+}
+
+// The volume and index of the file `path` opens, as the system's GetFileInformationByHandle
+// tells them; none where it does not open.
+std::optional<std::pair<DWORD, std::uint64_t>> systemsIdentity(const std::string& path) {
+    const HANDLE file = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = ::GetFileInformationByHandle(file, &information) != 0;
+    ::CloseHandle(file);
+    if (!known) {
+        return std::nullopt;
+    }
+    return std::make_pair(
+        information.dwVolumeSerialNumber,
+        (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow);
+}
+
+// An existing file stands for itself under every name: its own in any spelling, a hard link, a
+// symbolic link to it (whose identity is asked of the link's target), and no other file.
+TEST(FileFactsTest, ExistingFileIsOneFileUnderEveryName) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "sub");
+    dir.write("a.trk", "H  a\r\n");
+    dir.write("sub/a.trk", "H  other\r\n");
+    const std::string base = dir.str() + "\\";
+    ASSERT_NE(::CreateHardLinkA((base + "linked.trk").c_str(), (base + "a.trk").c_str(), nullptr),
+              0);
+    const std::string first = base + "a.trk";
+    const platform::FileFacts facts = platform::fileFactsOf(first.c_str());
+    ASSERT_EQ(facts.kind, platform::FileKind::regular);
+    ASSERT_EQ(facts.key.kind, platform::FileKey::Kind::file);
+    // The volume and number are the ones the system's own query of the file gives, though
+    // the volume is asked of the folder: a symbolic link's key, asked of the link's target,
+    // agrees.
+    const auto own = systemsIdentity(first);
+    ASSERT_TRUE(own.has_value());
+    EXPECT_EQ(facts.key.volume, own->first);
+    EXPECT_EQ(facts.key.fileIndex, own->second);
+    std::vector<std::string> same = {"A.TRK", "a.trk.", "sub\\..\\a.trk", "linked.trk"};
+    // A symbolic link the system's own open follows to the file (Wine makes links that its open
+    // does not follow).
+    const std::string pointer = base + "sub\\pointer.trk";
+    const bool symbolicLink = ::CreateSymbolicLinkA(pointer.c_str(), first.c_str(), 0) != 0 &&
+                              systemsIdentity(pointer) == systemsIdentity(first) &&
+                              systemsIdentity(first).has_value();
+    if (symbolicLink) {
+        same.emplace_back("sub\\pointer.trk");
+    }
+    for (const std::string& name : same) {
+        const std::string path = base + name;
+        const platform::FileFacts other = platform::fileFactsOf(path.c_str());
+        ASSERT_EQ(other.key.kind, platform::FileKey::Kind::file) << name;
+        EXPECT_EQ(platform::compareFileKeys(facts.key, first, other.key, path), 0) << name;
+    }
+    const std::string another = base + "sub\\a.trk";
+    EXPECT_NE(platform::compareFileKeys(facts.key, first,
+                                        platform::fileFactsOf(another.c_str()).key, another),
+              0);
+    if (!symbolicLink) {
+        GTEST_SKIP()
+            << "no symbolic link that the system's open follows (Windows without the "
+               "privilege or developer mode; Wine's links are not followed): the rest held";
+    }
+}
+
+// The error a create would meet, asked without creating, is the one the run's open-or-create
+// meets in a copy of the folder (0 where it creates the file).
+TEST(CreationErrorTest, IsWhatTheRunsOpenMeets) {
+    const std::string drive = unmappedDrive();
+    ASSERT_FALSE(drive.empty());
+    const std::string names[] = {
+        "new.trk", "new.trk.",      "new.trk. .",     "nodir\\x.trk",     "nodir\\",
+        "new\\",   "ok.trk\\x.trk", "sub\\new.trk",   "sub\\..\\new.trk", "nodir\\..\\new.trk",
+        drive,     drive + "x.trk", drive + "\\x.trk"};
+    for (const std::string& name : names) {
+        TempDir asked;
+        TempDir created;
+        for (const TempDir* dir : {&asked, &created}) {
+            dir->write("ok.trk", "H  x\r\n");
+            fs::create_directory(dir->path() / "sub");
+        }
+        const auto inFolder = [&name](const TempDir& dir) {
+            return name.size() >= 2 && name[1] == ':' ? name : dir.str() + "\\" + name;
+        };
+        const std::string askedName = inFolder(asked);
+        if (platform::kindOfFile(askedName.c_str()) != platform::FileKind::missing) {
+            ADD_FAILURE() << name << " is not missing";
+            continue;
+        }
+        const auto before = asked.files();
+        const int foretold = platform::creationError(askedName.c_str());
+        EXPECT_EQ(asked.files(), before) << name;
+        const platform::OpenResult opened =
+            platform::openFile(inFolder(created).c_str(), platform::OpenMode::readWriteCreate);
+        if (opened.file != platform::kNoFile) {
+            platform::closeFile(opened.file);
+        }
+        EXPECT_EQ(foretold, opened.error) << name;
+    }
+}
+
+// Denies `rights` on the file or folder `path` to everyone (an entry that denies comes first).
+void denyToEveryone(const fs::path& path, DWORD rights) {
+    EXPLICIT_ACCESS_W denied{};
+    denied.grfAccessPermissions = rights;
+    denied.grfAccessMode = DENY_ACCESS;
+    denied.grfInheritance = NO_INHERITANCE;
+    wchar_t everyone[] = L"EVERYONE";
+    denied.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+    denied.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+    denied.Trustee.ptstrName = everyone;
+    PACL acl = nullptr;
+    ASSERT_EQ(::SetEntriesInAclW(1, &denied, nullptr, &acl), static_cast<DWORD>(ERROR_SUCCESS));
+    std::wstring name = path.wstring();
+    const DWORD set = ::SetNamedSecurityInfoW(
+        name.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, acl, nullptr);
+    ::LocalFree(acl);
+    ASSERT_EQ(set, static_cast<DWORD>(ERROR_SUCCESS));
+}
+
+// The run's open-or-create of `path`: 0 where it was granted (the file is closed again), or
+// the system's error.
+int runsOpenError(const std::string& path) {
+    const platform::OpenResult opened =
+        platform::openFile(path.c_str(), platform::OpenMode::readWriteCreate);
+    if (opened.file != platform::kNoFile) {
+        platform::closeFile(opened.file);
+    }
+    return opened.error;
+}
+
+constexpr const char* kAclsNotEnforced =
+    "the system does not enforce the ACL (Wine keeps ACLs but does not check them), so there is "
+    "no refusal to foretell";
+
+// A folder whose ACL lets this user enter it but not add a file: the create is refused, and the
+// check is told so without creating anything.
+TEST(CreationErrorTest, FolderWhoseAclRefusesAddingAFile) {
+    TempDir dir;
+    const fs::path folder = dir.path() / "locked";
+    fs::create_directory(folder);
+    denyToEveryone(folder, FILE_ADD_FILE);
+    if (runsOpenError((folder / "probe.trk").string()) == 0) {
+        GTEST_SKIP() << kAclsNotEnforced;
+    }
+    const std::string name = (folder / "new.trk").string();
+    EXPECT_EQ(platform::creationError(name.c_str()), static_cast<int>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(fs::exists(folder / "new.trk"));
+    EXPECT_EQ(runsOpenError(name), static_cast<int>(ERROR_ACCESS_DENIED));
+}
+
+// A file whose ACL refuses writing: the probe meets the run's refusal, and writes nothing.
+TEST(ProbeOpenTest, FileWhoseAclRefusesWriting) {
+    TempDir dir;
+    dir.write("locked.trk", "H  x\r\n");
+    denyToEveryone(dir.path() / "locked.trk", FILE_WRITE_DATA);
+    const std::string name = (dir.path() / "locked.trk").string();
+    const int runs = runsOpenError(name);
+    if (runs == 0) {
+        GTEST_SKIP() << kAclsNotEnforced;
+    }
+    EXPECT_EQ(platform::probeOpen(name.c_str()), runs);
+    EXPECT_EQ(dir.read("locked.trk"), "H  x\r\n");
+}
+
+// A file with the read-only attribute: refused for writing, on Windows and under Wine alike.
+TEST(ProbeOpenTest, ReadOnlyFileIsRefusedAsInTheRun) {
+    TempDir dir;
+    dir.write("kept.trk", "H  x\r\n");
+    const std::string name = (dir.path() / "kept.trk").string();
+    ASSERT_NE(::SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+    const int runs = runsOpenError(name);
+    EXPECT_EQ(platform::probeOpen(name.c_str()), runs);
+    ::SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (runs == 0) {
+        GTEST_SKIP() << "the system lets this user write a read-only file (under Wine: root, "
+                        "whom the file's modes do not bind)";
     }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "support/tool_run.h"
@@ -150,6 +151,32 @@ TEST(WindowsRunTest, CheckTellsAUtf8List) {
             << visible(check.out);
         EXPECT_EQ(check.out.find("UTF-8") != std::string::npos, c.trap) << visible(check.out);
     }
+}
+
+// A name in the system's device namespace that opens (a volume: Wine opens it for any user,
+// Windows for an administrator) is a device: the check never reads it, ends its forecast there,
+// and says so instead of a status.
+TEST(WindowsRunTest, CheckEndsItsForecastAtANameThatOpensADevice) {
+    TempDir dir;
+    dir.write("trklist.txt", "ok.trk\r\n\\\\.\\C:\r\nnever.trk\r\n");
+    dir.write("ok.trk", kOneTrack);
+    const std::map<std::string, std::string> before = dir.files();
+    ToolOptions options;
+    options.arguments = {"--check"};
+    const ToolResult check = runTool(dir.path(), options);
+    EXPECT_EQ(visible(check.out),
+              visible("entry 1 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk\r\n"
+                      "entry 2 \\\\.\\C:: a run would open the device \\\\.\\C: here; the check "
+                      "cannot tell what follows\r\n"
+                      "entry 3 never.trk: not foreseen\r\n"
+                      "trap: entry 2 \\\\.\\C: is a FIFO or a device: the check cannot tell what "
+                      "a run would read\r\n"
+                      "checked 3 entries: no failure, 1 trap; a run would open the device "
+                      "\\\\.\\C: at entry 2: the check cannot tell what follows (1 entry not "
+                      "foreseen)\r\n"));
+    EXPECT_EQ(check.err, "");
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(dir.files(), before);
 }
 
 TEST(WindowsRunTest, NamesPastTheClassicLimitWithTheWorkingFolderStillOpen) {
