@@ -413,7 +413,7 @@ TEST(ProbeOpenTest, FileWhoseAclRefusesWriting) {
     if (runs == 0) {
         GTEST_SKIP() << kAclsNotEnforced;
     }
-    EXPECT_EQ(platform::probeOpen(name.c_str()), runs);
+    EXPECT_EQ(platform::probeOpen(name.c_str(), platform::FileKind::regular), runs);
     EXPECT_EQ(dir.read("locked.trk"), "H  x\r\n");
 }
 
@@ -424,7 +424,7 @@ TEST(ProbeOpenTest, ReadOnlyFileIsRefusedAsInTheRun) {
     const std::string name = (dir.path() / "kept.trk").string();
     ASSERT_NE(::SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_READONLY), 0);
     const int runs = runsOpenError(name);
-    EXPECT_EQ(platform::probeOpen(name.c_str()), runs);
+    EXPECT_EQ(platform::probeOpen(name.c_str(), platform::FileKind::regular), runs);
     ::SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (runs == 0) {
         GTEST_SKIP() << "the system lets this user write a read-only file (under Wine: root, "
