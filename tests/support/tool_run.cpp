@@ -380,8 +380,18 @@ ToolResult ToolProcess::finish() {
 }
 
 ToolResult runTool(const fs::path& dir, const ToolOptions& options) {
-    ToolProcess process(dir, options);
-    return process.finish();
+    // Under Wine a program now and then fails to start on a loaded machine, ended by a signal
+    // before it printed anything: it is started again, up to twice. Such a start did at most
+    // what the run does first anyway (open the list, creating it empty when it is missing).
+    for (int attempt = 0;; ++attempt) {
+        ToolProcess process(dir, options);
+        ToolResult result = process.finish();
+        const bool notStarted =
+            kToolUnderWine && result.signal != 0 && result.out.empty() && result.err.empty();
+        if (!notStarted || attempt == 2) {
+            return result;
+        }
+    }
 }
 
 std::string toolFolderName(const std::string& dir) {
