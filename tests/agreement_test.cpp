@@ -606,19 +606,6 @@ std::string fileKey(const std::map<std::string, Entry>& state, const std::string
 // ---------------------------------------------------------------------------------------------
 // The two sides.
 
-std::vector<std::string> consoleLines(const std::string& out) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end = out.find("\r\n"); end != std::string::npos;
-         start = end + 2, end = out.find("\r\n", start)) {
-        lines.push_back(out.substr(start, end - start));
-    }
-    if (start < out.size()) {
-        lines.push_back(out.substr(start));
-    }
-    return lines;
-}
-
 struct Counts {
     int tracks = 0;
     int maxPoints = 0;

@@ -45,16 +45,10 @@ std::map<std::string, std::string> folderState(const TempDir& dir) {
     return state;
 }
 
-// The lines of a console output, without their CR LF.
-std::vector<std::string> consoleLines(const std::string& out) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end = out.find("\r\n"); end != std::string::npos;
-         start = end + 2, end = out.find("\r\n", start)) {
-        lines.push_back(out.substr(start, end - start));
-    }
-    EXPECT_EQ(start, out.size()) << "the output ends inside a line";
-    return lines;
+// The lines of a check's output, every one ended with CR LF.
+std::vector<std::string> checkLines(const std::string& out) {
+    EXPECT_TRUE(out.empty() || out.ends_with("\r\n")) << "the output ends inside a line";
+    return consoleLines(out);
 }
 
 std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines,
@@ -436,7 +430,7 @@ TEST(CheckTest, TellsEachTrapAndLeavesTheFolderAsItWas) {
         }
         const auto before = folderState(dir);
         const ToolResult run = runTool(dir.path(), checkOptions(c.arguments));
-        const std::vector<std::string> lines = consoleLines(run.out);
+        const std::vector<std::string> lines = checkLines(run.out);
         EXPECT_EQ(run.status, c.status) << c.name << "\n" << visible(run.out);
         EXPECT_EQ(run.err, "") << c.name;
         std::vector<std::string> traps;
@@ -553,7 +547,7 @@ std::vector<EntryCounts> countsFromCheck(const std::string& out) {
     static const std::regex kEntryLine(
         R"(entry \d+ .*: (\d+) tracks? \(largest (\d+) points?\), (\d+) chains? -> (.*))");
     std::vector<EntryCounts> counts;
-    for (const std::string& line : linesStartingWith(consoleLines(out), "entry ")) {
+    for (const std::string& line : linesStartingWith(checkLines(out), "entry ")) {
         std::smatch match;
         EXPECT_TRUE(std::regex_match(line, match, kEntryLine)) << line;
         counts.push_back({std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]), match[4]});
@@ -565,7 +559,7 @@ std::vector<EntryCounts> countsFromCheck(const std::string& out) {
 int chainsIn(const std::string& output) {
     constexpr std::size_t kTitleRecordColumns = 3 + 80;
     int chains = 0;
-    for (const std::string& record : consoleLines(output)) {
+    for (const std::string& record : checkLines(output)) {
         chains += record.size() == kTitleRecordColumns && record.starts_with("H  ") ? 1 : 0;
     }
     return chains;
@@ -577,7 +571,7 @@ std::vector<EntryCounts> countsFromRun(const std::string& out, const TempDir& di
     constexpr std::size_t kShownName = 40;
     constexpr std::size_t kNowConnecting = 19;
     std::vector<EntryCounts> counts;
-    const std::vector<std::string> lines = consoleLines(out);
+    const std::vector<std::string> lines = checkLines(out);
     for (std::size_t at = 1; at + 1 < lines.size(); at += 3) {
         EntryCounts entry;
         std::istringstream summary(lines[at].substr(kShownName));
@@ -637,7 +631,7 @@ void expectCheckAgreesWithRun(const std::map<std::string, std::string>& files) {
     EXPECT_EQ(check.err, "");
     const std::vector<EntryCounts> told = countsFromCheck(check.out);
     EXPECT_EQ(told, countsFromRun(run.out, ran));
-    std::vector<std::string> toldFiles = linesStartingWith(consoleLines(check.out), "file ");
+    std::vector<std::string> toldFiles = linesStartingWith(checkLines(check.out), "file ");
     std::sort(toldFiles.begin(), toldFiles.end());
     EXPECT_EQ(toldFiles, changedFileLines(ran, files));
     EXPECT_EQ(told.size(),
@@ -701,7 +695,7 @@ RunEnd foretoldEnd(const std::string& out) {
     static const std::regex kSummary(
         R"(checked \d+ entr(y|ies): .*; a run would (end with exit status (\d+)|stop at entry )"
         R"((\d+) with exit status (\d+)|end before its first entry with exit status (\d+)))");
-    const std::vector<std::string> lines = consoleLines(out);
+    const std::vector<std::string> lines = checkLines(out);
     RunEnd end;
     std::smatch match;
     if (lines.empty() || !std::regex_match(lines.back(), match, kSummary)) {
@@ -955,7 +949,7 @@ TEST(CheckTest, ManyFailingEntriesLeaveNoFileOpen) {
     ToolOptions options = checkOptions();
     options.openFileLimit = 20;
     const ToolResult check = runTool(dir.path(), options);
-    const std::vector<std::string> lines = consoleLines(check.out);
+    const std::vector<std::string> lines = checkLines(check.out);
     EXPECT_EQ(check.err, "");
     EXPECT_TRUE(linesStartingWith(lines, "entry 121 ") ==
                 std::vector<std::string>{
@@ -992,7 +986,7 @@ TEST(CheckTest, ListOfOneRecordMoreThanARunHandles) {
         ++handled;
     }
     EXPECT_EQ(handled, 100000U);
-    const std::vector<std::string> lines = consoleLines(check.out);
+    const std::vector<std::string> lines = checkLines(check.out);
     ASSERT_GE(lines.size(), 2U);
     EXPECT_EQ(lines[lines.size() - 2],
               "trap: the list goes on after entry 100000: 1 record that a run would never handle");

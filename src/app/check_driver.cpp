@@ -174,15 +174,20 @@ void markListRecord(const CheckTables& check, CheckedEntry& entry, const NameFie
 // The run's own entry, silent, with a limit that unwinds to the check.
 constexpr EntryRunMode kCheckMode{kSilentUnit, throwLimit};
 
-// Closes what an entry that stopped inside left open; a close the view refuses is nothing a
-// run would meet before its stop.
-void closeEntryUnits() {
+// Closes `unit` when it is open; a close the view refuses is nothing a run would meet before
+// its stop, and tells the check nothing.
+void closeQuietly(int unit) {
     try {
         const FailureCapture capture;
-        closeUnit(kTrackUnit);
-        closeUnit(kOutputUnit);
+        closeUnit(unit);
     } catch (const CaughtFailure&) {
     }
+}
+
+// Closes what an entry that stopped inside left open.
+void closeEntryUnits() {
+    closeQuietly(kTrackUnit);
+    closeQuietly(kOutputUnit);
 }
 
 // Runs the entry as a run would, over the view, and tells how it ended.
@@ -484,11 +489,7 @@ void keepListedFiles(RunTables& run) {
     } catch (const ForecastEnded&) {
     }
     closeEntryUnits();
-    try {
-        const FailureCapture capture;
-        closeUnit(kListUnit);
-    } catch (const CaughtFailure&) {
-    }
+    closeQuietly(kListUnit);
 }
 
 void checkList(RunTables& run, CheckTables& check) {
@@ -514,11 +515,7 @@ void checkList(RunTables& run, CheckTables& check) {
     } else if (read == ListRead::record) {
         countRecordsBeyond(run, check);
     }
-    try {
-        const FailureCapture capture;
-        closeUnit(kListUnit);
-    } catch (const CaughtFailure&) {
-    }
+    closeQuietly(kListUnit);
 }
 
 bool checkWorkingFolder(bool verbose) {

@@ -455,6 +455,19 @@ bool isSystemTextLine(std::string_view line) {
                                          << visible(expected);
 }
 
+std::vector<std::string> consoleLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = out.find("\r\n"); end != std::string::npos;
+         start = end + 2, end = out.find("\r\n", start)) {
+        lines.push_back(out.substr(start, end - start));
+    }
+    if (start < out.size()) {
+        lines.push_back(out.substr(start));
+    }
+    return lines;
+}
+
 std::string visible(std::string_view bytes) {
     std::string shown;
     for (const unsigned char c : bytes) {
