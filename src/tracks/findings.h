@@ -1,0 +1,100 @@
+// Why pieces of a file were not joined. A run joins two tracks only where their end point
+// records are equal in all 120 columns; a check tells the three usual reasons a user's pieces
+// still come out as separate chains:
+//   - a junction: three or more track ends are one point record, and a run joins two of them;
+//   - a touch: a chain's end equals a point inside a track (not at its ends), where a run
+//     never splits a track;
+//   - a near miss: two chain ends differ in only a few columns, so they are different records.
+// Findings never change a run: they only explain its chains.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "tracks/chaining.h"
+#include "tracks/track_set.h"
+
+namespace kestro {
+
+// Near misses differ in at most this many columns unless the check is told otherwise.
+inline constexpr int kDefaultNearColumns = 8;
+inline constexpr int kMaxNearColumns = 40;
+// The near-miss search of one file compares at most this many candidate pairs of chain ends:
+// the same bound on every machine, so that what a check prints never depends on its speed.
+inline constexpr std::int64_t kNearComparisonBound = 4'000'000;
+// Findings of each kind told per file; past them, one line says how many more there are.
+inline constexpr int kShownFindings = 20;
+
+// One end of a track: its first or its last point record. A one-point track has one end, its
+// first.
+struct TrackEnd {
+    std::int32_t track = 0;
+    bool last = false;
+};
+
+// The ends of the chains a run writes, in the order the chains are built: each chain's start
+// (the entry point of its member 1), then its end (the exit point of its last member); a chain
+// of one one-point track has one end, a chain without members none. Room for every end of a
+// full file, allocated once for the run.
+class ChainEnds final : public ChainSink {
+  public:
+    ChainEnds();
+    void clear() { count_ = 0; }
+    void chainComplete(const Chain& chain) override;
+    std::span<const TrackEnd> ends() const { return {ends_.get(), count_}; }
+
+    // Which chain (from 0) the end at `index` of ends() belongs to.
+    std::int32_t chainOf(std::size_t index) const { return chainOf_[index]; }
+
+  private:
+    std::unique_ptr<TrackEnd[]> ends_;
+    std::unique_ptr<std::int32_t[]> chainOf_;
+    std::size_t count_ = 0;
+    std::int32_t chains_ = 0;
+};
+
+enum class FindingKind { junction, touch, nearMiss };
+
+// Receives the findings of one file, kind by kind (junctions, then touches, then near misses),
+// each kind's first kShownFindings in order, then that kind's total.
+class FindingSink {
+  public:
+    // Every end that meets at the point, by track number, a track's first end before its last.
+    virtual void junction(std::span<const TrackEnd> ends) = 0;
+    // A chain end equals point `point` (2 .. count - 1) of track `track`.
+    virtual void touch(TrackEnd end, std::int32_t track, std::int32_t point) = 0;
+    // Two chain ends, `a` before `b` in the order of ChainEnds, differ in `columns` (1..120,
+    // ascending), of which there are 1 to the near-miss bound.
+    virtual void nearMiss(TrackEnd a, TrackEnd b, std::span<const std::uint8_t> columns) = 0;
+    // All findings of `kind`: `count` of them, or at least `count` when `searchStopped` (the
+    // near-miss search reached kNearComparisonBound).
+    virtual void kindEnd(FindingKind kind, std::int64_t count, bool searchStopped) = 0;
+
+  protected:
+    ~FindingSink() = default;
+};
+
+struct FindingTablesStorage;
+
+// The search state, allocated once for the run and reused for every file: nothing is
+// allocated per file or per record.
+class FindingTables {
+  public:
+    FindingTables();
+    ~FindingTables();
+    FindingTables(const FindingTables&) = delete;
+    FindingTables& operator=(const FindingTables&) = delete;
+    FindingTablesStorage& storage() { return *storage_; }
+
+  private:
+    std::unique_ptr<FindingTablesStorage> storage_;
+};
+
+// Finds the junctions, touches and near misses (pairs of chain ends that differ in 1 to
+// `nearColumns` columns; none are looked for when it is 0) of the loaded file `tracks`, whose
+// chains left the ends `chainEnds`, and hands them to `sink`.
+void findFindings(const TrackSet& tracks, const ChainEnds& chainEnds, int nearColumns,
+                  FindingTables& tables, FindingSink& sink);
+
+}  // namespace kestro
