@@ -56,6 +56,13 @@ struct KeyRef {
 // The files the list names, each once: a key and the name it was made from.
 class FileTable {
   public:
+    // Room for `files` files and their names, taken at once so that the tables never move as
+    // they fill; only what a list fills is touched.
+    FileTable(std::size_t files, std::size_t nameBytes) {
+        files_.reserve(files);
+        names_.reserve(nameBytes);
+    }
+
     // The number of the file `key` stands for, made from `name`; a new number for a file not
     // seen before.
     std::uint32_t numberOf(const FileKey& key, std::string_view name);
@@ -86,7 +93,8 @@ struct CheckTables {
         std::size_t{2} * kNameColumns * (kMaxListEntries + 1));
     std::uint32_t namesUsed = 0;
     NameField firstRecord{};  // entry 1's 80 columns, for the traps of the list's encoding
-    FileTable files;
+    FileTable files{2 * std::size_t{kMaxListEntries} + 1,
+                    std::size_t{2} * kNameColumns*(kMaxListEntries + 1)};
     std::uint32_t listFile = 0;
     std::unique_ptr<KeyRef[]> keys =
         std::make_unique_for_overwrite<KeyRef[]>(2 * kMaxListEntries + 1);

@@ -5,11 +5,12 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/file_facts.h"
@@ -151,43 +152,57 @@ class IdentityIndex {
 // What the system said of the names asked for: a run asks after one name several times within
 // a list entry (its kind, then the open; the check its kind and key before), and the check has
 // asked after every listed name once before the run starts. Nothing on the disk changes under a
-// check, so the answers are kept, by the name's hash, as many as the table holds: a name that
-// loses its place to another is asked again.
+// check, so the answers are kept, found by the name's hash, as many as the tables hold: a name
+// that loses its place to another is asked again, and when the answers or their names fill
+// their room all are dropped and asked again as needed.
+//
+// The answers and names are laid down one after the other as names come, and only a small index
+// is spread by hash: a page of memory the check touches first costs about as much as a system
+// call, so the check touches only as much as its list has names.
 class RecentNames {
   public:
     static constexpr int kUnasked = -1;
 
     struct Answers {
         FileFacts facts;
-        int creation = kUnasked;  // creationError
-        int probe = kUnasked;     // probeOpen
+        int creation;  // creationError, or kUnasked
+        int probe;     // probeOpen, or kUnasked
     };
 
-    RecentNames() : slots_(std::make_unique_for_overwrite<Slot[]>(kSlots)) {}
+    RecentNames()
+        : index_(std::make_unique<std::uint16_t[]>(kIndexSlots)),
+          answers_(std::make_unique_for_overwrite<KeptBytes[]>(kKeptAnswers)),
+          names_(std::make_unique_for_overwrite<char[]>(kNameBytes)) {}
 
     Answers& of(const char* path) {
         const std::string_view name(path);
-        const std::size_t at = hashNameInFolder(name) % kSlots;
-        Slot& slot = slots_[at];
-        if (taken_.test(at) && name == std::string_view(slot.path, slot.length)) {
-            return slot.answers;
+        const std::size_t slot = hashNameInFolder(name) & (kIndexSlots - 1);
+        if (const int at = index_[slot]; at != 0) {
+            const Kept& kept = keptAt(static_cast<std::size_t>(at - 1));
+            if (name == std::string_view(names_.get() + kept.nameStart, kept.nameLength)) {
+                return keptAt(static_cast<std::size_t>(at - 1)).answers;
+            }
         }
         const FileFacts facts = fileFactsOf(path);
-        // Kept where the name fits and its last step lies in it; a symbolic link's target lies
-        // in a buffer of the system's answer that the next question reuses.
+        // Kept where its last step lies in the name; a symbolic link's target lies in a buffer
+        // of the system's answer that the next question reuses.
         const bool leafInName = facts.leaf.empty() || name.ends_with(facts.leaf);
-        if (name.size() >= sizeof slot.path || !leafInName) {
-            taken_.reset(at);
+        if (name.size() > kLongestKeptName || !leafInName) {
             once_ = {facts, kUnasked, kUnasked};
             return once_;
         }
-        taken_.set(at);
-        std::copy_n(path, name.size(), slot.path);
-        slot.path[name.size()] = '\0';
-        slot.length = name.size();
-        slot.answers = {facts, kUnasked, kUnasked};
-        slot.answers.facts.leaf = {slot.path + name.size() - facts.leaf.size(), facts.leaf.size()};
-        return slot.answers;
+        if (keptCount_ == kKeptAnswers || kNameBytes - namesUsed_ < name.size() + 1) {
+            forgetAll();
+        }
+        char* const kept = names_.get() + namesUsed_;
+        std::copy_n(path, name.size() + 1, kept);
+        Kept& entry = *std::construct_at(
+            reinterpret_cast<Kept*>(answers_[keptCount_].bytes),
+            Kept{{facts, kUnasked, kUnasked}, namesUsed_, static_cast<std::uint32_t>(name.size())});
+        entry.answers.facts.leaf = {kept + name.size() - facts.leaf.size(), facts.leaf.size()};
+        namesUsed_ += name.size() + 1;
+        index_[slot] = static_cast<std::uint16_t>(++keptCount_);
+        return entry.answers;
     }
 
     int creationError(const char* path) {
@@ -207,30 +222,55 @@ class RecentNames {
     }
 
   private:
+    void forgetAll() {
+        std::fill_n(index_.get(), kIndexSlots, std::uint16_t{0});
+        keptCount_ = 0;
+        namesUsed_ = 0;
+    }
+
     // Room for the names of a list of 4,000 files with few clashes.
-    static constexpr std::size_t kSlots = 8192;
-    struct Slot {
-        char path[88];  // the names of a list are 80 columns at most
-        std::size_t length;
+    static constexpr std::size_t kIndexSlots = 16384;
+    static constexpr std::size_t kKeptAnswers = 8192;
+    static constexpr std::size_t kNameBytes = kKeptAnswers * 32;
+    static constexpr std::size_t kLongestKeptName = 200;
+    struct Kept {
         Answers answers;
+        std::uint32_t nameStart;  // in names_, followed by a NUL byte
+        std::uint32_t nameLength;
     };
-    std::unique_ptr<Slot[]> slots_;  // touched only where a name lands
-    std::bitset<kSlots> taken_;
+    // Raw bytes until answers are put there: the members' own initialisers would write all of
+    // them at the start.
+    struct KeptBytes {
+        alignas(Kept) std::byte bytes[sizeof(Kept)];
+    };
+    static_assert(std::is_trivially_destructible_v<Kept>);
+    Kept& keptAt(std::size_t at) {
+        return *std::launder(reinterpret_cast<Kept*>(answers_[at].bytes));
+    }
+
+    std::unique_ptr<std::uint16_t[]> index_;  // per hash: 1 + the place in answers_, 0: none
+    std::unique_ptr<KeptBytes[]> answers_;    // filled from the front
+    std::unique_ptr<char[]> names_;           // filled from the front
+    std::size_t keptCount_ = 0;
+    std::uint32_t namesUsed_ = 0;
     Answers once_{};  // the answers of a name that is not kept
 };
 
-// One file as the view holds it.
+// One file as the view holds it. Small: a list of 100,000 entries may name 200,000 files, and
+// only the few whose bytes are kept hold them, elsewhere.
 struct ViewFile {
+    static constexpr std::uint32_t kNoBytes = UINT32_MAX;
+
     std::string_view name;  // the name it was first opened by
-    bool onDisk = false;    // it existed before the run
-    bool keep = false;      // its bytes are kept once changed
-    bool changed = false;
-    std::string bytes;  // keep: the whole file once changed
     // Not kept: the length, and the checksum of its first crcLength bytes.
     std::int64_t length = 0;
     std::int64_t crcLength = 0;
     std::uint32_t crc = 0;
+    std::uint32_t bytes = kNoBytes;  // keep: the whole file once changed, in the view's keptBytes_
+    bool onDisk = false;             // it existed before the run
+    bool changed = false;
     bool cut = false;  // cut since the run began: no byte of the disk's is left beyond `length`
+    bool keep() const { return bytes != kNoBytes; }
 };
 
 struct ViewHandle {
@@ -299,13 +339,17 @@ class CheckView final : public FileSystem {
             return got;
         }
         // A file left empty (created, or cut to nothing) needs no bytes kept to be read.
-        if (!viewed.keep && (viewed.length != 0 || (viewed.onDisk && !viewed.cut))) {
-            end(ForecastEnd::bytesNotKept, viewed.name.data());
+        if (!viewed.keep()) {
+            if (viewed.length != 0 || (viewed.onDisk && !viewed.cut)) {
+                end(ForecastEnd::bytesNotKept, viewed.name.data());
+            }
+            return 0;
         }
-        const auto size = static_cast<std::int64_t>(viewed.bytes.size());
+        const std::string& kept = bytesOf(viewed);
+        const auto size = static_cast<std::int64_t>(kept.size());
         const std::int64_t count = std::min(static_cast<std::int64_t>(capacity),
                                             std::max<std::int64_t>(0, size - handle.position));
-        std::copy_n(viewed.bytes.data() + handle.position, count, destination);
+        std::copy_n(kept.data() + handle.position, count, destination);
         handle.position += count;
         return count;
     }
@@ -314,12 +358,13 @@ class CheckView final : public FileSystem {
         ViewHandle& handle = handleOf(file);
         ViewFile& viewed = change(handle.file);
         const auto count = static_cast<std::int64_t>(bytes.size());
-        if (viewed.keep) {
+        if (viewed.keep()) {
+            std::string& kept = bytesOf(viewed);
             const auto at = static_cast<std::size_t>(handle.position);
-            if (viewed.bytes.size() < at + bytes.size()) {
-                viewed.bytes.resize(at + bytes.size());
+            if (kept.size() < at + bytes.size()) {
+                kept.resize(at + bytes.size());
             }
-            viewed.bytes.replace(at, bytes.size(), bytes);
+            kept.replace(at, bytes.size(), bytes);
         } else {
             if (handle.position == 0) {
                 viewed.crc = 0;
@@ -338,8 +383,8 @@ class CheckView final : public FileSystem {
 
     int cut(FileHandle file, std::int64_t length) override {
         ViewFile& viewed = change(handleOf(file).file);
-        if (viewed.keep) {
-            viewed.bytes.resize(static_cast<std::size_t>(length));
+        if (viewed.keep()) {
+            bytesOf(viewed).resize(static_cast<std::size_t>(length));
         } else {
             viewed.length = length;
             viewed.cut = true;
@@ -382,9 +427,10 @@ class CheckView final : public FileSystem {
 
     ChangedFile changedAt(std::size_t index) const {
         const ViewFile& viewed = files_[static_cast<std::size_t>(changed_[index])];
-        if (viewed.keep) {
-            return {viewed.name, static_cast<std::int64_t>(viewed.bytes.size()),
-                    checksums_ ? extendCrc(0, viewed.bytes) : 0};
+        if (viewed.keep()) {
+            const std::string& kept = keptBytes_[viewed.bytes];
+            return {viewed.name, static_cast<std::int64_t>(kept.size()),
+                    checksums_ ? extendCrc(0, kept) : 0};
         }
         return {viewed.name, viewed.length, viewed.crc};
     }
@@ -436,12 +482,18 @@ class CheckView final : public FileSystem {
     }
 
     int addFile(Identity id, const char* path, bool onDisk) {
-        id.leaf = text_.keep(id.leaf);
+        const std::string_view name = text_.keep(std::string_view(path));
+        // The last step mostly ends the name itself: kept once.
+        id.leaf = name.ends_with(id.leaf) ? name.substr(name.size() - id.leaf.size())
+                                          : text_.keep(id.leaf);
         const int at = fileIndex_.add(id);
         ViewFile& viewed = files_.emplace_back();
-        viewed.name = text_.keep(std::string_view(path));
+        viewed.name = name;
         viewed.onDisk = onDisk;
-        viewed.keep = keepIndex_.find(id) >= 0;
+        if (keepIndex_.find(id) >= 0) {
+            viewed.bytes = static_cast<std::uint32_t>(keptBytes_.size());
+            keptBytes_.emplace_back();
+        }
         return at;
     }
 
@@ -451,7 +503,7 @@ class CheckView final : public FileSystem {
         if (!viewed.changed) {
             viewed.changed = true;
             changed_.push_back(file);
-            if (viewed.keep && viewed.onDisk) {
+            if (viewed.keep() && viewed.onDisk) {
                 readWhole(viewed);
             }
         }
@@ -466,13 +518,15 @@ class CheckView final : public FileSystem {
         char block[1 << 16];
         int error = 0;
         for (std::int64_t got = 0; (got = readFile(disk.file, block, sizeof block, error)) > 0;) {
-            viewed.bytes.append(block, static_cast<std::size_t>(got));
+            bytesOf(viewed).append(block, static_cast<std::size_t>(got));
         }
         closeFile(disk.file);
         if (error != 0) {
             end(ForecastEnd::bytesNotKept, viewed.name.data());
         }
     }
+
+    std::string& bytesOf(const ViewFile& viewed) { return keptBytes_[viewed.bytes]; }
 
     OpenResult handleOn(int file, FileHandle disk) {
         for (std::size_t slot = 0; slot < handles_.size(); ++slot) {
@@ -496,6 +550,7 @@ class CheckView final : public FileSystem {
     IdentityIndex fileIndex_;  // stands in step with files_
     IdentityIndex keepIndex_;
     std::vector<int> changed_;
+    std::vector<std::string> keptBytes_;  // of the files whose bytes are kept
     std::array<ViewHandle, 8> handles_{};
 };
 
