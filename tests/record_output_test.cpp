@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "records/failure_report.h"
 #include "records/run_end.h"
 #include "records/units.h"
 #include "support/in_process.h"
@@ -164,6 +165,39 @@ TEST(WriteRecordTest, SummaryOfAnEmptyFile) {
 TEST(WriteRecordTest, EmptyFormatOrTrailingBreakWritesEmptyRecords) {
     const FormatItem twoBreaks[] = {literal("x"), recordBreak(2)};
     EXPECT_EQ(writtenFile("", twoBreaks, {}), "x\r\n\r\n\r\n");
+}
+
+// A check's report goes out in blocks. A full block goes out at once; the rest reaches the
+// console when the run ends, however it ends: nothing the report told is lost.
+TEST(ConsoleBlocksTest, GatheredRecordsReachTheConsoleAtEveryEnd) {
+    const FormatItem line[] = {literal("entry 1 a.trk: 1 track (largest 2 points), 1 chain")};
+    const std::string lineText = "entry 1 a.trk: 1 track (largest 2 points), 1 chain\r\n";
+    constexpr int kLines = 1000;  // more than one block
+    for (const bool failure : {false, true}) {
+        CapturedRun console(1);
+        gatherConsoleRecords();
+        writeRecord(kConsoleUnit, line);
+        EXPECT_EQ(console.text(), "") << "one record is gathered, not written";
+        for (int at = 1; at < kLines; ++at) {
+            writeRecord(kConsoleUnit, line);
+        }
+        const std::size_t beforeEnd = console.text().size();
+        EXPECT_GT(beforeEnd, 0U) << "a full block goes out at once";
+        EXPECT_LT(beforeEnd, kLines * lineText.size());
+        try {
+            if (failure) {
+                reportFailure(kInsufficientMemory, 0, 0);
+            }
+            stopRun();
+        } catch (const RunEnded&) {
+        }
+        std::string all;
+        for (int at = 0; at < kLines; ++at) {
+            all += lineText;
+        }
+        EXPECT_EQ(console.text(), all) << "ended by a failure: " << failure;
+        gatherConsoleRecords(false);
+    }
 }
 
 }  // namespace

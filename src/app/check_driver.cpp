@@ -519,6 +519,8 @@ void checkList(RunTables& run, CheckTables& check) {
 }
 
 bool checkWorkingFolder(bool verbose) {
+    // The report is read when it is done: its lines go out in blocks.
+    gatherConsoleRecords();
     RunTables& run = allocateRunTables();
     CheckTables& check = allocateCheckTables();
     // The checksums are told with -v only.
@@ -530,6 +532,7 @@ bool checkWorkingFolder(bool verbose) {
         printChangedFiles(check);
     }
     printSummary(check, verbose);
+    flushConsoleRecords();
     return check.traps == 0 && check.stopStatus == kNormalEndStatus && !forecastEnded(check);
 }
 

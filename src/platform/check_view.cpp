@@ -152,9 +152,8 @@ class IdentityIndex {
 // What the system said of the names asked for: a run asks after one name several times within
 // a list entry (its kind, then the open; the check its kind and key before), and the check has
 // asked after every listed name once before the run starts. Nothing on the disk changes under a
-// check, so the answers are kept, found by the name's hash, as many as the tables hold: a name
-// that loses its place to another is asked again, and when the answers or their names fill
-// their room all are dropped and asked again as needed.
+// check, so the answers are kept, found by the name's hash, as many as the tables hold; when
+// the answers or their names fill their room, all are dropped and asked again as needed.
 //
 // The answers and names are laid down one after the other as names come, and only a small index
 // is spread by hash: a page of memory the check touches first costs about as much as a system
@@ -176,11 +175,12 @@ class RecentNames {
 
     Answers& of(const char* path) {
         const std::string_view name(path);
-        const std::size_t slot = hashNameInFolder(name) & (kIndexSlots - 1);
-        if (const int at = index_[slot]; at != 0) {
-            const Kept& kept = keptAt(static_cast<std::size_t>(at - 1));
+        const std::size_t hash = hashNameInFolder(name);
+        std::size_t slot = hash & (kIndexSlots - 1);
+        for (; index_[slot] != 0; slot = (slot + 1) & (kIndexSlots - 1)) {
+            Kept& kept = keptAt(index_[slot] - std::size_t{1});
             if (name == std::string_view(names_.get() + kept.nameStart, kept.nameLength)) {
-                return keptAt(static_cast<std::size_t>(at - 1)).answers;
+                return kept.answers;
             }
         }
         const FileFacts facts = fileFactsOf(path);
@@ -193,6 +193,7 @@ class RecentNames {
         }
         if (keptCount_ == kKeptAnswers || kNameBytes - namesUsed_ < name.size() + 1) {
             forgetAll();
+            slot = hash & (kIndexSlots - 1);
         }
         char* const kept = names_.get() + namesUsed_;
         std::copy_n(path, name.size() + 1, kept);
@@ -228,7 +229,7 @@ class RecentNames {
         namesUsed_ = 0;
     }
 
-    // Room for the names of a list of 4,000 files with few clashes.
+    // Room for the names of a list of 4,000 files; the index is never more than half full.
     static constexpr std::size_t kIndexSlots = 16384;
     static constexpr std::size_t kKeptAnswers = 8192;
     static constexpr std::size_t kNameBytes = kKeptAnswers * 32;

@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/standard_streams.h"
 #include "platform/system_errors.h"
+#include "records/console_blocks.h"
 #include "records/failure_report.h"
 #include "records/unit_table.h"
 
@@ -280,7 +281,7 @@ bool fillReadBuffer(Unit& unit, RecordGuard& lock) {
 
 void writeUnitBytes(int number, std::string_view bytes, RecordGuard& lock) {
     if (number == kConsoleUnit) {
-        if (const int error = platform::standardStreams().writeOutput(bytes); error != 0) {
+        if (const int error = writeConsoleBytes(bytes); error != 0) {
             reportFailure(kErrorDuringWrite, number, error);
         }
         return;
@@ -306,8 +307,23 @@ void writeUnitBytes(int number, std::string_view bytes, RecordGuard& lock) {
 
 void closeAllUnits() {
     // The run ends anyway, with its own report or status; nothing is left to report to.
+    static_cast<void>(detail::flushConsoleBlock());
     for (Unit& unit : gUnits) {
         static_cast<void>(closeEntry(unit));
+    }
+}
+
+void gatherConsoleRecords(bool gather) {
+    const detail::RecordGuard lock(detail::recordLock());
+    if (const int error = detail::gatherConsoleBytes(gather); error != 0) {
+        reportFailure(kErrorDuringWrite, kConsoleUnit, error);
+    }
+}
+
+void flushConsoleRecords() {
+    const detail::RecordGuard lock(detail::recordLock());
+    if (const int error = detail::flushConsoleBlock(); error != 0) {
+        reportFailure(kErrorDuringWrite, kConsoleUnit, error);
     }
 }
 

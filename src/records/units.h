@@ -58,6 +58,16 @@ void closeUnit(int unit);
 // of the run calls it (run_end.h), once.
 void closeAllUnits();
 
+// From now on the console's records are written in blocks, when a block is full, at
+// flushConsoleRecords and at the end of the run however it ends, rather than one write each;
+// or (false) one by one again, after what was gathered. For a report that is read when it is
+// done, never for a run's console: its records show how far a run has got. A refused write ends
+// the run with failure 38.
+void gatherConsoleRecords(bool gather = true);
+
+// Writes the console records gathered so far. A refused write ends the run with failure 38.
+void flushConsoleRecords();
+
 // The absolute name `unit` was last opened with (empty for an empty name), the console's
 // name for kConsoleUnit, the text target's for kTextTargetUnit, and empty for any other.
 std::string_view unitFileName(int unit);
