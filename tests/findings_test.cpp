@@ -474,5 +474,185 @@ TEST(FindingsTest, ChainEndsNameEachChainsStartAndEnd) {
     EXPECT_TRUE(ends->ends().empty());
 }
 
+// Draws from std::mt19937 by remainder, so that a seed gives the same set with any standard
+// library.
+class Draw {
+  public:
+    explicit Draw(std::uint32_t seed) : engine_(seed) {}
+    int below(int n) { return static_cast<int>(engine_() % static_cast<std::uint32_t>(n)); }
+    bool percent(int chance) { return below(100) < chance; }
+
+  private:
+    std::mt19937 engine_;
+};
+
+// A generated file: point records from a small pool that differ only in a few columns, with
+// few values each (so that many ends are near each other, equal, or inside other tracks);
+// one-point tracks, tracks without points and rings among them.
+struct GeneratedSet {
+    std::vector<Track> tracks;
+    int nearColumns = 0;
+};
+
+GeneratedSet generateSet(std::uint32_t seed, int maxTracks) {
+    Draw draw(seed);
+    PointRecord base = far(draw.below(20));
+    const int freeCount = draw.percent(80) ? 1 + draw.below(12) : 1 + draw.below(60);
+    std::vector<int> freeColumns;
+    if (draw.percent(30)) {
+        freeColumns = {0, 119};  // the first and last columns
+    }
+    while (static_cast<int>(freeColumns.size()) < freeCount) {
+        const int column = draw.below(kRecordColumns);
+        if (std::find(freeColumns.begin(), freeColumns.end(), column) == freeColumns.end()) {
+            freeColumns.push_back(column);
+        }
+    }
+    const char alphabet[] = {' ', '\t', '0', '1', 'x', '\x01', '\xff'};
+    const int values = 2 + draw.below(3);
+    std::vector<PointRecord> pool(static_cast<std::size_t>(2 + draw.below(30)), base);
+    for (PointRecord& point : pool) {
+        for (const int column : freeColumns) {
+            point[static_cast<std::size_t>(column)] = alphabet[draw.below(values)];
+        }
+    }
+    const auto fromPool = [&] {
+        return pool[static_cast<std::size_t>(draw.below(static_cast<int>(pool.size())))];
+    };
+    GeneratedSet set;
+    const int trackCount = draw.below(maxTracks + 1);
+    for (int t = 0; t < trackCount; ++t) {
+        const int kind = draw.below(100);
+        Track track;
+        if (kind < 5) {
+            // no points
+        } else if (kind < 15) {
+            track.push_back(fromPool());
+        } else {
+            for (int p = 2 + draw.below(5); p > 0; --p) {
+                track.push_back(fromPool());
+            }
+            if (kind < 25) {
+                track.back() = track.front();  // a ring
+            }
+        }
+        set.tracks.push_back(track);
+    }
+    const int k = draw.below(100);
+    set.nearColumns = k < 5 ? 0 : k < 20 ? draw.below(kMaxNearColumns + 1) : 1 + draw.below(8);
+    return set;
+}
+
+// The findings by the plain quadratic search, as the sink would record them.
+Lines referenceFindings(const std::vector<Track>& set,
+                        const std::vector<std::vector<std::int32_t>>& chains, int nearColumns) {
+    const auto size = [&](int t) {
+        return static_cast<int>(set[static_cast<std::size_t>(t - 1)].size());
+    };
+    const auto recordOf = [&](TrackEnd end) -> const PointRecord& {
+        const Track& track = set[static_cast<std::size_t>(end.track - 1)];
+        return end.last ? track.back() : track.front();
+    };
+    Lines lines;
+    std::int64_t count = 0;
+
+    std::vector<TrackEnd> trackEnds;
+    for (int t = 1; t <= static_cast<int>(set.size()); ++t) {
+        for (int last = 0; last < std::min(size(t), 2); ++last) {
+            trackEnds.push_back({t, last == 1});
+        }
+    }
+    for (std::size_t i = 0; i < trackEnds.size(); ++i) {
+        const PointRecord& point = recordOf(trackEnds[i]);
+        bool seen = false;
+        for (std::size_t j = 0; j < i; ++j) {
+            seen = seen || recordOf(trackEnds[j]) == point;
+        }
+        std::string line = "junction:";
+        int meeting = 0;
+        for (std::size_t j = i; j < trackEnds.size(); ++j) {
+            if (recordOf(trackEnds[j]) == point) {
+                line += (meeting++ == 0 ? " " : ", ") + endName(trackEnds[j]);
+            }
+        }
+        if (!seen && meeting >= 3 && ++count <= kShownFindings) {
+            lines.push_back(line);
+        }
+    }
+    lines.push_back("junctions: " + std::to_string(count));
+
+    std::vector<TrackEnd> chainEnds;
+    for (const std::vector<std::int32_t>& chain : chains) {
+        if (chain.empty() || size(std::abs(chain.front())) == 0) {
+            continue;
+        }
+        const std::int32_t first = chain.front();
+        const std::int32_t last = chain.back();
+        chainEnds.push_back({std::abs(first), first < 0 && size(-first) > 1});
+        if (chain.size() > 1 || size(std::abs(first)) > 1) {
+            chainEnds.push_back({std::abs(last), last > 0 && size(last) > 1});
+        }
+    }
+    count = 0;
+    for (const TrackEnd& end : chainEnds) {
+        for (int u = 1; u <= static_cast<int>(set.size()); ++u) {
+            for (int p = 2; p < size(u); ++p) {
+                if (set[static_cast<std::size_t>(u - 1)][static_cast<std::size_t>(p - 1)] ==
+                        recordOf(end) &&
+                    ++count <= kShownFindings) {
+                    lines.push_back("touch: " + endName(end) + " is point " + std::to_string(p) +
+                                    " of track " + std::to_string(u));
+                }
+            }
+        }
+    }
+    lines.push_back("touches: " + std::to_string(count));
+
+    count = 0;
+    for (std::size_t a = 0; a < chainEnds.size() && nearColumns > 0; ++a) {
+        for (std::size_t b = a + 1; b < chainEnds.size(); ++b) {
+            std::string differing;
+            int differ = 0;
+            for (int c = 0; c < kRecordColumns; ++c) {
+                if (recordOf(chainEnds[a])[static_cast<std::size_t>(c)] !=
+                    recordOf(chainEnds[b])[static_cast<std::size_t>(c)]) {
+                    ++differ;
+                    differing += " " + std::to_string(c + 1);
+                }
+            }
+            if (differ >= 1 && differ <= nearColumns && ++count <= kShownFindings) {
+                lines.push_back("near: " + endName(chainEnds[a]) + " and " + endName(chainEnds[b]) +
+                                ":" + differing);
+            }
+        }
+    }
+    lines.push_back("near misses: " + std::to_string(count));
+    return lines;
+}
+
+TEST(FindingsTest, EqualThePlainQuadraticSearch) {
+    struct Group {
+        std::uint32_t firstSeed;
+        int sets;
+        int maxTracks;
+    };
+    const Group groups[] = {{1, 3000, 30}, {100001, 100, 200}};
+    int compared = 0;
+    for (const Group& group : groups) {
+        for (std::uint32_t seed = group.firstSeed; seed < group.firstSeed + group.sets; ++seed) {
+            const GeneratedSet set = generateSet(seed, group.maxTracks);
+            std::vector<std::vector<std::int32_t>> chains;
+            const RecordingSink sink = findingsOf(set.tracks, set.nearColumns, &chains);
+            if (sink.stopped) {
+                continue;
+            }
+            ++compared;
+            ASSERT_EQ(sink.lines, referenceFindings(set.tracks, chains, set.nearColumns))
+                << "seed " << seed << ", near columns " << set.nearColumns;
+        }
+    }
+    EXPECT_GT(compared, 3000);
+}
+
 }  // namespace
 }  // namespace kestro
