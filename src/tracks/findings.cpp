@@ -1,7 +1,6 @@
 #include "tracks/findings.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace kestro {
@@ -47,11 +46,13 @@ std::uint64_t hashBytes(const char* bytes, std::size_t length) {
     return mixDown(hash);
 }
 
-// The number of bytes of `word` that are not zero.
+// The number of bytes of `word` that are not zero. Sums the bytes' flags by one multiplication
+// rather than std::popcount, which is a library call on processors without its instruction.
 int nonZeroBytes(std::uint64_t word) {
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     const std::uint64_t highBitIfNonZero = ((word & kLow7) + kLow7) | word;
-    return std::popcount(highBitIfNonZero & ~kLow7);
+    return static_cast<int>((((highBitIfNonZero >> 7) & kOnes) * kOnes) >> 56);
 }
 
 // Gives equal byte strings of one length the same key, numbered from 0 in the order they
