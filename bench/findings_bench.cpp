@@ -1,7 +1,7 @@
 // The findings of a check on one file: the worst-case files (all chain ends near each other,
 // every end touching other tracks, every pair a candidate that fails) and the file of 99,998
-// data records, each read from a real file and joined once; the timing covers findFindings
-// alone.
+// data records and a small file, each read from a real file and joined once; the timing covers
+// findFindings alone.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -30,7 +30,7 @@ class CountingSink final : public FindingSink {
     bool stopped = false;
 };
 
-enum File { kLarge, kAllNear, kAllTouching, kAllCandidatesFail };
+enum File { kLarge, kAllNear, kAllTouching, kAllCandidatesFail, kSmall };
 
 void BM_FindFindings(benchmark::State& state) {
     std::string folder =
@@ -50,8 +50,11 @@ void BM_FindFindings(benchmark::State& state) {
         case kAllTouching:
             writeFindingsTrackFile(path, FindingsWorstCase::allTouching);
             break;
-        default:
+        case kAllCandidatesFail:
             writeFindingsTrackFile(path, FindingsWorstCase::allCandidatesFail);
+            break;
+        default:
+            writeSmallTrackFile(path, 1);
             break;
     }
     auto tracks = std::make_unique<TrackSet>();
@@ -73,10 +76,10 @@ void BM_FindFindings(benchmark::State& state) {
 }
 
 // Arguments: the file (0 the 99,998 records, 1 all near, 2 all touching, 3 all candidates
-// fail), then the most columns of a near miss.
+// fail, 4 the first of the 2,000 small files), then the most columns of a near miss.
 BENCHMARK(BM_FindFindings)
     ->ArgNames({"file", "near"})
-    ->ArgsProduct({{kLarge, kAllNear, kAllTouching, kAllCandidatesFail}, {8}})
+    ->ArgsProduct({{kLarge, kAllNear, kAllTouching, kAllCandidatesFail, kSmall}, {8}})
     ->Args({kAllNear, 40})
     ->Args({kAllCandidatesFail, 40})
     ->Unit(benchmark::kMillisecond);

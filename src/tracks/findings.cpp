@@ -46,15 +46,6 @@ std::uint64_t hashBytes(const char* bytes, std::size_t length) {
     return mixDown(hash);
 }
 
-// The number of bytes of `word` that are not zero. Sums the bytes' flags by one multiplication
-// rather than std::popcount, which is a library call on processors without its instruction.
-int nonZeroBytes(std::uint64_t word) {
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    const std::uint64_t highBitIfNonZero = ((word & kLow7) + kLow7) | word;
-    return static_cast<int>((((highBitIfNonZero >> 7) & kOnes) * kOnes) >> 56);
-}
-
 // Gives equal byte strings of one length the same key, numbered from 0 in the order they
 // first come. The table is sized for the keys a file can have and cleared per file, so a
 // small file touches only a little of it.
@@ -414,16 +405,22 @@ int packVaryingColumns(FindingTablesStorage& s, int rows, std::uint8_t* varying)
     return count;
 }
 
-// Whether packed rows x and y differ in at most `limit` of their `words` words' bytes.
+// Whether packed rows x and y differ in at most `limit` of their `words` words' bytes. Adds up
+// per-byte flags of two words at a time before it looks at the sum, to keep branches few.
 bool withinColumns(const char* x, const char* y, int words, int limit) {
-    int differing = 0;
-    for (int w = 0; w < words; ++w) {
-        std::uint64_t a = 0;
-        std::uint64_t b = 0;
-        std::memcpy(&a, x + w * kWord, kWord);
-        std::memcpy(&b, y + w * kWord, kWord);
-        differing += nonZeroBytes(a ^ b);
-        if (differing > limit) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    std::uint64_t flags = 0;  // per byte position: how many words differ there (at most 15)
+    for (int w = 0; w < words;) {
+        for (const int groupEnd = std::min(words, w + 2); w < groupEnd; ++w) {
+            std::uint64_t a = 0;
+            std::uint64_t b = 0;
+            std::memcpy(&a, x + w * kWord, kWord);
+            std::memcpy(&b, y + w * kWord, kWord);
+            const std::uint64_t differs = a ^ b;
+            flags += ((((differs & kLow7) + kLow7) | differs) >> 7) & kOnes;
+        }
+        if (static_cast<int>((flags * kOnes) >> 56) > limit) {
             return false;
         }
     }
