@@ -165,7 +165,9 @@ struct FindingTablesStorage {
           chainEndKeys(kMaxEnds),
           keySlots(kMaxEnds, kMaxEnds),
           touchCount(std::make_unique_for_overwrite<std::int64_t[]>(kMaxEnds)),
-          touchHits(std::make_unique_for_overwrite<TouchHit[]>(kMaxEnds * kShownFindings)),
+          hitStart(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
+          hitWanted(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
+          hitFill(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
           packed(std::make_unique_for_overwrite<char[]>(kMaxEnds * kPackedRowBytes)),
           blockKeys(kMaxEnds),
           classOf(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds * kMaxBlocks)),
@@ -189,10 +191,14 @@ struct FindingTablesStorage {
     ByteKeys chainEndKeys;  // the distinct chain-end records, numbered by their first slot
     GroupedLists keySlots;  // per distinct record, its slots ascending
 
-    // Touches per distinct chain-end record: how many inside points equal it, and the first
-    // kShownFindings of them by track and point.
+    // Touches per distinct chain-end record: how many inside points equal it; for the records
+    // whose touches are told, where their hits stand in touchHits, how many are told and how
+    // many are collected.
     std::unique_ptr<std::int64_t[]> touchCount;
-    std::unique_ptr<TouchHit[]> touchHits;
+    std::unique_ptr<std::int32_t[]> hitStart;
+    std::unique_ptr<std::int32_t[]> hitWanted;
+    std::unique_ptr<std::int32_t[]> hitFill;
+    TouchHit touchHits[kShownFindings]{};
 
     // Near misses: per distinct chain-end record (row), its columns that differ among the
     // file's chain ends, packed; per block of those columns and per row, the class of rows
@@ -309,33 +315,74 @@ void collectChainEnds(const TrackSet& tracks, const ChainEnds& chainEnds, Findin
     }
 }
 
-void findTouches(const TrackSet& tracks, FindingTablesStorage& s, FindingSink& sink) {
-    const int keyCount = s.chainEndKeys.count();
-    std::fill_n(s.touchCount.get(), keyCount, 0);
-    if (keyCount > 0) {
-        for (int u = 1; u <= tracks.trackCount; ++u) {
-            const int points = tracks.pointCount[u];
-            for (int p = 2; p < points; ++p) {
-                const int key = s.chainEndKeys.find(tracks.point(u, p).data());
-                if (key == kEmpty) {
-                    continue;
-                }
-                const std::int64_t seen = s.touchCount[key]++;
-                if (seen < kShownFindings) {
-                    s.touchHits[key * kShownFindings + seen] = {u, p};
-                }
+// Calls `found` with the key, track and point of every inside point that is a chain end's
+// record, in order of track and point, until it returns false.
+template <typename Found>
+void forEachInsideEnd(const TrackSet& tracks, const FindingTablesStorage& s, Found found) {
+    for (int u = 1; u <= tracks.trackCount; ++u) {
+        const int points = tracks.pointCount[u];
+        for (int p = 2; p < points; ++p) {
+            const int key = s.chainEndKeys.find(tracks.point(u, p).data());
+            if (key != kEmpty && !found(key, u, p)) {
+                return;
             }
         }
     }
+}
+
+// Counts the touches per distinct chain-end record in one pass over the inside points; then,
+// when there are any, a second pass collects just the ones told (at most kShownFindings), so
+// that no table grows with the number of touches.
+void findTouches(const TrackSet& tracks, FindingTablesStorage& s, FindingSink& sink) {
+    const int keyCount = s.chainEndKeys.count();
+    if (keyCount == 0) {
+        sink.kindEnd(FindingKind::touch, 0, false);
+        return;
+    }
+    std::fill_n(s.touchCount.get(), keyCount, 0);
+    forEachInsideEnd(tracks, s, [&](int key, int, int) {
+        ++s.touchCount[key];
+        return true;
+    });
+    // The touches told: per chain end in order, its touches, until kShownFindings. A record's
+    // first end takes the most of them, so its share is reserved there.
+    std::fill_n(s.hitStart.get(), keyCount, kEmpty);
     std::int64_t touches = 0;
+    int reserved = 0;
     for (int i = 0; i < s.slotCount; ++i) {
         const int key = s.slotKey[i];
-        const std::int64_t hits = s.touchCount[key];
-        for (std::int64_t h = 0; h < hits && touches + h < kShownFindings; ++h) {
-            const TouchHit hit = s.touchHits[key * kShownFindings + h];
-            sink.touch(s.slotEnd[i], hit.track, hit.point);
+        const std::int64_t take = std::min<std::int64_t>(
+            s.touchCount[key], std::max<std::int64_t>(kShownFindings - touches, 0));
+        if (take > 0 && s.hitStart[key] == kEmpty) {
+            s.hitStart[key] = reserved;
+            s.hitWanted[key] = static_cast<std::int32_t>(take);
+            s.hitFill[key] = 0;
+            reserved += static_cast<int>(take);
         }
-        touches += hits;
+        touches += s.touchCount[key];
+    }
+    if (reserved > 0) {
+        int collected = 0;
+        forEachInsideEnd(tracks, s, [&](int key, int u, int p) {
+            if (s.hitStart[key] != kEmpty && s.hitFill[key] < s.hitWanted[key]) {
+                s.touchHits[s.hitStart[key] + s.hitFill[key]++] = {u, p};
+                ++collected;
+            }
+            return collected < reserved;
+        });
+    }
+    std::int64_t told = 0;
+    for (int i = 0; i < s.slotCount && told < kShownFindings; ++i) {
+        const int key = s.slotKey[i];
+        const std::int64_t take = std::min<std::int64_t>(s.touchCount[key], kShownFindings - told);
+        if (take == 0) {
+            continue;
+        }
+        const TouchHit* const hits = s.touchHits + s.hitStart[key];
+        for (std::int64_t h = 0; h < take; ++h) {
+            sink.touch(s.slotEnd[i], hits[h].track, hits[h].point);
+        }
+        told += take;
     }
     sink.kindEnd(FindingKind::touch, touches, false);
 }
