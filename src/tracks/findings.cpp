@@ -16,6 +16,10 @@ constexpr std::int32_t kEmpty = -1;
 constexpr std::size_t kWord = sizeof(std::uint64_t);
 // Packed rows of differing columns are whole words, so that two rows compare word by word.
 constexpr int kPackedRowBytes = (kRecordColumns + kWord - 1) / kWord * kWord;
+// Rows (distinct chain-end records) and their classes are numbered in 16 bits, to keep the
+// per-block tables small.
+using RowNumber = std::uint16_t;
+static_assert(kMaxEnds + 2 <= 0xFFFF);
 
 // The table takes the low bits of the hash: the last step mixes every bit down, so that
 // records that differ only in their last columns (point numbers, times) still spread.
@@ -170,10 +174,10 @@ struct FindingTablesStorage {
           hitFill(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
           packed(std::make_unique_for_overwrite<char[]>(kMaxEnds * kPackedRowBytes)),
           blockKeys(kMaxEnds),
-          classOf(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds * kMaxBlocks)),
-          placeInClass(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds * kMaxBlocks)),
-          classStart(std::make_unique_for_overwrite<std::int32_t[]>((kMaxEnds + 2) * kMaxBlocks)),
-          classMembers(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds * kMaxBlocks)),
+          classOf(std::make_unique_for_overwrite<RowNumber[]>(kMaxEnds * kMaxBlocks)),
+          placeInClass(std::make_unique_for_overwrite<RowNumber[]>(kMaxEnds * kMaxBlocks)),
+          classStart(std::make_unique_for_overwrite<RowNumber[]>((kMaxEnds + 2) * kMaxBlocks)),
+          classMembers(std::make_unique_for_overwrite<RowNumber[]>(kMaxEnds * kMaxBlocks)),
           comparedWith(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)) {}
 
     // Junctions: every track end of the file, keyed by its record, grouped by key.
@@ -204,11 +208,12 @@ struct FindingTablesStorage {
     // file's chain ends, packed; per block of those columns and per row, the class of rows
     // equal to it in the block, the rows of each class ascending, and the row's place there.
     std::unique_ptr<char[]> packed;
+    int rowBytes = 0;  // per packed row: the differing columns, padded to whole words
     ByteKeys blockKeys;
-    std::unique_ptr<std::int32_t[]> classOf;       // [block * rows + row]
-    std::unique_ptr<std::int32_t[]> placeInClass;  // [block * rows + row]: index in classMembers
-    std::unique_ptr<std::int32_t[]> classStart;    // [block * (rows + 2) + class]
-    std::unique_ptr<std::int32_t[]> classMembers;  // [block * rows + ...]
+    std::unique_ptr<RowNumber[]> classOf;       // [block * rows + row]
+    std::unique_ptr<RowNumber[]> placeInClass;  // [block * rows + row]: index in classMembers
+    std::unique_ptr<RowNumber[]> classStart;    // [block * (rows + 2) + class]
+    std::unique_ptr<RowNumber[]> classMembers;  // [block * rows + ...]
     // Per row: the last row it was compared with as the lower one, so that a pair equal in
     // several blocks is compared once.
     std::unique_ptr<std::int32_t[]> comparedWith;
@@ -439,11 +444,11 @@ int packVaryingColumns(FindingTablesStorage& s, int rows, std::uint8_t* varying)
             varying[count++] = static_cast<std::uint8_t>(c);
         }
     }
-    const int rowBytes =
+    const int rowBytes = s.rowBytes =
         (count + static_cast<int>(kWord) - 1) / static_cast<int>(kWord) * static_cast<int>(kWord);
     for (int r = 0; r < rows; ++r) {
         const char* const record = s.chainEndKeys.bytes(r);
-        char* const out = s.packed.get() + r * kPackedRowBytes;
+        char* const out = s.packed.get() + r * rowBytes;
         for (int i = 0; i < count; ++i) {
             out[i] = record[varying[i]];
         }
@@ -452,26 +457,38 @@ int packVaryingColumns(FindingTablesStorage& s, int rows, std::uint8_t* varying)
     return count;
 }
 
-// Whether packed rows x and y differ in at most `limit` of their `words` words' bytes. Adds up
-// per-byte flags of two words at a time before it looks at the sum, to keep branches few.
-bool withinColumns(const char* x, const char* y, int words, int limit) {
+// Per byte of x ^ y at word w: 1 where they differ, else 0.
+std::uint64_t differingBytes(const char* x, const char* y, int w) {
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    std::memcpy(&a, x + w * kWord, kWord);
+    std::memcpy(&b, y + w * kWord, kWord);
+    const std::uint64_t differs = a ^ b;
+    return ((((differs & kLow7) + kLow7) | differs) >> 7) & kOnes;
+}
+
+// The sum of the bytes of `flags` (at most 120).
+int byteSum(std::uint64_t flags) {
+    return static_cast<int>((flags * 0x0101010101010101ULL) >> 56);
+}
+
+// Whether packed rows x and y differ in at most `limit` of their `words` words' bytes. Adds up
+// the per-byte flags of two words at a time before it looks at the sum, to keep branches few.
+bool withinColumns(const char* x, const char* y, int words, int limit) {
     std::uint64_t flags = 0;  // per byte position: how many words differ there (at most 15)
-    for (int w = 0; w < words;) {
-        for (const int groupEnd = std::min(words, w + 2); w < groupEnd; ++w) {
-            std::uint64_t a = 0;
-            std::uint64_t b = 0;
-            std::memcpy(&a, x + w * kWord, kWord);
-            std::memcpy(&b, y + w * kWord, kWord);
-            const std::uint64_t differs = a ^ b;
-            flags += ((((differs & kLow7) + kLow7) | differs) >> 7) & kOnes;
-        }
-        if (static_cast<int>((flags * kOnes) >> 56) > limit) {
+    int w = 0;
+    for (; w + 2 <= words; w += 2) {
+        flags += differingBytes(x, y, w) + differingBytes(x, y, w + 1);
+        if (byteSum(flags) > limit) {
             return false;
         }
     }
-    return true;
+    if (w < words) {
+        flags += differingBytes(x, y, w);
+    }
+    return byteSum(flags) <= limit;
 }
 
 // Splits the packed columns into blocks and sorts the rows into classes of rows equal in each
@@ -480,13 +497,14 @@ void classifyRows(FindingTablesStorage& s, int rows, int varyingCount, int block
     for (int b = 0; b < blocks; ++b) {
         const int from = blocks == 1 ? 0 : b * varyingCount / blocks;
         const int to = blocks == 1 ? 0 : (b + 1) * varyingCount / blocks;
-        std::int32_t* const classOf = s.classOf.get() + b * rows;
-        std::int32_t* const start = s.classStart.get() + b * (rows + 2);
-        std::int32_t* const members = s.classMembers.get() + b * rows;
-        std::int32_t* const place = s.placeInClass.get() + b * rows;
+        RowNumber* const classOf = s.classOf.get() + b * rows;
+        RowNumber* const start = s.classStart.get() + b * (rows + 2);
+        RowNumber* const members = s.classMembers.get() + b * rows;
+        RowNumber* const place = s.placeInClass.get() + b * rows;
         s.blockKeys.reset(rows, static_cast<std::size_t>(to - from));
         for (int r = 0; r < rows; ++r) {
-            classOf[r] = s.blockKeys.keyOf(s.packed.get() + r * kPackedRowBytes + from);
+            classOf[r] =
+                static_cast<RowNumber>(s.blockKeys.keyOf(s.packed.get() + r * s.rowBytes + from));
         }
         // Counted two places up, so that filling moves each class's start to its end.
         const int classes = s.blockKeys.count();
@@ -498,11 +516,60 @@ void classifyRows(FindingTablesStorage& s, int rows, int varyingCount, int block
             start[c + 1] += start[c];
         }
         for (int r = 0; r < rows; ++r) {
-            const int at = start[classOf[r] + 1]++;
-            members[at] = r;
+            const RowNumber at = start[classOf[r] + 1]++;
+            members[at] = static_cast<RowNumber>(r);
             place[r] = at;
         }
     }
+}
+
+// Compares each row with the later rows of its class in every block, each pair once, until
+// kNearComparisonBound comparisons; adds the near pairs' slot pairs to `nearMisses` and keeps
+// the first ones told. Returns whether it stopped at the bound.
+bool compareCandidates(FindingTablesStorage& s, int rows, int words, int blocks, int nearColumns,
+                       std::int64_t& nearMisses) {
+    // Locals, so that the stores into comparedWith do not make the compiler load them again.
+    const char* const packed = s.packed.get();
+    const std::size_t rowBytes = static_cast<std::size_t>(s.rowBytes);
+    std::int32_t* const comparedWith = s.comparedWith.get();
+    const RowNumber* const classOf = s.classOf.get();
+    const RowNumber* const placeInClass = s.placeInClass.get();
+    std::fill_n(comparedWith, rows, kEmpty);
+    std::int64_t comparisons = 0;
+    for (int x = 0; x < rows; ++x) {
+        const char* const xRow = packed + static_cast<std::size_t>(x) * rowBytes;
+        const std::int64_t xSlots = s.keySlots.size(x);
+        // Rows are numbered by their lowest slot, so every pair of slots of x and a later row
+        // starts at x's lowest slot or later: once the told pairs all start below it, no
+        // pair of this row or a later one is told.
+        const bool mayBeTold = s.shownPairCount < kShownFindings ||
+                               s.keySlots.of(x)[0] <= s.shownPairs[kShownFindings - 1].a;
+        for (int b = 0; b < blocks; ++b) {
+            const int at = b * rows + x;
+            const RowNumber* const start = s.classStart.get() + b * (rows + 2);
+            const RowNumber* const members = s.classMembers.get() + b * rows;
+            const int classEnd = start[classOf[at] + 1];
+            for (int m = placeInClass[at] + 1; m < classEnd; ++m) {
+                const int y = members[m];
+                if (comparedWith[y] == x) {
+                    continue;
+                }
+                if (comparisons == kNearComparisonBound) {
+                    return true;
+                }
+                ++comparisons;
+                comparedWith[y] = x;
+                if (withinColumns(xRow, packed + static_cast<std::size_t>(y) * rowBytes, words,
+                                  nearColumns)) {
+                    nearMisses += xSlots * s.keySlots.size(y);
+                    if (mayBeTold) {
+                        keepShownPairs(s, x, y);
+                    }
+                }
+            }
+        }
+    }
+    return false;
 }
 
 void findNearMisses(int nearColumns, FindingTablesStorage& s, FindingSink& sink) {
@@ -519,34 +586,7 @@ void findNearMisses(int nearColumns, FindingTablesStorage& s, FindingSink& sink)
         // puts all rows in one class.
         const int blocks = varyingCount > nearColumns ? nearColumns + 1 : 1;
         classifyRows(s, rows, varyingCount, blocks);
-        std::fill_n(s.comparedWith.get(), rows, kEmpty);
-        std::int64_t comparisons = 0;
-        for (int x = 0; x < rows && !stopped; ++x) {
-            const char* const xRow = s.packed.get() + x * kPackedRowBytes;
-            for (int b = 0; b < blocks && !stopped; ++b) {
-                const int at = b * rows + x;
-                const std::int32_t* const start = s.classStart.get() + b * (rows + 2);
-                const std::int32_t* const members = s.classMembers.get() + b * rows;
-                const int classEnd = start[s.classOf[at] + 1];
-                for (int m = s.placeInClass[at] + 1; m < classEnd; ++m) {
-                    const int y = members[m];
-                    if (s.comparedWith[y] == x) {
-                        continue;
-                    }
-                    if (comparisons == kNearComparisonBound) {
-                        stopped = true;
-                        break;
-                    }
-                    ++comparisons;
-                    s.comparedWith[y] = x;
-                    if (withinColumns(xRow, s.packed.get() + y * kPackedRowBytes, words,
-                                      nearColumns)) {
-                        nearMisses += std::int64_t{s.keySlots.size(x)} * s.keySlots.size(y);
-                        keepShownPairs(s, x, y);
-                    }
-                }
-            }
-        }
+        stopped = compareCandidates(s, rows, words, blocks, nearColumns, nearMisses);
     }
     std::uint8_t columns[kRecordColumns];
     for (int i = 0; i < s.shownPairCount; ++i) {
