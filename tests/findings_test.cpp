@@ -421,6 +421,27 @@ TEST(FindingsTest, TwentyOfEachKindAreShownAndAllCounted) {
     EXPECT_EQ(findingsOf(near, 8).lines, expected);
 }
 
+TEST(FindingsTest, EveryPointEqualIsOneJunctionAndCountedTouches) {
+    // 40 tracks of 50 equal points join into one chain: its two ends are inside every track
+    // 48 times, and all 80 track ends meet at the one point.
+    const std::vector<Track> set(40, Track(50, far(9)));
+    std::vector<std::vector<std::int32_t>> chains;
+    const RecordingSink sink = findingsOf(set, 8, &chains);
+    ASSERT_EQ(chains.size(), 1U);
+    ASSERT_EQ(sink.lines.size(), 1U + 1U + 20U + 1U + 1U);
+    std::string junction = "junction:";
+    for (int t = 1; t <= 40; ++t) {
+        junction += (t == 1 ? " first of " : ", first of ") + std::to_string(t) + ", last of " +
+                    std::to_string(t);
+    }
+    EXPECT_EQ(sink.lines[0], junction);
+    EXPECT_EQ(sink.lines[1], "junctions: 1");
+    EXPECT_EQ(sink.lines[2], "touch: first of 1 is point 2 of track 1");
+    EXPECT_EQ(sink.lines[21], "touch: first of 1 is point 21 of track 1");
+    EXPECT_EQ(sink.lines[22], "touches: " + std::to_string(2 * 40 * 48));
+    EXPECT_EQ(sink.lines[23], "near misses: 0");
+}
+
 // `ends` chain ends (two per track) that all differ in at most two columns: every pair is a
 // near miss, and every pair a candidate to compare.
 std::vector<Track> allNear(int ends) {
