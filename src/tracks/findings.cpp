@@ -32,22 +32,30 @@ std::uint64_t mixDown(std::uint64_t hash) {
     return hash;
 }
 
+// Two lanes take the words in turn, so that their multiplications overlap: every inside point
+// of a file is hashed once for the touches.
 std::uint64_t hashBytes(const char* bytes, std::size_t length) {
-    std::uint64_t hash = 0x243F6A8885A308D3ULL ^ length;
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t even = 0x243F6A8885A308D3ULL ^ length;
+    std::uint64_t odd = 0x13198A2E03707344ULL;
     std::size_t at = 0;
-    for (; at + kWord <= length; at += kWord) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes + at, kWord);
-        hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
-        hash ^= hash >> 29;
+    for (; at + 2 * kWord <= length; at += 2 * kWord) {
+        std::uint64_t words[2];
+        std::memcpy(words, bytes + at, sizeof words);
+        even = (even ^ words[0]) * kMultiplier;
+        odd = (odd ^ words[1]) * kMultiplier;
+        even ^= even >> 29;
+        odd ^= odd >> 29;
     }
     if (at < length) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes + at, length - at);
-        hash = (hash ^ word) * 0x9E3779B97F4A7C15ULL;
-        hash ^= hash >> 29;
+        std::uint64_t words[2] = {};
+        std::memcpy(words, bytes + at, length - at);
+        even = (even ^ words[0]) * kMultiplier;
+        odd = (odd ^ words[1]) * kMultiplier;
+        even ^= even >> 29;
+        odd ^= odd >> 29;
     }
-    return mixDown(hash);
+    return mixDown(even ^ ((odd << 31) | (odd >> 33)));
 }
 
 // Gives equal byte strings of one length the same key, numbered from 0 in the order they
