@@ -92,28 +92,21 @@ std::string basePointRecord() {
     return "T  N30.12345 E130.12345   1234.5 2024/05/04 12:34:56 ABCDEFGHIJKLMNOPQRST";
 }
 
-// End e of the near file: 4 of the last 20 columns of the base record changed, a different
-// choice of four for every end, so any two ends differ in 1 to 8 columns.
+// End e of the near file: the base record, blank-padded to 120 columns, with one column of
+// 5..120 changed to a character the base does not have there; two ends differ in one or two
+// columns. Every block of the columns is equal for nearly every pair, the most work for a
+// search by blocks.
 std::string allNearEnd(int e) {
+    static constexpr char kValues[] = "abcdefghijklmnopqrstuvwxyz!#$%&*+?=";
+    constexpr int kColumns = 116;
     std::string text = basePointRecord();
-    const std::size_t from = text.size() - 20;
-    int rank = 0;
-    for (int a = 0; a < 20; ++a) {
-        for (int b = a + 1; b < 20; ++b) {
-            for (int c = b + 1; c < 20; ++c) {
-                for (int d = c + 1; d < 20; ++d) {
-                    if (rank++ == e) {
-                        for (const int column : {a, b, c, d}) {
-                            text[from + static_cast<std::size_t>(column)] = '_';
-                        }
-                        return text;
-                    }
-                }
-            }
-        }
+    text.resize(120, ' ');
+    if (e / kColumns >= static_cast<int>(sizeof kValues) - 1) {
+        std::fputs("too many ends\n", stderr);
+        std::exit(1);
     }
-    std::fputs("too many ends\n", stderr);
-    std::exit(1);
+    text[static_cast<std::size_t>(4 + e % kColumns)] = kValues[e / kColumns];
+    return text;
 }
 
 // End e of the failing file: five columns equal for all ends but the last one, then 40

@@ -27,8 +27,8 @@ void writeLargeTrackList(const std::string& folder);
 
 // The worst-case files of a check's findings, each of 1,999 tracks that a run leaves apart.
 enum class FindingsWorstCase {
-    // Every chain end within 8 columns of every other (4 of 20 columns changed from one
-    // record), all of them different: nearly every pair is a near miss.
+    // Every chain end within 2 columns of every other (one column changed from one record),
+    // all of them different: every pair is a near miss.
     allNear,
     // Tracks of 48 points whose inside points are all ends of other tracks.
     allTouching,
