@@ -1,6 +1,7 @@
 #include "tracks/findings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace kestro {
@@ -20,6 +21,13 @@ constexpr int kPackedRowBytes = (kRecordColumns + kWord - 1) / kWord * kWord;
 // per-block tables small.
 using RowNumber = std::uint16_t;
 static_assert(kMaxEnds + 2 <= 0xFFFF);
+// Sets of rows as bits, 64 rows a word.
+constexpr int kSetWords = (kMaxEnds + 63) / 64;
+// A class of at least this many rows is also kept as a set of bits: the candidates of a row
+// are the union of its classes, and or-ing a big class's words costs far less than walking
+// its members once per block, when a pair of rows is equal in many blocks.
+constexpr int kBigClass = 128;
+constexpr int kMaxBigClassesPerBlock = kMaxEnds / kBigClass;
 
 // The table takes the low bits of the hash: the last step mixes every bit down, so that
 // records that differ only in their last columns (point numbers, times) still spread.
@@ -186,7 +194,9 @@ struct FindingTablesStorage {
           placeInClass(std::make_unique_for_overwrite<RowNumber[]>(kMaxEnds * kMaxBlocks)),
           classStart(std::make_unique_for_overwrite<RowNumber[]>((kMaxEnds + 2) * kMaxBlocks)),
           classMembers(std::make_unique_for_overwrite<RowNumber[]>(kMaxEnds * kMaxBlocks)),
-          comparedWith(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)) {}
+          classSize(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
+          bigClassBits(std::make_unique_for_overwrite<std::uint64_t[]>(
+              kMaxBlocks * kMaxBigClassesPerBlock * kSetWords)) {}
 
     // Junctions: every track end of the file, keyed by its record, grouped by key.
     ByteKeys trackEndKeys;
@@ -222,9 +232,12 @@ struct FindingTablesStorage {
     std::unique_ptr<RowNumber[]> placeInClass;  // [block * rows + row]: index in classMembers
     std::unique_ptr<RowNumber[]> classStart;    // [block * (rows + 2) + class]
     std::unique_ptr<RowNumber[]> classMembers;  // [block * rows + ...]
-    // Per row: the last row it was compared with as the lower one, so that a pair equal in
-    // several blocks is compared once.
-    std::unique_ptr<std::int32_t[]> comparedWith;
+    std::unique_ptr<std::int32_t[]> classSize;  // per class of the block being sorted
+    // Per block, its big classes (numbered first) as sets of rows, setWords words each.
+    std::unique_ptr<std::uint64_t[]> bigClassBits;
+    int bigClasses[kMaxBlocks]{};           // per block: how many of its classes are big
+    int firstBigClass[kMaxBlocks]{};        // per block: its first set in bigClassBits
+    std::uint64_t candidates[kSetWords]{};  // the later rows of the row being compared
     SlotPair shownPairs[kShownFindings]{};
     int shownPairCount = 0;
 };
@@ -502,6 +515,8 @@ bool withinColumns(const char* x, const char* y, int words, int limit) {
 // Splits the packed columns into blocks and sorts the rows into classes of rows equal in each
 // block.
 void classifyRows(FindingTablesStorage& s, int rows, int varyingCount, int blocks) {
+    const int setWords = (rows + 63) / 64;
+    int sets = 0;
     for (int b = 0; b < blocks; ++b) {
         const int from = blocks == 1 ? 0 : b * varyingCount / blocks;
         const int to = blocks == 1 ? 0 : (b + 1) * varyingCount / blocks;
@@ -514,8 +529,24 @@ void classifyRows(FindingTablesStorage& s, int rows, int varyingCount, int block
             classOf[r] =
                 static_cast<RowNumber>(s.blockKeys.keyOf(s.packed.get() + r * s.rowBytes + from));
         }
-        // Counted two places up, so that filling moves each class's start to its end.
+        // Big classes are numbered first, each kind in the order the classes came.
         const int classes = s.blockKeys.count();
+        std::int32_t* const size = s.classSize.get();
+        std::fill_n(size, classes, 0);
+        for (int r = 0; r < rows; ++r) {
+            ++size[classOf[r]];
+        }
+        int big = 0;
+        for (int c = 0; c < classes; ++c) {
+            big += size[c] >= kBigClass ? 1 : 0;
+        }
+        for (int c = 0, nextBig = 0, nextSmall = big; c < classes; ++c) {
+            size[c] = size[c] >= kBigClass ? nextBig++ : nextSmall++;  // now the new number
+        }
+        for (int r = 0; r < rows; ++r) {
+            classOf[r] = static_cast<RowNumber>(size[classOf[r]]);
+        }
+        // Counted two places up, so that filling moves each class's start to its end.
         std::fill_n(start, classes + 2, 0);
         for (int r = 0; r < rows; ++r) {
             ++start[classOf[r] + 2];
@@ -528,23 +559,55 @@ void classifyRows(FindingTablesStorage& s, int rows, int varyingCount, int block
             members[at] = static_cast<RowNumber>(r);
             place[r] = at;
         }
+        s.bigClasses[b] = big;
+        s.firstBigClass[b] = sets;
+        std::uint64_t* const bits = s.bigClassBits.get() + sets * setWords;
+        std::fill_n(bits, big * setWords, 0);
+        for (int c = 0; c < big; ++c) {
+            for (int m = start[c]; m < start[c + 1]; ++m) {
+                bits[c * setWords + members[m] / 64] |= std::uint64_t{1} << (members[m] % 64);
+            }
+        }
+        sets += big;
     }
 }
 
-// Compares each row with the later rows of its class in every block, each pair once, until
-// kNearComparisonBound comparisons; adds the near pairs' slot pairs to `nearMisses` and keeps
-// the first ones told. Returns whether it stopped at the bound.
+// Compares each row with the later rows it shares a class with in any block, each pair once
+// and in ascending order, until kNearComparisonBound comparisons; adds the near pairs' slot
+// pairs to `nearMisses` and keeps the first ones told. Returns whether it stopped at the bound.
 bool compareCandidates(FindingTablesStorage& s, int rows, int words, int blocks, int nearColumns,
                        std::int64_t& nearMisses) {
-    // Locals, so that the stores into comparedWith do not make the compiler load them again.
     const char* const packed = s.packed.get();
     const std::size_t rowBytes = static_cast<std::size_t>(s.rowBytes);
-    std::int32_t* const comparedWith = s.comparedWith.get();
     const RowNumber* const classOf = s.classOf.get();
     const RowNumber* const placeInClass = s.placeInClass.get();
-    std::fill_n(comparedWith, rows, kEmpty);
+    const int setWords = (rows + 63) / 64;
+    std::uint64_t* const candidates = s.candidates;
     std::int64_t comparisons = 0;
     for (int x = 0; x < rows; ++x) {
+        // The union of x's classes, from the word that holds x on.
+        const int firstWord = x / 64;
+        std::fill(candidates + firstWord, candidates + setWords, 0);
+        for (int b = 0; b < blocks; ++b) {
+            const int at = b * rows + x;
+            const int c = classOf[at];
+            if (c < s.bigClasses[b]) {
+                const std::uint64_t* const bits =
+                    s.bigClassBits.get() + (s.firstBigClass[b] + c) * setWords;
+                for (int w = firstWord; w < setWords; ++w) {
+                    candidates[w] |= bits[w];
+                }
+                continue;
+            }
+            const RowNumber* const start = s.classStart.get() + b * (rows + 2);
+            const RowNumber* const members = s.classMembers.get() + b * rows;
+            for (int m = placeInClass[at] + 1; m < start[c + 1]; ++m) {
+                candidates[members[m] / 64] |= std::uint64_t{1} << (members[m] % 64);
+            }
+        }
+        // Only the rows after x.
+        candidates[firstWord] &= x % 64 == 63 ? 0 : ~std::uint64_t{0} << (x % 64 + 1);
+
         const char* const xRow = packed + static_cast<std::size_t>(x) * rowBytes;
         const std::int64_t xSlots = s.keySlots.size(x);
         // Rows are numbered by their lowest slot, so every pair of slots of x and a later row
@@ -552,21 +615,13 @@ bool compareCandidates(FindingTablesStorage& s, int rows, int words, int blocks,
         // pair of this row or a later one is told.
         const bool mayBeTold = s.shownPairCount < kShownFindings ||
                                s.keySlots.of(x)[0] <= s.shownPairs[kShownFindings - 1].a;
-        for (int b = 0; b < blocks; ++b) {
-            const int at = b * rows + x;
-            const RowNumber* const start = s.classStart.get() + b * (rows + 2);
-            const RowNumber* const members = s.classMembers.get() + b * rows;
-            const int classEnd = start[classOf[at] + 1];
-            for (int m = placeInClass[at] + 1; m < classEnd; ++m) {
-                const int y = members[m];
-                if (comparedWith[y] == x) {
-                    continue;
-                }
+        for (int w = firstWord; w < setWords; ++w) {
+            for (std::uint64_t bits = candidates[w]; bits != 0; bits &= bits - 1) {
+                const int y = w * 64 + std::countr_zero(bits);
                 if (comparisons == kNearComparisonBound) {
                     return true;
                 }
                 ++comparisons;
-                comparedWith[y] = x;
                 if (withinColumns(xRow, packed + static_cast<std::size_t>(y) * rowBytes, words,
                                   nearColumns)) {
                     nearMisses += xSlots * s.keySlots.size(y);
