@@ -478,38 +478,32 @@ int packVaryingColumns(FindingTablesStorage& s, int rows, std::uint8_t* varying)
     return count;
 }
 
-// Per byte of x ^ y at word w: 1 where they differ, else 0.
-std::uint64_t differingBytes(const char* x, const char* y, int w) {
+// The number of bytes of `word` that are not zero. Sums the bytes' flags by one multiplication
+// rather than std::popcount, which is a library call on processors without its instruction.
+int nonZeroBytes(std::uint64_t word) {
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    std::uint64_t a = 0;
-    std::uint64_t b = 0;
-    std::memcpy(&a, x + w * kWord, kWord);
-    std::memcpy(&b, y + w * kWord, kWord);
-    const std::uint64_t differs = a ^ b;
-    return ((((differs & kLow7) + kLow7) | differs) >> 7) & kOnes;
+    const std::uint64_t flags = ((((word & kLow7) + kLow7) | word) >> 7) & kOnes;
+    return static_cast<int>((flags * kOnes) >> 56);
 }
 
-// The sum of the bytes of `flags` (at most 120).
-int byteSum(std::uint64_t flags) {
-    return static_cast<int>((flags * 0x0101010101010101ULL) >> 56);
-}
-
-// Whether packed rows x and y differ in at most `limit` of their `words` words' bytes. Adds up
-// the per-byte flags of two words at a time before it looks at the sum, to keep branches few.
+// Whether packed rows x and y differ in at most `limit` of their `words` words' bytes. Near
+// records are equal in most words, which cost a load and a test each.
 bool withinColumns(const char* x, const char* y, int words, int limit) {
-    std::uint64_t flags = 0;  // per byte position: how many words differ there (at most 15)
-    int w = 0;
-    for (; w + 2 <= words; w += 2) {
-        flags += differingBytes(x, y, w) + differingBytes(x, y, w + 1);
-        if (byteSum(flags) > limit) {
-            return false;
+    int differing = 0;
+    for (int w = 0; w < words; ++w) {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        std::memcpy(&a, x + w * kWord, kWord);
+        std::memcpy(&b, y + w * kWord, kWord);
+        if (a != b) {
+            differing += nonZeroBytes(a ^ b);
+            if (differing > limit) {
+                return false;
+            }
         }
     }
-    if (w < words) {
-        flags += differingBytes(x, y, w);
-    }
-    return byteSum(flags) <= limit;
+    return true;
 }
 
 // Splits the packed columns into blocks and sorts the rows into classes of rows equal in each
