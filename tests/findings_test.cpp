@@ -515,7 +515,7 @@ struct GeneratedSet {
     int nearColumns = 0;
 };
 
-GeneratedSet generateSet(std::uint32_t seed, int maxTracks) {
+GeneratedSet generateSet(std::uint32_t seed, int maxTracks, int maxPool) {
     Draw draw(seed);
     PointRecord base = far(draw.below(20));
     const int freeCount = draw.percent(80) ? 1 + draw.below(12) : 1 + draw.below(60);
@@ -531,10 +531,15 @@ GeneratedSet generateSet(std::uint32_t seed, int maxTracks) {
     }
     const char alphabet[] = {' ', '\t', '0', '1', 'x', '\x01', '\xff'};
     const int values = 2 + draw.below(3);
-    std::vector<PointRecord> pool(static_cast<std::size_t>(2 + draw.below(30)), base);
+    // Skewed sets keep most columns at the base value: large classes of ends equal in a
+    // block.
+    const bool skewed = draw.percent(50);
+    std::vector<PointRecord> pool(static_cast<std::size_t>(2 + draw.below(maxPool - 1)), base);
     for (PointRecord& point : pool) {
         for (const int column : freeColumns) {
-            point[static_cast<std::size_t>(column)] = alphabet[draw.below(values)];
+            if (!skewed || draw.percent(30)) {
+                point[static_cast<std::size_t>(column)] = alphabet[draw.below(values)];
+            }
         }
     }
     const auto fromPool = [&] {
@@ -656,12 +661,15 @@ TEST(FindingsTest, EqualThePlainQuadraticSearch) {
         std::uint32_t firstSeed;
         int sets;
         int maxTracks;
+        int maxPool;
     };
-    const Group groups[] = {{1, 3000, 30}, {100001, 100, 200}};
+    // The last group has hundreds of distinct ends, many of them in classes big enough to be
+    // kept as sets of bits.
+    const Group groups[] = {{1, 3000, 30, 30}, {100001, 100, 200, 30}, {200001, 40, 400, 800}};
     int compared = 0;
     for (const Group& group : groups) {
         for (std::uint32_t seed = group.firstSeed; seed < group.firstSeed + group.sets; ++seed) {
-            const GeneratedSet set = generateSet(seed, group.maxTracks);
+            const GeneratedSet set = generateSet(seed, group.maxTracks, group.maxPool);
             std::vector<std::vector<std::int32_t>> chains;
             const RecordingSink sink = findingsOf(set.tracks, set.nearColumns, &chains);
             if (sink.stopped) {
