@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace kestro::bench {
@@ -43,6 +44,9 @@ class TrackFileWriter {
              130.0 + (n % 1000) * 0.001, 1000.0 + (n % 977) * 0.1, (n / 3600) % 24, (n / 60) % 60,
              n % 60);
     }
+
+    // A point record written as it is given.
+    void rawRecord(const std::string& text) { line("%s", text.c_str()); }
 
   private:
     void header(const std::string& path) {
@@ -83,7 +87,75 @@ void writeList(const std::string& folder, const std::string& list) {
     }
 }
 
+// A point record of the look of pointRecord, the same for every point.
+std::string basePointRecord() {
+    return "T  N30.12345 E130.12345   1234.5 2024/05/04 12:34:56 ABCDEFGHIJKLMNOPQRST";
+}
+
+// End e of the near file: the base record, blank-padded to 120 columns, with one column of
+// 5..120 changed to a character the base does not have there; two ends differ in one or two
+// columns. Every block of the columns is equal for nearly every pair, the most work for a
+// search by blocks.
+std::string allNearEnd(int e) {
+    static constexpr char kValues[] = "abcdefghijklmnopqrstuvwxyz!#$%&*+?=";
+    constexpr int kColumns = 116;
+    std::string text = basePointRecord();
+    text.resize(120, ' ');
+    if (e / kColumns >= static_cast<int>(sizeof kValues) - 1) {
+        std::fputs("too many ends\n", stderr);
+        std::exit(1);
+    }
+    text[static_cast<std::size_t>(4 + e % kColumns)] = kValues[e / kColumns];
+    return text;
+}
+
+// End e of the failing file: five columns equal for all ends but the last one, then 40
+// columns (e mod 67) + c * (e / 67) mod 67, which two ends share in at most one column c.
+std::string failingEnd(int e, bool odd) {
+    std::string text = "T  N" + std::string(41, ' ');
+    text += odd ? "?????" : "=====";
+    for (int c = 0; c < 40; ++c) {
+        text += static_cast<char>('0' + (e % 67 + c * (e / 67)) % 67);
+    }
+    return text + " 2024/05/04";
+}
+
 }  // namespace
+
+void writeFindingsTrackFile(const std::string& path, FindingsWorstCase which) {
+    TrackFileWriter file(path);
+    for (int t = 1; t <= kLargeTracks; ++t) {
+        file.trackRecord(t);
+        const int first = 2 * (t - 1);
+        switch (which) {
+            case FindingsWorstCase::allNear:
+                file.rawRecord(allNearEnd(first));
+                file.rawRecord(allNearEnd(first + 1));
+                break;
+            case FindingsWorstCase::allTouching:
+                // Inside, the ends of the next 23 tracks: 48 points a track, as many as the
+                // record limit leaves room for.
+                file.pointRecord(kEndPointBase + first);
+                for (int k = 1; k <= 23; ++k) {
+                    const int other = (t - 1 + k) % kLargeTracks;
+                    file.pointRecord(kEndPointBase + 2 * other);
+                    file.pointRecord(kEndPointBase + 2 * other + 1);
+                }
+                file.pointRecord(kEndPointBase + first + 1);
+                break;
+            case FindingsWorstCase::allCandidatesFail:
+                file.rawRecord(failingEnd(first, false));
+                file.rawRecord(failingEnd(first + 1, t == kLargeTracks));
+                break;
+        }
+    }
+}
+
+void writeFindingsTrackList(const std::string& folder, const std::string& name,
+                            FindingsWorstCase which) {
+    writeFindingsTrackFile(folder + "/" + name, which);
+    writeList(folder, name + "\r\n");
+}
 
 void writeLargeTrackFile(const std::string& path) {
     // Track k of the file is link order[k] of the paths: link l runs from end point l + l /

@@ -25,4 +25,23 @@ void writeSmallTrackList(const std::string& folder, int count);
 // Writes `folder`/trklist.txt naming large.trk and writes it.
 void writeLargeTrackList(const std::string& folder);
 
+// The worst-case files of a check's findings, each of 1,999 tracks that a run leaves apart.
+enum class FindingsWorstCase {
+    // Every chain end within 2 columns of every other (one column changed from one record),
+    // all of them different: every pair is a near miss.
+    allNear,
+    // Tracks of 48 points whose inside points are all ends of other tracks.
+    allTouching,
+    // Every pair of chain ends equal in one block of the columns in which they differ and
+    // apart in 39 or more of the others: every pair a candidate, none a near miss.
+    allCandidatesFail,
+};
+
+// Writes the worst-case track file of `which`.
+void writeFindingsTrackFile(const std::string& path, FindingsWorstCase which);
+
+// Writes `folder`/trklist.txt naming `name` and writes that file.
+void writeFindingsTrackList(const std::string& folder, const std::string& name,
+                            FindingsWorstCase which);
+
 }  // namespace kestro::bench

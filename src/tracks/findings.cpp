@@ -1,0 +1,676 @@
+#include "tracks/findings.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace kestro {
+namespace {
+
+// A file has at most two ends per track, both as track ends and as chain ends.
+constexpr int kMaxEnds = 2 * kTrackCapacity;
+constexpr int kMaxBlocks = kMaxNearColumns + 1;
+// The largest hash table a file may need: a power of two at least twice the most keys.
+constexpr int kMaxTableSize = 8192;
+static_assert(kMaxTableSize >= 2 * kMaxEnds && (kMaxTableSize & (kMaxTableSize - 1)) == 0);
+constexpr std::int32_t kEmpty = -1;
+constexpr std::size_t kWord = sizeof(std::uint64_t);
+// Packed rows of differing columns are whole words, so that two rows compare word by word.
+constexpr int kPackedRowBytes = (kRecordColumns + kWord - 1) / kWord * kWord;
+// Rows (distinct chain-end records) and their classes are numbered in 16 bits, to keep the
+// per-block tables small.
+using RowNumber = std::uint16_t;
+static_assert(kMaxEnds + 2 <= 0xFFFF);
+// Sets of rows as bits, 64 rows a word.
+constexpr int kSetWords = (kMaxEnds + 63) / 64;
+// A class of at least this many rows is also kept as a set of bits: the candidates of a row
+// are the union of its classes, and or-ing a big class's words costs far less than walking
+// its members once per block, when a pair of rows is equal in many blocks.
+constexpr int kBigClass = 128;
+constexpr int kMaxBigClassesPerBlock = kMaxEnds / kBigClass;
+
+// The table takes the low bits of the hash: the last step mixes every bit down, so that
+// records that differ only in their last columns (point numbers, times) still spread.
+std::uint64_t mixDown(std::uint64_t hash) {
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ULL;
+    hash ^= hash >> 33;
+    return hash;
+}
+
+// Two lanes take the words in turn, so that their multiplications overlap: every inside point
+// of a file is hashed once for the touches.
+std::uint64_t hashBytes(const char* bytes, std::size_t length) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t even = 0x243F6A8885A308D3ULL ^ length;
+    std::uint64_t odd = 0x13198A2E03707344ULL;
+    std::size_t at = 0;
+    for (; at + 2 * kWord <= length; at += 2 * kWord) {
+        std::uint64_t words[2];
+        std::memcpy(words, bytes + at, sizeof words);
+        even = (even ^ words[0]) * kMultiplier;
+        odd = (odd ^ words[1]) * kMultiplier;
+        even ^= even >> 29;
+        odd ^= odd >> 29;
+    }
+    if (at < length) {
+        std::uint64_t words[2] = {};
+        std::memcpy(words, bytes + at, length - at);
+        even = (even ^ words[0]) * kMultiplier;
+        odd = (odd ^ words[1]) * kMultiplier;
+        even ^= even >> 29;
+        odd ^= odd >> 29;
+    }
+    return mixDown(even ^ ((odd << 31) | (odd >> 33)));
+}
+
+// Gives equal byte strings of one length the same key, numbered from 0 in the order they
+// first come. The table is sized for the keys a file can have and cleared per file, so a
+// small file touches only a little of it.
+class ByteKeys {
+  public:
+    explicit ByteKeys(int maxKeys)
+        : table_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxTableSize)),
+          keyBytes_(std::make_unique_for_overwrite<const char*[]>(maxKeys)) {}
+
+    // Forgets every key; at most `expectedKeys` come, each `length` bytes long.
+    void reset(int expectedKeys, std::size_t length) {
+        mask_ = 15;
+        while (mask_ + 1 < 2 * static_cast<std::size_t>(expectedKeys)) {
+            mask_ = mask_ * 2 + 1;
+        }
+        std::fill_n(table_.get(), mask_ + 1, kEmpty);
+        length_ = length;
+        count_ = 0;
+    }
+
+    // The key of `bytes`, a new one when they have none yet.
+    int keyOf(const char* bytes) {
+        for (std::size_t slot = hashBytes(bytes, length_) & mask_;; slot = (slot + 1) & mask_) {
+            const std::int32_t key = table_[slot];
+            if (key == kEmpty) {
+                table_[slot] = count_;
+                keyBytes_[count_] = bytes;
+                return count_++;
+            }
+            if (std::memcmp(keyBytes_[key], bytes, length_) == 0) {
+                return key;
+            }
+        }
+    }
+
+    // The key of `bytes`, or kEmpty when they have none.
+    int find(const char* bytes) const {
+        for (std::size_t slot = hashBytes(bytes, length_) & mask_;; slot = (slot + 1) & mask_) {
+            const std::int32_t key = table_[slot];
+            if (key == kEmpty || std::memcmp(keyBytes_[key], bytes, length_) == 0) {
+                return key;
+            }
+        }
+    }
+
+    int count() const { return count_; }
+    const char* bytes(int key) const { return keyBytes_[key]; }
+
+  private:
+    std::unique_ptr<std::int32_t[]> table_;
+    std::unique_ptr<const char*[]> keyBytes_;
+    std::size_t mask_ = 0;
+    std::size_t length_ = 0;
+    int count_ = 0;
+};
+
+// Lists grouped by key: the members of key k stand in members[start[k] .. start[k + 1]), in
+// the order they were added. Counted first, then filled.
+class GroupedLists {
+  public:
+    GroupedLists(int maxKeys, int maxMembers)
+        : start_(std::make_unique_for_overwrite<std::int32_t[]>(maxKeys + 1)),
+          fill_(std::make_unique_for_overwrite<std::int32_t[]>(maxKeys + 1)),
+          members_(std::make_unique_for_overwrite<std::int32_t[]>(maxMembers)) {}
+
+    void startCounting(int keyCount) {
+        keyCount_ = keyCount;
+        std::fill_n(start_.get(), keyCount + 1, 0);
+    }
+    void count(int key) { ++start_[key + 1]; }
+    void startFilling() {
+        for (int k = 0; k < keyCount_; ++k) {
+            start_[k + 1] += start_[k];
+            fill_[k] = start_[k];
+        }
+    }
+    void add(int key, std::int32_t member) { members_[fill_[key]++] = member; }
+
+    std::span<const std::int32_t> of(int key) const {
+        return {members_.get() + start_[key], static_cast<std::size_t>(size(key))};
+    }
+    int size(int key) const { return start_[key + 1] - start_[key]; }
+
+  private:
+    std::unique_ptr<std::int32_t[]> start_;
+    std::unique_ptr<std::int32_t[]> fill_;
+    std::unique_ptr<std::int32_t[]> members_;
+    int keyCount_ = 0;
+};
+
+struct SlotPair {
+    std::int32_t a;
+    std::int32_t b;
+    bool operator<(const SlotPair& other) const { return a != other.a ? a < other.a : b < other.b; }
+};
+
+struct TouchHit {
+    std::int32_t track;
+    std::int32_t point;
+};
+
+const char* recordBytes(const TrackSet& tracks, TrackEnd end) {
+    return (end.last ? tracks.lastPoint[end.track] : tracks.firstPoint[end.track]).data();
+}
+
+}  // namespace
+
+struct FindingTablesStorage {
+    FindingTablesStorage()
+        : trackEndKeys(kMaxEnds),
+          trackEndKey(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
+          trackEnd(std::make_unique_for_overwrite<TrackEnd[]>(kMaxEnds)),
+          junctionEnds(kMaxEnds, kMaxEnds),
+          junctionList(std::make_unique_for_overwrite<TrackEnd[]>(kMaxEnds)),
+          slotEnd(std::make_unique_for_overwrite<TrackEnd[]>(kMaxEnds)),
+          slotKey(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
+          chainEndKeys(kMaxEnds),
+          keySlots(kMaxEnds, kMaxEnds),
+          touchCount(std::make_unique_for_overwrite<std::int64_t[]>(kMaxEnds)),
+          hitStart(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
+          hitWanted(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
+          hitFill(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
+          packed(std::make_unique_for_overwrite<char[]>(kMaxEnds * kPackedRowBytes)),
+          blockKeys(kMaxEnds),
+          classOf(std::make_unique_for_overwrite<RowNumber[]>(kMaxEnds * kMaxBlocks)),
+          placeInClass(std::make_unique_for_overwrite<RowNumber[]>(kMaxEnds * kMaxBlocks)),
+          classStart(std::make_unique_for_overwrite<RowNumber[]>((kMaxEnds + 2) * kMaxBlocks)),
+          classMembers(std::make_unique_for_overwrite<RowNumber[]>(kMaxEnds * kMaxBlocks)),
+          classSize(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
+          bigClassBits(std::make_unique_for_overwrite<std::uint64_t[]>(
+              kMaxBlocks * kMaxBigClassesPerBlock * kSetWords)) {}
+
+    // Junctions: every track end of the file, keyed by its record, grouped by key.
+    ByteKeys trackEndKeys;
+    std::unique_ptr<std::int32_t[]> trackEndKey;  // per track end, in order of track number
+    std::unique_ptr<TrackEnd[]> trackEnd;
+    GroupedLists junctionEnds;
+    std::unique_ptr<TrackEnd[]> junctionList;  // the ends of the junction being told
+
+    // The chain ends that exist (a track without points has none, a one-point track one),
+    // in the order of ChainEnds, and the key of each one's record.
+    std::unique_ptr<TrackEnd[]> slotEnd;
+    std::unique_ptr<std::int32_t[]> slotKey;
+    int slotCount = 0;
+    ByteKeys chainEndKeys;  // the distinct chain-end records, numbered by their first slot
+    GroupedLists keySlots;  // per distinct record, its slots ascending
+
+    // Touches per distinct chain-end record: how many inside points equal it; for the records
+    // whose touches are told, where their hits stand in touchHits, how many are told and how
+    // many are collected.
+    std::unique_ptr<std::int64_t[]> touchCount;
+    std::unique_ptr<std::int32_t[]> hitStart;
+    std::unique_ptr<std::int32_t[]> hitWanted;
+    std::unique_ptr<std::int32_t[]> hitFill;
+    TouchHit touchHits[kShownFindings]{};
+
+    // Near misses: per distinct chain-end record (row), its columns that differ among the
+    // file's chain ends, packed; per block of those columns and per row, the class of rows
+    // equal to it in the block, the rows of each class ascending, and the row's place there.
+    std::unique_ptr<char[]> packed;
+    int rowBytes = 0;  // per packed row: the differing columns, padded to whole words
+    ByteKeys blockKeys;
+    std::unique_ptr<RowNumber[]> classOf;       // [block * rows + row]
+    std::unique_ptr<RowNumber[]> placeInClass;  // [block * rows + row]: index in classMembers
+    std::unique_ptr<RowNumber[]> classStart;    // [block * (rows + 2) + class]
+    std::unique_ptr<RowNumber[]> classMembers;  // [block * rows + ...]
+    std::unique_ptr<std::int32_t[]> classSize;  // per class of the block being sorted
+    // Per block, its big classes (numbered first) as sets of rows, setWords words each.
+    std::unique_ptr<std::uint64_t[]> bigClassBits;
+    int bigClasses[kMaxBlocks]{};           // per block: how many of its classes are big
+    int firstBigClass[kMaxBlocks]{};        // per block: its first set in bigClassBits
+    std::uint64_t candidates[kSetWords]{};  // the later rows of the row being compared
+    SlotPair shownPairs[kShownFindings]{};
+    int shownPairCount = 0;
+};
+
+FindingTables::FindingTables() : storage_(std::make_unique<FindingTablesStorage>()) {}
+FindingTables::~FindingTables() = default;
+
+ChainEnds::ChainEnds()
+    : ends_(std::make_unique_for_overwrite<TrackEnd[]>(kMaxEnds)),
+      chainOf_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)) {}
+
+// The ends are named as the members give them; findFindings drops those that do not exist
+// (the last of a one-point track is its first, a track without points has none), since only
+// the track set knows the point counts.
+void ChainEnds::chainComplete(const Chain& chain) {
+    if (count_ == 0) {
+        chains_ = 0;  // the first chain of a file
+    }
+    if (chain.members.empty()) {
+        return;
+    }
+    const std::int32_t first = chain.members.front();
+    const std::int32_t last = chain.members.back();
+    ends_[count_] = first > 0 ? TrackEnd{first, false} : TrackEnd{-first, true};
+    chainOf_[count_++] = chains_;
+    ends_[count_] = last > 0 ? TrackEnd{last, true} : TrackEnd{-last, false};
+    chainOf_[count_++] = chains_;
+    ++chains_;
+}
+
+namespace {
+
+void findJunctions(const TrackSet& tracks, FindingTablesStorage& s, FindingSink& sink) {
+    int endCount = 0;
+    s.trackEndKeys.reset(2 * tracks.trackCount, kRecordColumns);
+    for (int t = 1; t <= tracks.trackCount; ++t) {
+        const int points = tracks.pointCount[t];
+        for (int last = 0; last < (points >= 2 ? 2 : points); ++last) {
+            const TrackEnd end{t, last != 0};
+            s.trackEnd[endCount] = end;
+            s.trackEndKey[endCount++] = s.trackEndKeys.keyOf(recordBytes(tracks, end));
+        }
+    }
+    // Keys are numbered in the order of their lowest end, which is the order junctions are
+    // told in.
+    const int keyCount = s.trackEndKeys.count();
+    s.junctionEnds.startCounting(keyCount);
+    for (int e = 0; e < endCount; ++e) {
+        s.junctionEnds.count(s.trackEndKey[e]);
+    }
+    s.junctionEnds.startFilling();
+    for (int e = 0; e < endCount; ++e) {
+        s.junctionEnds.add(s.trackEndKey[e], e);
+    }
+    std::int64_t junctions = 0;
+    for (int k = 0; k < keyCount; ++k) {
+        const std::span<const std::int32_t> ends = s.junctionEnds.of(k);
+        if (ends.size() < 3) {
+            continue;
+        }
+        if (++junctions <= kShownFindings) {
+            for (std::size_t i = 0; i < ends.size(); ++i) {
+                s.junctionList[i] = s.trackEnd[ends[i]];
+            }
+            sink.junction({s.junctionList.get(), ends.size()});
+        }
+    }
+    sink.kindEnd(FindingKind::junction, junctions, false);
+}
+
+// The chain ends that exist, each with the key of its record.
+void collectChainEnds(const TrackSet& tracks, const ChainEnds& chainEnds, FindingTablesStorage& s) {
+    const std::span<const TrackEnd> ends = chainEnds.ends();
+    s.slotCount = 0;
+    s.chainEndKeys.reset(static_cast<int>(ends.size()), kRecordColumns);
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        TrackEnd end = ends[i];
+        const int points = tracks.pointCount[end.track];
+        if (points == 0) {
+            continue;
+        }
+        if (points == 1) {
+            end.last = false;
+            // A chain of one one-point track starts and ends on its one end.
+            if (i > 0 && chainEnds.chainOf(i - 1) == chainEnds.chainOf(i) &&
+                ends[i - 1].track == end.track) {
+                continue;
+            }
+        }
+        s.slotEnd[s.slotCount] = end;
+        s.slotKey[s.slotCount++] = s.chainEndKeys.keyOf(recordBytes(tracks, end));
+    }
+    const int keyCount = s.chainEndKeys.count();
+    s.keySlots.startCounting(keyCount);
+    for (int i = 0; i < s.slotCount; ++i) {
+        s.keySlots.count(s.slotKey[i]);
+    }
+    s.keySlots.startFilling();
+    for (int i = 0; i < s.slotCount; ++i) {
+        s.keySlots.add(s.slotKey[i], i);
+    }
+}
+
+// Calls `found` with the key, track and point of every inside point that is a chain end's
+// record, in order of track and point, until it returns false.
+template <typename Found>
+void forEachInsideEnd(const TrackSet& tracks, const FindingTablesStorage& s, Found found) {
+    for (int u = 1; u <= tracks.trackCount; ++u) {
+        const int points = tracks.pointCount[u];
+        for (int p = 2; p < points; ++p) {
+            const int key = s.chainEndKeys.find(tracks.point(u, p).data());
+            if (key != kEmpty && !found(key, u, p)) {
+                return;
+            }
+        }
+    }
+}
+
+// Counts the touches per distinct chain-end record in one pass over the inside points; then,
+// when there are any, a second pass collects just the ones told (at most kShownFindings), so
+// that no table grows with the number of touches.
+void findTouches(const TrackSet& tracks, FindingTablesStorage& s, FindingSink& sink) {
+    const int keyCount = s.chainEndKeys.count();
+    if (keyCount == 0) {
+        sink.kindEnd(FindingKind::touch, 0, false);
+        return;
+    }
+    std::fill_n(s.touchCount.get(), keyCount, 0);
+    forEachInsideEnd(tracks, s, [&](int key, int, int) {
+        ++s.touchCount[key];
+        return true;
+    });
+    // The touches told: per chain end in order, its touches, until kShownFindings. A record's
+    // first end takes the most of them, so its share is reserved there.
+    std::fill_n(s.hitStart.get(), keyCount, kEmpty);
+    std::int64_t touches = 0;
+    int reserved = 0;
+    for (int i = 0; i < s.slotCount; ++i) {
+        const int key = s.slotKey[i];
+        const std::int64_t take = std::min<std::int64_t>(
+            s.touchCount[key], std::max<std::int64_t>(kShownFindings - touches, 0));
+        if (take > 0 && s.hitStart[key] == kEmpty) {
+            s.hitStart[key] = reserved;
+            s.hitWanted[key] = static_cast<std::int32_t>(take);
+            s.hitFill[key] = 0;
+            reserved += static_cast<int>(take);
+        }
+        touches += s.touchCount[key];
+    }
+    if (reserved > 0) {
+        int collected = 0;
+        forEachInsideEnd(tracks, s, [&](int key, int u, int p) {
+            if (s.hitStart[key] != kEmpty && s.hitFill[key] < s.hitWanted[key]) {
+                s.touchHits[s.hitStart[key] + s.hitFill[key]++] = {u, p};
+                ++collected;
+            }
+            return collected < reserved;
+        });
+    }
+    std::int64_t told = 0;
+    for (int i = 0; i < s.slotCount && told < kShownFindings; ++i) {
+        const int key = s.slotKey[i];
+        const std::int64_t take = std::min<std::int64_t>(s.touchCount[key], kShownFindings - told);
+        if (take == 0) {
+            continue;
+        }
+        const TouchHit* const hits = s.touchHits + s.hitStart[key];
+        for (std::int64_t h = 0; h < take; ++h) {
+            sink.touch(s.slotEnd[i], hits[h].track, hits[h].point);
+        }
+        told += take;
+    }
+    sink.kindEnd(FindingKind::touch, touches, false);
+}
+
+// Keeps the first kShownFindings pairs of slots of the near rows (distinct records) `x` and
+// `y`: every slot of one with every slot of the other.
+void keepShownPairs(FindingTablesStorage& s, int x, int y) {
+    const std::span<const std::int32_t> xs = s.keySlots.of(x);
+    const std::span<const std::int32_t> ys = s.keySlots.of(y);
+    SlotPair* const shown = s.shownPairs;
+    const auto full = [&] { return s.shownPairCount == kShownFindings; };
+    // The lowest pair of these two rows comes from their lowest slots.
+    const SlotPair lowest{std::min(xs[0], ys[0]), std::max(xs[0], ys[0])};
+    if (full() && !(lowest < shown[kShownFindings - 1])) {
+        return;
+    }
+    // A pair with a slot past the first kShownFindings of its row has kShownFindings lower
+    // pairs of the same two rows.
+    const std::size_t xEnd = std::min<std::size_t>(xs.size(), kShownFindings);
+    const std::size_t yEnd = std::min<std::size_t>(ys.size(), kShownFindings);
+    for (std::size_t i = 0; i < xEnd; ++i) {
+        for (std::size_t j = 0; j < yEnd; ++j) {
+            const SlotPair pair{std::min(xs[i], ys[j]), std::max(xs[i], ys[j])};
+            if (full() && !(pair < shown[kShownFindings - 1])) {
+                continue;
+            }
+            int at = full() ? kShownFindings - 1 : s.shownPairCount++;
+            for (; at > 0 && pair < shown[at - 1]; --at) {
+                shown[at] = shown[at - 1];
+            }
+            shown[at] = pair;
+        }
+    }
+}
+
+// Packs, per distinct chain-end record, the columns in which the records are not all equal;
+// gives their numbers (from 0) in `varying` and returns how many there are.
+int packVaryingColumns(FindingTablesStorage& s, int rows, std::uint8_t* varying) {
+    std::uint64_t differs[kPackedRowBytes / kWord] = {};
+    const char* const base = s.chainEndKeys.bytes(0);
+    for (int r = 1; r < rows; ++r) {
+        const char* const row = s.chainEndKeys.bytes(r);
+        for (std::size_t w = 0; w < kRecordColumns / kWord; ++w) {
+            std::uint64_t a = 0;
+            std::uint64_t b = 0;
+            std::memcpy(&a, base + w * kWord, kWord);
+            std::memcpy(&b, row + w * kWord, kWord);
+            differs[w] |= a ^ b;
+        }
+    }
+    int count = 0;
+    for (int c = 0; c < kRecordColumns; ++c) {
+        if (((differs[c / kWord] >> (8 * (c % kWord))) & 0xFF) != 0) {
+            varying[count++] = static_cast<std::uint8_t>(c);
+        }
+    }
+    const int rowBytes = s.rowBytes =
+        (count + static_cast<int>(kWord) - 1) / static_cast<int>(kWord) * static_cast<int>(kWord);
+    for (int r = 0; r < rows; ++r) {
+        const char* const record = s.chainEndKeys.bytes(r);
+        char* const out = s.packed.get() + r * rowBytes;
+        for (int i = 0; i < count; ++i) {
+            out[i] = record[varying[i]];
+        }
+        std::fill(out + count, out + rowBytes, '\0');
+    }
+    return count;
+}
+
+// The number of bytes of `word` that are not zero. Sums the bytes' flags by one multiplication
+// rather than std::popcount, which is a library call on processors without its instruction.
+int nonZeroBytes(std::uint64_t word) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const std::uint64_t flags = ((((word & kLow7) + kLow7) | word) >> 7) & kOnes;
+    return static_cast<int>((flags * kOnes) >> 56);
+}
+
+// Whether packed rows x and y differ in at most `limit` of their `words` words' bytes. Near
+// records are equal in most words, which cost a load and a test each.
+bool withinColumns(const char* x, const char* y, int words, int limit) {
+    int differing = 0;
+    for (int w = 0; w < words; ++w) {
+        std::uint64_t a = 0;
+        std::uint64_t b = 0;
+        std::memcpy(&a, x + w * kWord, kWord);
+        std::memcpy(&b, y + w * kWord, kWord);
+        if (a != b) {
+            differing += nonZeroBytes(a ^ b);
+            if (differing > limit) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Splits the packed columns into blocks and sorts the rows into classes of rows equal in each
+// block.
+void classifyRows(FindingTablesStorage& s, int rows, int varyingCount, int blocks) {
+    const int setWords = (rows + 63) / 64;
+    int sets = 0;
+    for (int b = 0; b < blocks; ++b) {
+        const int from = blocks == 1 ? 0 : b * varyingCount / blocks;
+        const int to = blocks == 1 ? 0 : (b + 1) * varyingCount / blocks;
+        RowNumber* const classOf = s.classOf.get() + b * rows;
+        RowNumber* const start = s.classStart.get() + b * (rows + 2);
+        RowNumber* const members = s.classMembers.get() + b * rows;
+        RowNumber* const place = s.placeInClass.get() + b * rows;
+        s.blockKeys.reset(rows, static_cast<std::size_t>(to - from));
+        for (int r = 0; r < rows; ++r) {
+            classOf[r] =
+                static_cast<RowNumber>(s.blockKeys.keyOf(s.packed.get() + r * s.rowBytes + from));
+        }
+        // Big classes are numbered first, each kind in the order the classes came.
+        const int classes = s.blockKeys.count();
+        std::int32_t* const size = s.classSize.get();
+        std::fill_n(size, classes, 0);
+        for (int r = 0; r < rows; ++r) {
+            ++size[classOf[r]];
+        }
+        int big = 0;
+        for (int c = 0; c < classes; ++c) {
+            big += size[c] >= kBigClass ? 1 : 0;
+        }
+        for (int c = 0, nextBig = 0, nextSmall = big; c < classes; ++c) {
+            size[c] = size[c] >= kBigClass ? nextBig++ : nextSmall++;  // now the new number
+        }
+        for (int r = 0; r < rows; ++r) {
+            classOf[r] = static_cast<RowNumber>(size[classOf[r]]);
+        }
+        // Counted two places up, so that filling moves each class's start to its end.
+        std::fill_n(start, classes + 2, 0);
+        for (int r = 0; r < rows; ++r) {
+            ++start[classOf[r] + 2];
+        }
+        for (int c = 0; c < classes; ++c) {
+            start[c + 1] += start[c];
+        }
+        for (int r = 0; r < rows; ++r) {
+            const RowNumber at = start[classOf[r] + 1]++;
+            members[at] = static_cast<RowNumber>(r);
+            place[r] = at;
+        }
+        s.bigClasses[b] = big;
+        s.firstBigClass[b] = sets;
+        std::uint64_t* const bits = s.bigClassBits.get() + sets * setWords;
+        std::fill_n(bits, big * setWords, 0);
+        for (int c = 0; c < big; ++c) {
+            for (int m = start[c]; m < start[c + 1]; ++m) {
+                bits[c * setWords + members[m] / 64] |= std::uint64_t{1} << (members[m] % 64);
+            }
+        }
+        sets += big;
+    }
+}
+
+// Compares each row with the later rows it shares a class with in any block, each pair once
+// and in ascending order, until kNearComparisonBound comparisons; adds the near pairs' slot
+// pairs to `nearMisses` and keeps the first ones told. Returns whether it stopped at the bound.
+bool compareCandidates(FindingTablesStorage& s, int rows, int words, int blocks, int nearColumns,
+                       std::int64_t& nearMisses) {
+    const char* const packed = s.packed.get();
+    const std::size_t rowBytes = static_cast<std::size_t>(s.rowBytes);
+    const RowNumber* const classOf = s.classOf.get();
+    const RowNumber* const placeInClass = s.placeInClass.get();
+    const int setWords = (rows + 63) / 64;
+    std::uint64_t* const candidates = s.candidates;
+    std::int64_t comparisons = 0;
+    for (int x = 0; x < rows; ++x) {
+        // The union of x's classes, from the word that holds x on.
+        const int firstWord = x / 64;
+        std::fill(candidates + firstWord, candidates + setWords, 0);
+        for (int b = 0; b < blocks; ++b) {
+            const int at = b * rows + x;
+            const int c = classOf[at];
+            if (c < s.bigClasses[b]) {
+                const std::uint64_t* const bits =
+                    s.bigClassBits.get() + (s.firstBigClass[b] + c) * setWords;
+                for (int w = firstWord; w < setWords; ++w) {
+                    candidates[w] |= bits[w];
+                }
+                continue;
+            }
+            const RowNumber* const start = s.classStart.get() + b * (rows + 2);
+            const RowNumber* const members = s.classMembers.get() + b * rows;
+            for (int m = placeInClass[at] + 1; m < start[c + 1]; ++m) {
+                candidates[members[m] / 64] |= std::uint64_t{1} << (members[m] % 64);
+            }
+        }
+        // Only the rows after x.
+        candidates[firstWord] &= x % 64 == 63 ? 0 : ~std::uint64_t{0} << (x % 64 + 1);
+
+        const char* const xRow = packed + static_cast<std::size_t>(x) * rowBytes;
+        const std::int64_t xSlots = s.keySlots.size(x);
+        // Rows are numbered by their lowest slot, so every pair of slots of x and a later row
+        // starts at x's lowest slot or later: once the told pairs all start below it, no
+        // pair of this row or a later one is told.
+        const bool mayBeTold = s.shownPairCount < kShownFindings ||
+                               s.keySlots.of(x)[0] <= s.shownPairs[kShownFindings - 1].a;
+        for (int w = firstWord; w < setWords; ++w) {
+            for (std::uint64_t bits = candidates[w]; bits != 0; bits &= bits - 1) {
+                const int y = w * 64 + std::countr_zero(bits);
+                if (comparisons == kNearComparisonBound) {
+                    return true;
+                }
+                ++comparisons;
+                if (withinColumns(xRow, packed + static_cast<std::size_t>(y) * rowBytes, words,
+                                  nearColumns)) {
+                    nearMisses += xSlots * s.keySlots.size(y);
+                    if (mayBeTold) {
+                        keepShownPairs(s, x, y);
+                    }
+                }
+            }
+        }
+    }
+    return false;
+}
+
+void findNearMisses(int nearColumns, FindingTablesStorage& s, FindingSink& sink) {
+    s.shownPairCount = 0;
+    const int rows = s.chainEndKeys.count();
+    std::int64_t nearMisses = 0;
+    bool stopped = false;
+    if (nearColumns > 0 && rows >= 2) {
+        std::uint8_t varying[kRecordColumns];
+        const int varyingCount = packVaryingColumns(s, rows, varying);
+        const int words = (varyingCount + static_cast<int>(kWord) - 1) / static_cast<int>(kWord);
+        // Two rows within nearColumns columns are equal in at least one of nearColumns + 1
+        // disjoint blocks. With no more columns than that, every pair is near: one empty block
+        // puts all rows in one class.
+        const int blocks = varyingCount > nearColumns ? nearColumns + 1 : 1;
+        classifyRows(s, rows, varyingCount, blocks);
+        stopped = compareCandidates(s, rows, words, blocks, nearColumns, nearMisses);
+    }
+    std::uint8_t columns[kRecordColumns];
+    for (int i = 0; i < s.shownPairCount; ++i) {
+        const TrackEnd a = s.slotEnd[s.shownPairs[i].a];
+        const TrackEnd b = s.slotEnd[s.shownPairs[i].b];
+        const char* const aRecord = s.chainEndKeys.bytes(s.slotKey[s.shownPairs[i].a]);
+        const char* const bRecord = s.chainEndKeys.bytes(s.slotKey[s.shownPairs[i].b]);
+        std::size_t count = 0;
+        for (int c = 0; c < kRecordColumns; ++c) {
+            if (aRecord[c] != bRecord[c]) {
+                columns[count++] = static_cast<std::uint8_t>(c + 1);
+            }
+        }
+        sink.nearMiss(a, b, {columns, count});
+    }
+    sink.kindEnd(FindingKind::nearMiss, nearMisses, stopped);
+}
+
+}  // namespace
+
+void findFindings(const TrackSet& tracks, const ChainEnds& chainEnds, int nearColumns,
+                  FindingTables& tables, FindingSink& sink) {
+    FindingTablesStorage& s = tables.storage();
+    findJunctions(tracks, s, sink);
+    collectChainEnds(tracks, chainEnds, s);
+    findTouches(tracks, s, sink);
+    findNearMisses(std::clamp(nearColumns, 0, kMaxNearColumns), s, sink);
+}
+
+}  // namespace kestro
