@@ -247,6 +247,38 @@ TEST(CheckFindingsTest, EachFindingIsToldAfterItsEntry) {
     }
 }
 
+// The manual page's example ("Why two pieces were not joined"), whole, as the check prints it
+// (the page folds its two long lines).
+TEST(CheckFindingsTest, ConsoleShowsTheManualsExample) {
+    const std::string walk =
+        "TRACKFILE\nVERSION 2\n'Walk, five pieces'\nWGS84\n"
+        "H  UP\n"
+        "T  N35.36061 E138.72744   3776.0 2024/05/01 06:00:00\n"
+        "T  N35.41873 E138.65219   3412.4 2024/05/01 06:13:27\n"
+        "H  WEST\n"
+        "T  N35.41873 E138.65219   3412.4 2024/05/01 06:13:27\n"
+        "T  N35.52946 E138.58391   2950.9 2024/05/01 07:21:48\n"
+        "T  N35.67218 E138.49563   2601.7 2024/05/01 08:37:15\n"
+        "T  N35.78394 E138.31087   2185.3 2024/05/01 09:54:36\n"
+        "H  EAST\n"
+        "T  N35.41873 E138.65219   3412.4 2024/05/01 06:13:27\n"
+        "T  N35.29504 E138.81376   3069.8 2024/05/01 07:45:52\n"
+        "H  LOOP\n"
+        "T  N35.52946 E138.58391   2950.9 2024/05/01 07:21:48\n"
+        "T  N35.63729 E138.94652   2537.1 2024/05/01 10:28:09\n"
+        "H  DOWN\n"
+        "T  N35.78394 E138.31087   2185.3 2024/05/01 09:54:37\n"
+        "T  N35.81265 E138.17948   1763.6 2024/05/01 11:39:41\n";
+    expectCheck(
+        "the manual's example", {{"trklist.txt", "walk.trk\n"}, {"walk.trk", walk}}, {"--check"}, 0,
+        {"entry 1 walk.trk: 5 tracks (largest 4 points), 4 chains -> walk_conn.trk",
+         "junction: entry 1 walk.trk: 3 track ends meet at one point: last of 1, first "
+         "of 2, first of 3",
+         "touch: entry 1 walk.trk: first of 4 is point 2 of track 2, inside it",
+         "near: entry 1 walk.trk: last of 2 and first of 5 differ in 1 column: 52: 6/7",
+         "checked 1 entry: no failure, no trap, 1 junction, 1 touch, 1 near miss" + kSummaryEnd});
+}
+
 // The findings of an entry a run would not reach still stand, after its line; an entry whose
 // file stops at a limit or cannot be read has none, and findings change no exit status.
 TEST(CheckFindingsTest, EntriesAfterARunsStopHaveFindingsAndUnloadedOnesNone) {
