@@ -106,14 +106,16 @@ std::vector<CheckCase> checkCases() {
          0,
          {},
          {kOkLine},
-         "checked 1 entry: no failure, no trap; a run would end with exit status 0"},
+         "checked 1 entry: no failure, no trap, no junction, no touch, 1 near miss; a run would "
+         "end with exit status 0"},
         {"two entries write the same output",
          {{"trklist.txt", "ok.trk\nok.v2.trk\n"}, {"ok.trk", kOneTrack}, {"ok.v2.trk", kOneTrack}},
          {},
          1,
          {"trap: entries 1 and 2 write the same ok_conn.trk: a run would keep entry 2's"},
          {kOkLine},
-         "checked 2 entries: no failure, 1 trap; a run would end with exit status 0"},
+         "checked 2 entries: no failure, 1 trap, no junction, no touch, 2 near misses; a run would "
+         "end with exit status 0"},
         {"an output replaces a track file listed after it",
          {{"trklist.txt", "ok.trk\nok_conn.trk\n"},
           {"ok.trk", kOneTrack},
@@ -126,7 +128,8 @@ std::vector<CheckCase> checkCases() {
          // items take: entry 2 meets the end of the file in its header, as a run does.
          {"entry 2 ok_conn.trk: a run would fail here: kestro: severe (24): end-of-file during "
           "read, unit 20, file @/ok_conn.trk"},
-         "checked 2 entries: 1 failure, 1 trap; a run would stop at entry 2 with exit status 24"},
+         "checked 2 entries: 1 failure, 1 trap, no junction, no touch, 1 near miss; a run would "
+         "stop at entry 2 with exit status 24"},
         {"an output replaces a track file listed before it, through a link",
          {{"trklist.txt", "kept.trk\nok.trk\n"}, {"kept.trk", kOneTrack}, {"ok.trk", kOneTrack}},
          [](const TempDir& dir) { fs::create_symlink("kept.trk", dir.path() / "ok_conn.trk"); },
@@ -134,7 +137,8 @@ std::vector<CheckCase> checkCases() {
          {"trap: entry 2 writes ok_conn.trk, listed as entry 1: a run would replace it after entry "
           "1 read it, and lose its tracks"},
          {},
-         "checked 2 entries: no failure, 1 trap; a run would end with exit status 0"},
+         "checked 2 entries: no failure, 1 trap, no junction, no touch, 2 near misses; a run would "
+         "end with exit status 0"},
         {"an output is the list file",
          {{"trklist.txt", "list.trk\n"}, {"list.trk", kOneTrack}},
          [](const TempDir& dir) {
@@ -149,7 +153,8 @@ std::vector<CheckCase> checkCases() {
           "trap: entry 5 T  NB does not exist: a run would create it empty and fail with 24"},
          {"entry 2 (00000): does not exist; a run would create it empty, then fail here: kestro: "
           "severe (24): end-of-file during read, unit 20, file @/(00000)"},
-         "checked 5 entries: 4 failures, 4 traps; a run would stop at entry 2 with exit status 24"},
+         "checked 5 entries: 4 failures, 4 traps, no junction, no touch, 1 near miss; a run would "
+         "stop at entry 2 with exit status 24"},
         {"an output replaces the track file of its own entry",
          {{"trklist.txt", "self.trk\n"}, {"self.trk", kOneTrack}},
          [](const TempDir& dir) { fs::create_symlink("self.trk", dir.path() / "self_conn.trk"); },
@@ -157,7 +162,8 @@ std::vector<CheckCase> checkCases() {
          {"trap: entry 1 writes self_conn.trk, listed as entry 1 itself: a run would replace its "
           "pieces with the joined tracks"},
          {},
-         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
+         "checked 1 entry: no failure, 1 trap, no junction, no touch, 1 near miss; a run would "
+         "end with exit status 0"},
         {"a listed name does not exist",
          {{"trklist.txt", "ok.trk\ngone.trk\nother.trk\n"},
           {"ok.trk", kOneTrack},
@@ -167,14 +173,16 @@ std::vector<CheckCase> checkCases() {
          {"trap: entry 2 gone.trk does not exist: a run would create it empty and fail with 24"},
          {"entry 2 gone.trk: does not exist; a run would create it empty, then fail here: kestro: "
           "severe (24): end-of-file during read, unit 20, file @/gone.trk"},
-         "checked 3 entries: 1 failure, 1 trap; a run would stop at entry 2 with exit status 24"},
+         "checked 3 entries: 1 failure, 1 trap, no junction, no touch, 2 near misses; a run would "
+         "stop at entry 2 with exit status 24"},
         {"the list is missing",
          {},
          {},
          1,
          {"trap: trklist.txt does not exist: a run would create it empty and handle no entry"},
          {},
-         "checked 0 entries: no failure, 1 trap; a run would end with exit status 0"},
+         "checked 0 entries: no failure, 1 trap, no junction, no touch, no near miss; a run would "
+         "end with exit status 0"},
         {"the list is a folder",
          {{"trklist.txt/keep", ""}},
          {},
@@ -182,7 +190,8 @@ std::vector<CheckCase> checkCases() {
          {},
          {"trklist.txt: a run would fail before its first entry: kestro: severe (30): open "
           "failure, unit 10, file @/trklist.txt (system: Is a directory)"},
-         "checked 0 entries: 1 failure, no trap; a run would end before its first entry with exit "
+         "checked 0 entries: 1 failure, no trap, no junction, no touch, no near miss; a run would "
+         "end before its first entry with exit "
          "status 30"},
         {"the list starts with a byte-order mark",
          {{"trklist.txt", "\xEF\xBB\xBFok.trk\r\n"}, {"\xEF\xBB\xBFok.trk", kOneTrack}},
@@ -191,21 +200,24 @@ std::vector<CheckCase> checkCases() {
          {"trap: the list starts with a UTF-8 byte-order mark: a run would take it into the name "
           "of entry 1"},
          {},
-         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
+         "checked 1 entry: no failure, 1 trap, no junction, no touch, 1 near miss; a run would "
+         "end with exit status 0"},
         {"the list is UTF-16",
          {{"trklist.txt", std::string("o\0k\0.\0t\0r\0k\0\r\0\n\0", 16)}},
          {},
          1,
          {"trap: the list is UTF-16: a run would take its bytes, NUL bytes and all, as names"},
          {},
-         "checked 2 entries: 2 failures, 1 trap; a run would stop at entry 1 with exit status 43"},
+         "checked 2 entries: 2 failures, 1 trap, no junction, no touch, no near miss; a run would "
+         "stop at entry 1 with exit status 43"},
         {"the list is UTF-16 with a big-endian byte-order mark",
          {{"trklist.txt", std::string("\xFE\xFF\0o\0k\0.\0t\0r\0k\0\r\0\n", 18)}},
          {},
          1,
          {"trap: the list is UTF-16: a run would take its bytes, NUL bytes and all, as names"},
          {},
-         "checked 1 entry: 1 failure, 1 trap; a run would stop at entry 1 with exit status 43"},
+         "checked 1 entry: 1 failure, 1 trap, no junction, no touch, no near miss; a run would "
+         "stop at entry 1 with exit status 43"},
         {"records that look like comments",
          {{"trklist.txt", "#ok.trk\n  ;ok.trk\n"}, {"#ok.trk", kOneTrack}, {";ok.trk", kOneTrack}},
          {},
@@ -213,14 +225,17 @@ std::vector<CheckCase> checkCases() {
          {"trap: entry 1 #ok.trk looks like a comment: a run would take it as a file name",
           "trap: entry 2 ;ok.trk looks like a comment: a run would take it as a file name"},
          {},
-         "checked 2 entries: no failure, 2 traps; a run would end with exit status 0"},
+         "checked 2 entries: no failure, 2 traps, no junction, no touch, 2 near misses; a run "
+         "would "
+         "end with exit status 0"},
         {"a name with a tab",
          {{"trklist.txt", "ok\t.trk\n"}, {"ok\t.trk", kOneTrack}},
          {},
          1,
          {"trap: entry 1 ok\t.trk holds a tab: a run would keep it in the name"},
          {},
-         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
+         "checked 1 entry: no failure, 1 trap, no junction, no touch, 1 near miss; a run would "
+         "end with exit status 0"},
         {"a name over 80 columns",
          {{"trklist.txt", cutName + "\n"}, {cutName.substr(0, 80), kOneTrack}},
          {},
@@ -228,7 +243,8 @@ std::vector<CheckCase> checkCases() {
          {"trap: entry 1 " + cutName.substr(0, 80) +
           " goes on after column 80: a run would cut the name there"},
          {},
-         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
+         "checked 1 entry: no failure, 1 trap, no junction, no touch, 1 near miss; a run would "
+         "end with exit status 0"},
         // Trimmed off a name all the same, NUL bytes and blanks after column 80 change nothing.
         {"NUL bytes and blanks after column 80",
          {{"trklist.txt", cutName.substr(0, 80) + std::string("\0 \0  ", 5) + "\n"},
@@ -237,7 +253,8 @@ std::vector<CheckCase> checkCases() {
          0,
          {},
          {},
-         "checked 1 entry: no failure, no trap; a run would end with exit status 0"},
+         "checked 1 entry: no failure, no trap, no junction, no touch, 1 near miss; a run would "
+         "end with exit status 0"},
         {"many entries write the same output",
          {{"trklist.txt", repeated("ok.trk\n", 12)}, {"ok.trk", kOneTrack}},
          {},
@@ -245,7 +262,9 @@ std::vector<CheckCase> checkCases() {
          {"trap: entries 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more write the same ok_conn.trk: a "
           "run would keep entry 12's"},
          {},
-         "checked 12 entries: no failure, 1 trap; a run would end with exit status 0"},
+         "checked 12 entries: no failure, 1 trap, no junction, no touch, 12 near misses; a run "
+         "would "
+         "end with exit status 0"},
         {"ten entries write the same output",
          {{"trklist.txt", repeated("ok.trk\n", 10)}, {"ok.trk", kOneTrack}},
          {},
@@ -253,7 +272,9 @@ std::vector<CheckCase> checkCases() {
          {"trap: entries 1, 2, 3, 4, 5, 6, 7, 8, 9 and 10 write the same ok_conn.trk: a run would "
           "keep entry 10's"},
          {},
-         "checked 10 entries: no failure, 1 trap; a run would end with exit status 0"},
+         "checked 10 entries: no failure, 1 trap, no junction, no touch, 10 near misses; a run "
+         "would "
+         "end with exit status 0"},
         // Entry 1 fails before it opens its output, entries 2 and 4 at the open of theirs (a
         // folder): only entry 3 writes, and no two entries write the same file.
         {"entries that fail before they write share no output",
@@ -267,7 +288,8 @@ std::vector<CheckCase> checkCases() {
          {"trap: entry 1 ok.gone.trk does not exist: a run would create it empty and fail with 24"},
          {"entry 3 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk (only if a run went "
           "on after entry 1)"},
-         "checked 4 entries: 3 failures, 1 trap; a run would stop at entry 1 with exit status 24"},
+         "checked 4 entries: 3 failures, 1 trap, no junction, no touch, 3 near misses; a run would "
+         "stop at entry 1 with exit status 24"},
         // The bytes are taken as they stand here; the Windows build has a trap of its own.
         {"a UTF-8 list",
          {{"trklist.txt", "caf\xC3\xA9.trk\n"}, {"caf\xC3\xA9.trk", kOneTrack}},
@@ -275,7 +297,8 @@ std::vector<CheckCase> checkCases() {
          0,
          {},
          {},
-         "checked 1 entry: no failure, no trap; a run would end with exit status 0"},
+         "checked 1 entry: no failure, no trap, no junction, no touch, 1 near miss; a run would "
+         "end with exit status 0"},
         {"a header item takes a track's first record",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", "a\nb\nc\nH  ONE\nT  NA\nH  TWO\nT  NB\n"}},
          {},
@@ -283,14 +306,16 @@ std::vector<CheckCase> checkCases() {
          {"trap: entry 1 ok.trk has a header item in an \"H\" or \"T  N\" record: a run would lose "
           "that track or point"},
          {"entry 1 ok.trk: 1 track (largest 1 point), 1 chain -> ok_conn.trk"},
-         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
+         "checked 1 entry: no failure, 1 trap, no junction, no touch, no near miss; a run would "
+         "end with exit status 0"},
         {"a track file without tracks",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", trackFile({})}},
          {},
          1,
          {"trap: entry 1 ok.trk holds no track: its output would hold no point"},
          {"entry 1 ok.trk: 0 tracks (largest 0 points), 1 chain -> ok_conn.trk"},
-         "checked 1 entry: no failure, 1 trap; a run would end with exit status 0"},
+         "checked 1 entry: no failure, 1 trap, no junction, no touch, no near miss; a run would "
+         "end with exit status 0"},
         {"a FIFO and a device as track files",
          {{"trklist.txt", "pipe.trk\n/dev/zero\n"}},
          [](const TempDir& dir) {
@@ -302,7 +327,8 @@ std::vector<CheckCase> checkCases() {
          {"entry 1 pipe.trk: a run would open the FIFO pipe.trk here and wait for its other end; "
           "the check cannot tell what follows",
           "entry 2 /dev/zero: not foreseen"},
-         "checked 2 entries: no failure, 1 trap; a run would wait on the FIFO pipe.trk at entry 1: "
+         "checked 2 entries: no failure, 1 trap, no junction, no touch, no near miss; a run would "
+         "wait on the FIFO pipe.trk at entry 1: "
          "the check cannot tell what follows (1 entry not foreseen)"},
         {"a device as a track file",
          {{"trklist.txt", "ok.trk\n/dev/zero\nok.trk\n"}, {"ok.trk", kOneTrack}},
@@ -314,7 +340,8 @@ std::vector<CheckCase> checkCases() {
          {"entry 2 /dev/zero: a run would open the device /dev/zero here; the check cannot tell "
           "what follows",
           "entry 3 ok.trk: not foreseen"},
-         "checked 3 entries: no failure, 1 trap; a run would open the device /dev/zero at entry "
+         "checked 3 entries: no failure, 1 trap, no junction, no touch, 1 near miss; a run would "
+         "open the device /dev/zero at entry "
          "2: the check cannot tell what follows (1 entry not foreseen)"},
         // Opened for writing, a FIFO without a reader would hold the check up for good.
         {"a FIFO as an output is named, not opened",
@@ -326,7 +353,8 @@ std::vector<CheckCase> checkCases() {
          {},
          {"entry 1 ok.trk: a run would open the FIFO ok_conn.trk here and wait for its other end; "
           "the check cannot tell what follows"},
-         "checked 1 entry: no failure, no trap; a run would wait on the FIFO ok_conn.trk at entry "
+         "checked 1 entry: no failure, no trap, no junction, no touch, 1 near miss; a run would "
+         "wait on the FIFO ok_conn.trk at entry "
          "1: the check cannot tell what follows"},
         {"a limit, and the check goes on",
          {{"trklist.txt", "big.trk\nok.trk\n"},
@@ -339,7 +367,8 @@ std::vector<CheckCase> checkCases() {
           "status 3)",
           "entry 2 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk (only if a run went "
           "on after entry 1)"},
-         "checked 2 entries: 1 failure, no trap; a run would stop at entry 1 with exit status 3"},
+         "checked 2 entries: 1 failure, no trap, no junction, no touch, 1 near miss; a run would "
+         "stop at entry 1 with exit status 3"},
         {"failures, and the check goes on",
          {{"trklist.txt", "long.trk\nsub.d\nx" + longBase.substr(0, 73) + ".trk\nok.trk\n"},
           {"long.trk", "a\n" + std::string(2050, 'v') + "\nc\nd\n"},
@@ -363,7 +392,8 @@ std::vector<CheckCase> checkCases() {
               "1)",
           "entry 4 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk (only if a run went "
           "on after entry 1)"},
-         "checked 4 entries: 3 failures, 1 trap; a run would stop at entry 1 with exit status 59"},
+         "checked 4 entries: 3 failures, 1 trap, no junction, no touch, 2 near misses; a run would "
+         "stop at entry 1 with exit status 59"},
         // An output that exists is opened, not cut, before the title fails: nothing is left.
         {"no room for the title's number, over an existing output",
          {{"trklist.txt", "x" + longBase.substr(0, 73) + ".trk\n"},
@@ -373,7 +403,8 @@ std::vector<CheckCase> checkCases() {
          1,
          {},
          {},
-         "checked 1 entry: 1 failure, no trap; a run would stop at entry 1 with exit status 66"},
+         "checked 1 entry: 1 failure, no trap, no junction, no touch, 1 near miss; a run would "
+         "stop at entry 1 with exit status 66"},
         {"an output that is a folder",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}, {"ok_conn.trk/keep", ""}},
          {},
@@ -382,14 +413,16 @@ std::vector<CheckCase> checkCases() {
          {"entry 1 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk; a run would fail "
           "here: kestro: severe (30): open failure, unit 30, file @/ok_conn.trk (system: Is a "
           "directory)"},
-         "checked 1 entry: 1 failure, no trap; a run would stop at entry 1 with exit status 30"},
+         "checked 1 entry: 1 failure, no trap, no junction, no touch, 1 near miss; a run would "
+         "stop at entry 1 with exit status 30"},
         {"existing outputs are notes with -v, and change nothing",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}, {"ok_conn.trk", "old output\n"}},
          {},
          0,
          {},
          {kOkLine, "note: entry 1 would replace the existing file ok_conn.trk"},
-         "checked 1 entry: no failure, no trap, 1 note; a run would end with exit status 0",
+         "checked 1 entry: no failure, no trap, 1 note, no junction, no touch, 1 near miss; a run "
+         "would end with exit status 0",
          {"-v", "--check"}},
     };
 }
@@ -475,7 +508,8 @@ TEST(CheckTest, ConsoleShowsTheManualsExample) {
                 "trap: entries 1 and 2 write the same top_conn.trk: a run would keep entry "
                 "2's\r\n"
                 "trap: entry 3 bare.trk holds no track: its output would hold no point\r\n"
-                "checked 3 entries: no failure, 2 traps; a run would end with exit status 0"
+                "checked 3 entries: no failure, 2 traps, no junction, no touch, no near miss; a "
+                "run would end with exit status 0"
                 "\r\n"));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 1);
@@ -521,8 +555,12 @@ TEST(CheckTest, PermissionsGiveTheFailuresARunWouldMeet) {
                 "ro.trk: 1 track (largest 2 points), 1 chain -> ro_conn.trk; a run would fail "
                 "here: "
                 "kestro: severe (47): write to READONLY file, unit 30, file "
-                "@/ro_conn.trk (only if a run went on after entry 1)\r\nchecked 2 "
-                "entries: 2 failures, no trap; a run would stop at entry 1 with exit status 9\r\n",
+                "@/ro_conn.trk (only if a run went on after entry 1)\r\n"
+                "near: entry 2 ro.trk: first of 1 and last of 1 differ in 1 column: 5: A/B\r\n"
+                "checked 2 "
+                "entries: 2 failures, no trap, no junction, no touch, 1 near miss; a run would "
+                "stop at "
+                "entry 1 with exit status 9\r\n",
             dir.str())));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(folderState(dir), before);
@@ -992,7 +1030,9 @@ TEST(CheckTest, ListOfOneRecordMoreThanARunHandles) {
               "trap: the list goes on after entry 100000: 1 record that a run would never handle");
     EXPECT_EQ(lines.back(),
               "checked " + std::to_string(handled) +
-                  " entries: no failure, 2 traps; a run would end with exit status 0");
+                  " entries: no failure, 2 traps, no junction, no touch, 100000 near misses; a run "
+                  "would "
+                  "end with exit status 0");
     EXPECT_EQ(foretoldEnd(check.out), actualEnd(run));
 }
 

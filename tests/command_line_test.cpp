@@ -25,7 +25,7 @@ struct ArgumentCase {
 // the Windows zip holds no manual page but the same page as text beside the exe, and there /?
 // asks for the help as it does of Windows' own programs.
 const char* const kLinuxHelp[] = {
-    "Usage: travenlocke_new [--check [-v] | --help | --version]",
+    "Usage: travenlocke_new [--check [-v] [--near=K] | --help | --version]",
     "",
     "Joins the pieces of tracks of every track file listed in trklist.txt in the",
     "current folder: tracks whose end point records are equal in all 120 columns",
@@ -37,8 +37,11 @@ const char* const kLinuxHelp[] = {
     "",
     "  --check        tell what a run would do with every list entry, and every trap",
     "                 (outputs that replace each other or a listed file, missing",
-    "                 names, ...), without creating, changing or writing any file",
+    "                 names, ...), without creating, changing or writing any file,",
+    "                 and why pieces stay apart: junctions, touches, near misses",
     "  -v             with --check: also note each existing output a run replaces",
+    "  --near=K       with --check: near misses differ in 1 to K columns (0 to 40,",
+    "                 default 8; 0: look for none)",
     "  -h, --help     print this help and exit",
     "  -V, --version  print the name and version and exit",
     "",
@@ -47,7 +50,7 @@ const char* const kLinuxHelp[] = {
     "end with 0 and no trap was found, else 1. More: man travenlocke_new",
 };
 const char* const kWindowsHelp[] = {
-    "Usage: travenlocke_new [--check [-v] | --help | --version]",
+    "Usage: travenlocke_new [--check [-v] [--near=K] | --help | --version]",
     "",
     "Joins the pieces of tracks of every track file listed in trklist.txt in the",
     "current folder: tracks whose end point records are equal in all 120 columns",
@@ -59,8 +62,11 @@ const char* const kWindowsHelp[] = {
     "",
     "  --check        tell what a run would do with every list entry, and every trap",
     "                 (outputs that replace each other or a listed file, missing",
-    "                 names, ...), without creating, changing or writing any file",
+    "                 names, ...), without creating, changing or writing any file,",
+    "                 and why pieces stay apart: junctions, touches, near misses",
     "  -v             with --check: also note each existing output a run replaces",
+    "  --near=K       with --check: near misses differ in 1 to K columns (0 to 40,",
+    "                 default 8; 0: look for none)",
     "  -h, --help     print this help and exit (also /?)",
     "  -V, --version  print the name and version and exit",
     "",

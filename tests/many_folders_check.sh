@@ -74,6 +74,11 @@ check_entry() { # number name base [what follows, after a run's stop]
     "$(plural "${tracks[$3]}" track tracks)" "${largest[$3]}" \
     "$(plural "${chains[$3]}" chain chains)" \
     "${2%%.*}_conn.trk" "${4:-}"
+  # valley.trk's three ends at one point: the only finding of the examples.
+  if [ "$3" = valley ]; then
+    printf 'junction: entry %d %s: 3 track ends meet at one point: last of 1, first of 2, first of 3\r\n' \
+      "$1" "$2"
+  fi
 }
 
 kinds=(all reversed missing blank limit pair single)
@@ -120,7 +125,7 @@ for i in $(seq 1 20); do
         run_entry "$name" "${name%.trk}" >> "$want/run.log"
         cp "$examples/${name%.trk}_conn.trk" "$want/"
       done > "$want/check.log"
-      printf 'checked %s: no failure, no trap; a run would end with exit status 0\r\n' \
+      printf 'checked %s: no failure, no trap, 1 junction, no touch, no near miss; a run would end with exit status 0\r\n' \
         "$(plural "$n" entry entries)" >> "$want/check.log"
       printf 'READING DATA...\r\n' >> "$want/run.log"
       check_status=0 run_status=0 ;;
@@ -130,7 +135,7 @@ for i in $(seq 1 20); do
         printf 'entry 2 gone.trk: does not exist; a run would create it empty, then fail here: %s\r\n' "$report"
         check_entry 3 lake.trk lake ' (only if a run went on after entry 2)'
         printf 'trap: entry 2 gone.trk does not exist: a run would create it empty and fail with 24\r\n'
-        printf 'checked 3 entries: 1 failure, 1 trap; a run would stop at entry 2 with exit status 24\r\n'
+        printf 'checked 3 entries: 1 failure, 1 trap, no junction, no touch, no near miss; a run would stop at entry 2 with exit status 24\r\n'
       } > "$want/check.log"
       { run_entry ridge.trk ridge
         printf 'READING DATA...\r\n%-40s%s\r\r\n' gone.trk "$report"
@@ -142,7 +147,7 @@ for i in $(seq 1 20); do
       { check_entry 1 valley.trk valley
         printf 'entry 2 (blank): a run would fail here: kestro: severe (29): file not found, unit 20, file  (system: No such file or directory)\r\n'
         check_entry 3 saddle.trk saddle ' (only if a run went on after entry 2)'
-        printf 'checked 3 entries: 1 failure, no trap; a run would stop at entry 2 with exit status 29\r\n'
+        printf 'checked 3 entries: 1 failure, no trap, 1 junction, no touch, no near miss; a run would stop at entry 2 with exit status 29\r\n'
       } > "$want/check.log"
       { run_entry valley.trk valley
         printf 'READING DATA...\r\n%-40skestro: No such file or directory\r\n' ""
@@ -153,7 +158,7 @@ for i in $(seq 1 20); do
     limit)
       { check_entry 1 lake.trk lake
         printf 'entry 2 big.trk: a run would stop here at the limit of 1999 tracks per file (exit status 3)\r\n'
-        printf 'checked 2 entries: 1 failure, no trap; a run would stop at entry 2 with exit status 3\r\n'
+        printf 'checked 2 entries: 1 failure, no trap, no junction, no touch, no near miss; a run would stop at entry 2 with exit status 3\r\n'
       } > "$want/check.log"
       { run_entry lake.trk lake
         printf 'READING DATA...\r\n%-40s\r\nDATA OVER     2000\r\nTHE FILE MUST BE DIVIDED.\r\n' big.trk
@@ -164,7 +169,7 @@ for i in $(seq 1 20); do
       { check_entry 1 ridge.trk ridge
         check_entry 2 ridge.v2.trk ridge
         printf "trap: entries 1 and 2 write the same ridge_conn.trk: a run would keep entry 2's\r\n"
-        printf 'checked 2 entries: no failure, 1 trap; a run would end with exit status 0\r\n'
+        printf 'checked 2 entries: no failure, 1 trap, no junction, no touch, no near miss; a run would end with exit status 0\r\n'
       } > "$want/check.log"
       { run_entry ridge.trk ridge
         run_entry ridge.v2.trk ridge

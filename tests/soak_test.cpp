@@ -123,7 +123,8 @@ TEST(SoakTest, CheckOfAFullListTellsOfTheRecordsARunNeverHandles) {
         file.outputName + ": a run would keep entry 100000's\r\n";
     const std::string tail =
         "trap: the list goes on after entry 100000: 2 records that a run would never "
-        "handle\r\nchecked 100000 entries: no failure, 2 traps; a run would end with exit status "
+        "handle\r\nchecked 100000 entries: no failure, 2 traps, no junction, no touch, 100000 "
+        "near misses; a run would end with exit status "
         "0\r\n";
     EXPECT_NE(check.out.find(keptOutput), std::string::npos);
     EXPECT_TRUE(check.out.ends_with(keptOutput + tail))

@@ -34,26 +34,31 @@ void printSummary(const TrackSet& tracks, const EntryNames& names, int console) 
     writeRecord(console, kOutputNameFormat, outputName);
 }
 
-// Counts the chains it hands on to the writer.
+// Counts the chains it hands on to the writer, and shows each written one to the watcher.
 class CountingWriter final : public ChainSink {
   public:
-    CountingWriter(ChainSink& writer, int& count) : writer_(writer), count_(count) {}
+    CountingWriter(ChainSink& writer, int& count, ChainSink* watcher)
+        : writer_(writer), count_(count), watcher_(watcher) {}
     void chainComplete(const Chain& chain) override {
         writer_.chainComplete(chain);
         ++count_;
+        if (watcher_ != nullptr) {
+            watcher_->chainComplete(chain);
+        }
     }
 
   private:
     ChainSink& writer_;
     int& count_;
+    ChainSink* watcher_;
 };
 
 void joinIntoOutputFile(const TrackSet& tracks, ChainTables& chains, EntryNames& names,
-                        int& chainCount) {
+                        int& chainCount, ChainSink* watcher) {
     clearUsed(chains, tracks.trackCount);
     openUnit(kOutputUnit, asText(names.outputName));
     ChainWriter writer(tracks, {names.title, names.d});
-    CountingWriter counted(writer, chainCount);
+    CountingWriter counted(writer, chainCount, watcher);
     joinTracks(tracks, chains, counted);
     closeUnit(kOutputUnit);
 }
@@ -73,7 +78,7 @@ void runListEntry(RunTables& run, const EntryRunMode& mode, EntryFacts& facts) {
     facts.file = loadTrackFile(asText(run.names.listName), run.tracks, mode.atLimit);
     facts.loaded = true;
     printSummary(run.tracks, run.names, mode.console);
-    joinIntoOutputFile(run.tracks, run.chains, run.names, facts.chainCount);
+    joinIntoOutputFile(run.tracks, run.chains, run.names, facts.chainCount, mode.chainWatcher);
 }
 
 void runBatch() {

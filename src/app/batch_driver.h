@@ -3,16 +3,19 @@
 
 #include "app/run_tables.h"
 #include "records/units.h"
+#include "tracks/chaining.h"
 #include "tracks/track_reader.h"
 
 namespace kestro {
 
-// How one list entry runs: where its console records go, and what a track file at one of its
-// limits does. A run shows its records on the console and stops at a limit; a check runs the
-// same entry silently and hands the limit to its own action.
+// How one list entry runs: where its console records go, what a track file at one of its
+// limits does, and who else sees the chains it writes. A run shows its records on the console
+// and stops at a limit; a check runs the same entry silently, hands the limit to its own action
+// and watches the chains for their ends.
 struct EntryRunMode {
     int console = kConsoleUnit;
-    LimitAction atLimit = nullptr;  // nullptr: the limit report, then the stop
+    LimitAction atLimit = nullptr;      // nullptr: the limit report, then the stop
+    ChainSink* chainWatcher = nullptr;  // also handed each chain, after the output file
 };
 
 // What an entry's run found, filled as it goes, so that what was found before a failure stays.

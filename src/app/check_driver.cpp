@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app/batch_driver.h"
+#include "app/check_findings.h"
 #include "app/check_tables.h"
 #include "app/check_traps.h"
 #include "app/console_line.h"
@@ -55,11 +56,18 @@ class FailureCapture {
     FailureCapture& operator=(const FailureCapture&) = delete;
 };
 
-// Counts the chains a run would write, and writes nothing.
+// Counts the chains a run would write and keeps their ends, and writes nothing.
 class ChainCounter final : public ChainSink {
   public:
-    void chainComplete(const Chain&) override { ++count; }
+    explicit ChainCounter(ChainEnds& ends) : ends_(ends) {}
+    void chainComplete(const Chain& chain) override {
+        ++count;
+        ends_.chainComplete(chain);
+    }
     int count = 0;
+
+  private:
+    ChainEnds& ends_;
 };
 
 // The message line of a failure report, as a run would print it, with the system's text.
@@ -190,12 +198,16 @@ void closeEntryUnits() {
     closeQuietly(kOutputUnit);
 }
 
-// Runs the entry as a run would, over the view, and tells how it ended.
-EntryOutcome runEntry(RunTables& run) {
+// Runs the entry as a run would, over the view, and tells how it ended. The ends of the chains
+// it writes go to check.chainEnds.
+EntryOutcome runEntry(RunTables& run, CheckTables& check) {
     EntryOutcome outcome;
+    check.chainEnds.clear();
+    EntryRunMode mode = kCheckMode;
+    mode.chainWatcher = &check.chainEnds;
     try {
         const FailureCapture capture;
-        runListEntry(run, kCheckMode, outcome.facts);
+        runListEntry(run, mode, outcome.facts);
         return outcome;
     } catch (const CaughtFailure& failure) {
         outcome.kind = EntryOutcome::Kind::failed;
@@ -211,10 +223,13 @@ EntryOutcome runEntry(RunTables& run) {
     return outcome;
 }
 
-// The chains a run would have written had the output not failed: the tracks are loaded by then.
-int countChains(RunTables& run) {
+// The chains a run would have written had the output not failed, or had the check been able to
+// go on (an output that is a FIFO): the tracks are loaded by then. Their ends replace what the
+// run's own chaining left in check.chainEnds before it stopped.
+int countChains(RunTables& run, CheckTables& check) {
     clearUsed(run.chains, run.tracks.trackCount);
-    ChainCounter chains;
+    check.chainEnds.clear();
+    ChainCounter chains(check.chainEnds);
     joinTracks(run.tracks, run.chains, chains);
     return chains.count;
 }
@@ -251,18 +266,19 @@ void appendForecastEnd(ConsoleLine& line, ForecastEndReason reason) {
     }
 }
 
-void printEntry(RunTables& run, const CheckTables& check, int number, const CheckedEntry& entry,
-                const EntryOutcome& outcome, bool createsInput) {
+void printEntry(const RunTables& run, const CheckTables& check, int number,
+                const CheckedEntry& entry, const EntryOutcome& outcome, int chainCount,
+                bool createsInput) {
     ConsoleLine line;
     appendEntryName(line, check, number);
     line << ": ";
     switch (outcome.kind) {
         case EntryOutcome::Kind::joined:
-            printJoined(line, run.tracks, check, entry, outcome.facts.chainCount);
+            printJoined(line, run.tracks, check, entry, chainCount);
             break;
         case EntryOutcome::Kind::failed:
             if (failedAtOutput(outcome)) {
-                printJoined(line, run.tracks, check, entry, countChains(run));
+                printJoined(line, run.tracks, check, entry, chainCount);
                 line << "; ";
             }
             line << (createsInput ? "does not exist; a run would create it empty, then fail here: "
@@ -372,12 +388,22 @@ void checkEntry(RunTables& run, CheckTables& check, int number, bool cutOff) {
     FileKind inputKind = FileKind::unknown;
     FileKind outputKind = FileKind::unknown;
     markNames(check, entry, run.names, inputKind, outputKind);
-    const EntryOutcome outcome = runEntry(run);
+    const EntryOutcome outcome = runEntry(run, check);
     markOutcome(check, entry, run, outcome, inputKind, outputKind);
     if (outcome.kind == EntryOutcome::Kind::unforeseen) {
         noteForecastEnd(check, number, outcome.reason);
     }
-    printEntry(run, check, number, entry, outcome, (entry.marks & kMissingName) != 0);
+    // Where the entry's chaining did not run to its end, the check joins the loaded tracks
+    // itself: their chains are what a run would write, and the findings tell of their ends.
+    int chainCount = outcome.facts.chainCount;
+    if ((outcome.facts.loaded && outcome.kind != EntryOutcome::Kind::joined) ||
+        failedAtOutput(outcome)) {
+        chainCount = countChains(run, check);
+    }
+    printEntry(run, check, number, entry, outcome, chainCount, (entry.marks & kMissingName) != 0);
+    if (outcome.facts.loaded) {
+        printFindings(check, run.tracks, number);
+    }
 }
 
 // A list read that fails ends a run there; the check cannot read on either.
@@ -518,11 +544,12 @@ void checkList(RunTables& run, CheckTables& check) {
     closeQuietly(kListUnit);
 }
 
-bool checkWorkingFolder(bool verbose) {
+bool checkWorkingFolder(bool verbose, int nearColumns) {
     // The report is read when it is done: its lines go out in blocks.
     gatherConsoleRecords();
     RunTables& run = allocateRunTables();
     CheckTables& check = allocateCheckTables();
+    check.nearColumns = nearColumns;
     // The checksums are told with -v only.
     useCheckView(2 * static_cast<std::size_t>(kMaxListEntries) + 2, verbose);
     checkList(run, check);
@@ -539,8 +566,8 @@ bool checkWorkingFolder(bool verbose) {
 }  // namespace
 }  // namespace check
 
-bool runCheck(bool verbose) {
-    return check::checkWorkingFolder(verbose);
+bool runCheck(bool verbose, int nearColumns) {
+    return check::checkWorkingFolder(verbose, nearColumns);
 }
 
 }  // namespace kestro

@@ -13,6 +13,7 @@
 #include "records/file_identity.h"
 #include "records/run_end.h"
 #include "records/text_field.h"
+#include "tracks/findings.h"
 
 namespace kestro::check {
 
@@ -118,6 +119,15 @@ struct CheckTables {
     int notForeseen = 0;  // entries listed after the forecast ended
     // The files a run would have created or changed when it stops, as they would stand then.
     std::vector<ChangedFileFacts> filesAtStop;
+    // Why pieces were not joined: the ends of the chains of the entry at hand, the search's
+    // tables, and the findings of all entries.
+    ChainEnds chainEnds;
+    FindingTables findingTables;
+    int nearColumns = kDefaultNearColumns;
+    std::int64_t junctions = 0;
+    std::int64_t touches = 0;
+    std::int64_t nearMisses = 0;
+    bool nearSearchStopped = false;  // at some entry: nearMisses is a lower bound
 };
 
 // True when the check cannot tell how a run would end.

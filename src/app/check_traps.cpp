@@ -374,6 +374,18 @@ void printSummary(const CheckTables& check, bool verbose) {
         line << ", ";
         appendTally(line, check.notes, "note", "notes");
     }
+    line << ", ";
+    appendTally(line, check.junctions, "junction", "junctions");
+    line << ", ";
+    appendTally(line, check.touches, "touch", "touches");
+    line << ", ";
+    // Where a search stopped, the count is a lower bound: "at least 0 near misses", never "no".
+    if (check.nearSearchStopped) {
+        line << "at least ";
+        appendCount(line, check.nearMisses, "near miss", "near misses");
+    } else {
+        appendTally(line, check.nearMisses, "near miss", "near misses");
+    }
     if (forecastEnded(check)) {
         line << "; ";
         appendForecastEnd(line, check);

@@ -18,8 +18,8 @@ void printNotes(CheckTables& check);
 // the run would leave it (where it stops, when it stops early).
 void printChangedFiles(const CheckTables& check);
 
-// Prints the summary line: the entries, failures and traps (and notes, when `verbose`), and
-// where a run would stop.
+// Prints the summary line: the entries, failures and traps (and notes, when `verbose`), the
+// junctions, touches and near misses of all entries, and where a run would stop.
 void printSummary(const CheckTables& check, bool verbose);
 
 }  // namespace kestro::check

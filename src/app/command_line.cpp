@@ -12,10 +12,12 @@ namespace {
 constexpr std::string_view kProgramName = "travenlocke_new";
 
 constexpr std::string_view kCheckName = "--check";
+constexpr std::string_view kNearName = "--near";
 
-// What an argument asks for. -v only adds to a check, and so has no action of its own.
-enum class Meaning { help, version, check, verbose };
-constexpr int kMeaningCount = 4;
+// What an argument asks for. -v and --near=K only add to a check, and so have no action of
+// their own.
+enum class Meaning { help, version, check, verbose, nearColumns };
+constexpr int kMeaningCount = 5;
 
 int meaningIndex(Meaning meaning) {
     return static_cast<int>(meaning);
@@ -28,19 +30,45 @@ struct KnownArgument {
 };
 
 constexpr KnownArgument kKnownArguments[] = {
-    {"-h", "--help", Meaning::help},
-    {"-V", "--version", Meaning::version},
-    {"", kCheckName, Meaning::check},
-    {"-v", "", Meaning::verbose},
+    {"-h", "--help", Meaning::help},       {"-V", "--version", Meaning::version},
+    {"", kCheckName, Meaning::check},      {"-v", "", Meaning::verbose},
+    {"", kNearName, Meaning::nearColumns},
 };
 
 int meaningIndex(const KnownArgument& known) {
     return meaningIndex(known.meaning);
 }
 
-// Help and version stand alone; --check and -v go together, once each.
+// Help and version stand alone; --check, -v and --near=K go together, once each.
 bool standsAlone(const KnownArgument& known) {
     return known.meaning == Meaning::help || known.meaning == Meaning::version;
+}
+
+// "--near" and "--near=..." are --near, with or without a K it can take: a bad K is refused
+// as such, not as an unknown argument.
+bool namesNear(std::string_view argument) {
+    return argument.starts_with(kNearName) &&
+           (argument.size() == kNearName.size() || argument[kNearName.size()] == '=');
+}
+
+// The K of "--near=K": 0 to kMaxNearColumns in decimal digits, with no sign, blank or leading
+// zero (one spelling per number); -1 for anything else.
+int nearColumnsOf(std::string_view argument) {
+    if (argument.size() <= kNearName.size()) {
+        return -1;
+    }
+    const std::string_view digits = argument.substr(kNearName.size() + 1);
+    if (digits.empty() || digits.size() > 2 || (digits.size() == 2 && digits[0] == '0')) {
+        return -1;
+    }
+    int columns = 0;
+    for (const char digit : digits) {
+        if (digit < '0' || digit > '9') {
+            return -1;
+        }
+        columns = columns * 10 + (digit - '0');
+    }
+    return columns <= kMaxNearColumns ? columns : -1;
 }
 
 // The system's own request for help ("/?" on Windows) is one more name of --help.
@@ -50,6 +78,12 @@ const KnownArgument* findKnown(std::string_view argument) {
     }
     const std::string_view systemHelp = systemHelpArgument();
     for (const KnownArgument& known : kKnownArguments) {
+        if (known.meaning == Meaning::nearColumns) {
+            if (namesNear(argument)) {
+                return &known;
+            }
+            continue;
+        }
         if (argument == known.shortName || argument == known.longName ||
             (known.meaning == Meaning::help && argument == systemHelp)) {
             return &known;
@@ -71,7 +105,7 @@ struct HelpLine {
 };
 
 constexpr HelpLine kHelpLines[] = {
-    {"Usage: travenlocke_new [--check [-v] | --help | --version]"},
+    {"Usage: travenlocke_new [--check [-v] [--near=K] | --help | --version]"},
     {""},
     {"Joins the pieces of tracks of every track file listed in trklist.txt in the"},
     {"current folder: tracks whose end point records are equal in all 120 columns"},
@@ -83,8 +117,11 @@ constexpr HelpLine kHelpLines[] = {
     {""},
     {"  --check        tell what a run would do with every list entry, and every trap"},
     {"                 (outputs that replace each other or a listed file, missing"},
-    {"                 names, ...), without creating, changing or writing any file"},
+    {"                 names, ...), without creating, changing or writing any file,"},
+    {"                 and why pieces stay apart: junctions, touches, near misses"},
     {"  -v             with --check: also note each existing output a run replaces"},
+    {"  --near=K       with --check: near misses differ in 1 to K columns (0 to 40,"},
+    {"                 default 8; 0: look for none)"},
     {"  -h, --help     print this help and exit", HelpAddition::systemHelp},
     {"  -V, --version  print the name and version and exit"},
     {""},
@@ -123,13 +160,18 @@ void printVersion() {
 }
 
 // "travenlocke_new: unknown argument 'x'; see 'travenlocke_new --help'", "argument 'x'
-// may not follow '--help'" when it follows one it may not follow, or "argument '-v' needs
-// '--check'".
+// may not follow '--help'" when it follows one it may not follow, "argument '-v' needs
+// '--check'", or "argument '--near=41' needs a number of columns from 0 to 40".
 [[noreturn]] void refuse(const CommandLine& commandLine) {
     char storage[1024];
     BoundedText line(storage, 0, sizeof storage);
     line.append(kProgramName);
-    if (!commandLine.needs.empty()) {
+    if (commandLine.badNumber) {
+        line.append(": argument '");
+        line.append(commandLine.badArgument);
+        line.append("' needs a number of columns from 0 to ");
+        line.appendDecimal(kMaxNearColumns);
+    } else if (!commandLine.needs.empty()) {
         line.append(": argument '");
         line.append(commandLine.badArgument);
         line.append("' needs '");
@@ -158,6 +200,8 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
     bool seen[kMeaningCount] = {};
     std::string_view previous;
     const KnownArgument* previousKnown = nullptr;
+    std::string_view addition;  // the first -v or --near=K: they need --check
+    int nearColumns = kDefaultNearColumns;
     for (const std::string_view argument : arguments) {
         const KnownArgument* known = findKnown(argument);
         const bool followsAlone = previousKnown != nullptr && standsAlone(*previousKnown);
@@ -169,6 +213,17 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
             (previousKnown != nullptr && (standsAlone(*known) || seen[meaningIndex(*known)]))) {
             return {.action = CommandAction::refuse, .badArgument = argument, .after = previous};
         }
+        if (known->meaning == Meaning::nearColumns) {
+            nearColumns = nearColumnsOf(argument);
+            if (nearColumns < 0) {
+                return {
+                    .action = CommandAction::refuse, .badArgument = argument, .badNumber = true};
+            }
+        }
+        if (addition.empty() &&
+            (known->meaning == Meaning::nearColumns || known->meaning == Meaning::verbose)) {
+            addition = argument;
+        }
         seen[meaningIndex(*known)] = true;
         previous = argument;
         previousKnown = known;
@@ -179,12 +234,12 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
     if (seen[meaningIndex(Meaning::version)]) {
         return {.action = CommandAction::showVersion};
     }
-    const bool verbose = seen[meaningIndex(Meaning::verbose)];
     if (seen[meaningIndex(Meaning::check)]) {
-        return {.action = CommandAction::check, .verbose = verbose};
+        const bool verbose = seen[meaningIndex(Meaning::verbose)];
+        return {.action = CommandAction::check, .verbose = verbose, .nearColumns = nearColumns};
     }
-    if (verbose) {
-        return {.action = CommandAction::refuse, .badArgument = previous, .needs = kCheckName};
+    if (!addition.empty()) {
+        return {.action = CommandAction::refuse, .badArgument = addition, .needs = kCheckName};
     }
     return {};
 }

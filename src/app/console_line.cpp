@@ -23,6 +23,23 @@ ConsoleLine& ConsoleLine::operator<<(int number) {
     return *this << DecimalText(number, 1).text();
 }
 
+// Counts of findings summed over a whole list pass any int.
+ConsoleLine& ConsoleLine::operator<<(std::int64_t number) {
+    char digits[24];
+    char* start = digits + sizeof digits;
+    std::uint64_t magnitude =
+        number < 0 ? 0U - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
+    do {
+        *--start = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0) {
+        *--start = '-';
+    }
+    return *this << std::string_view(start,
+                                     static_cast<std::size_t>(digits + sizeof digits - start));
+}
+
 void ConsoleLine::end() {
     if (text_.length() == 0) {
         writeRecord(kConsoleUnit, {});
@@ -44,7 +61,17 @@ void appendCount(ConsoleLine& line, int count, std::string_view one, std::string
     line << count << " " << (count == 1 ? one : many);
 }
 
+void appendCount(ConsoleLine& line, std::int64_t count, std::string_view one,
+                 std::string_view many) {
+    line << count << " " << (count == 1 ? one : many);
+}
+
 void appendTally(ConsoleLine& line, int count, std::string_view one, std::string_view many) {
+    appendTally(line, std::int64_t{count}, one, many);
+}
+
+void appendTally(ConsoleLine& line, std::int64_t count, std::string_view one,
+                 std::string_view many) {
     if (count == 0) {
         line << "no " << one;
     } else {

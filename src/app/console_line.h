@@ -1,6 +1,7 @@
 // Console records of any length for the check's report, and the counts they tell.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "records/bounded_text.h"
@@ -13,6 +14,7 @@ class ConsoleLine {
   public:
     ConsoleLine& operator<<(std::string_view text);
     ConsoleLine& operator<<(int number);
+    ConsoleLine& operator<<(std::int64_t number);
 
     // Ends the record (CR LF).
     void end();
@@ -26,8 +28,12 @@ class ConsoleLine {
 
 // "1 chain", "2 chains".
 void appendCount(ConsoleLine& line, int count, std::string_view one, std::string_view many);
+void appendCount(ConsoleLine& line, std::int64_t count, std::string_view one,
+                 std::string_view many);
 
 // "no trap", "1 trap", "2 traps".
 void appendTally(ConsoleLine& line, int count, std::string_view one, std::string_view many);
+void appendTally(ConsoleLine& line, std::int64_t count, std::string_view one,
+                 std::string_view many);
 
 }  // namespace kestro::check

@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
     kestro::primeCallStackListing();
     kestro::setListingAppender(kestro::appendCallStackListing);
     if (check) {
-        kestro::finishCheck(kestro::runCheck(commandLine.verbose));
+        kestro::finishCheck(kestro::runCheck(commandLine.verbose, commandLine.nearColumns));
     }
     kestro::runBatch();
     kestro::finishRun();

@@ -113,7 +113,9 @@ TEST(WindowsRunTest, CheckForetellsDeviceNamesAsARunMeetsThem) {
     expected +=
         "entry 8 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk (only if a run went "
         "on after entry 1)\r\n"
-        "checked 8 entries: 7 failures, no trap; a run would stop at entry 1 with exit "
+        "near: entry 8 ok.trk: first of 1 and last of 1 differ in 1 column: 5: A/B\r\n"
+        "checked 8 entries: 7 failures, no trap, no junction, no touch, 1 near miss; a run would "
+        "stop at entry 1 with exit "
         "status 42\r\n";
     EXPECT_EQ(visible(check.out), visible(expected));
     EXPECT_EQ(check.err, "");
@@ -166,12 +168,15 @@ TEST(WindowsRunTest, CheckEndsItsForecastAtANameThatOpensADevice) {
     const ToolResult check = runTool(dir.path(), options);
     EXPECT_EQ(visible(check.out),
               visible("entry 1 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk\r\n"
+                      "near: entry 1 ok.trk: first of 1 and last of 1 differ in 1 column: 5: "
+                      "A/B\r\n"
                       "entry 2 \\\\.\\C:: a run would open the device \\\\.\\C: here; the check "
                       "cannot tell what follows\r\n"
                       "entry 3 never.trk: not foreseen\r\n"
                       "trap: entry 2 \\\\.\\C: is a FIFO or a device: the check cannot tell what "
                       "a run would read\r\n"
-                      "checked 3 entries: no failure, 1 trap; a run would open the device "
+                      "checked 3 entries: no failure, 1 trap, no junction, no touch, 1 near miss; "
+                      "a run would open the device "
                       "\\\\.\\C: at entry 2: the check cannot tell what follows (1 entry not "
                       "foreseen)\r\n"));
     EXPECT_EQ(check.err, "");

@@ -1,0 +1,199 @@
+#include "app/check_findings.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "app/console_line.h"
+#include "records/text_field.h"
+#include "tracks/findings.h"
+
+namespace kestro::check {
+namespace {
+
+// A near line lists the differing columns up to this many characters, then ", ...".
+constexpr std::size_t kColumnListWidth = 80;
+
+int kindIndex(FindingKind kind) {
+    return static_cast<int>(kind);
+}
+
+const PointRecord& recordOf(const TrackSet& tracks, TrackEnd end) {
+    return end.last ? tracks.point(end.track, tracks.pointCount[end.track])
+                    : tracks.point(end.track, 1);
+}
+
+void appendEnd(ConsoleLine& line, TrackEnd end) {
+    line << (end.last ? "last of " : "first of ") << static_cast<int>(end.track);
+}
+
+// A byte of a column as a reader can tell it apart: printable ASCII as itself, a blank and a tab
+// by name, anything else in hex. Writes at most 6 characters.
+std::string_view visibleByte(char byte, char (&room)[6]) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (value > 0x20 && value < 0x7F) {
+        room[0] = byte;
+        return {room, 1};
+    }
+    if (value == ' ') {
+        return "<sp>";
+    }
+    if (value == '\t') {
+        return "<tab>";
+    }
+    constexpr char kHex[] = "0123456789ABCDEF";
+    room[0] = '<';
+    room[1] = 'x';
+    room[2] = kHex[value >> 4];
+    room[3] = kHex[value & 0xF];
+    room[4] = '>';
+    return {room, 5};
+}
+
+// "7: <sp>/<tab>, 9: a/b": each column with a's byte, then b's; stops before the column that
+// would take the list past kColumnListWidth characters, and then ends with ", ...".
+void appendColumns(ConsoleLine& line, const PointRecord& a, const PointRecord& b,
+                   std::span<const std::uint8_t> columns) {
+    std::size_t width = 0;
+    for (const std::uint8_t column : columns) {
+        char aRoom[6];
+        char bRoom[6];
+        const std::string_view aByte = visibleByte(a[column - 1], aRoom);
+        const std::string_view bByte = visibleByte(b[column - 1], bRoom);
+        const std::size_t separator = width == 0 ? 0 : 2;
+        const std::size_t digits = column >= 100 ? 3 : column >= 10 ? 2 : 1;
+        const std::size_t item = digits + 2 + aByte.size() + 1 + bByte.size();
+        if (width + separator + item > kColumnListWidth) {
+            line << ", ...";
+            return;
+        }
+        if (separator != 0) {
+            line << ", ";
+        }
+        line << static_cast<int>(column) << ": " << aByte << "/" << bByte;
+        width += separator + item;
+    }
+}
+
+// Prints the findings of one entry as the search hands them over, and tallies them.
+class FindingPrinter final : public FindingSink {
+  public:
+    FindingPrinter(CheckTables& check, const TrackSet& tracks, int number)
+        : check_(check), tracks_(tracks), number_(number) {}
+
+    void junction(std::span<const TrackEnd> ends) override {
+        if (!startLine(FindingKind::junction)) {
+            return;
+        }
+        line_ << static_cast<int>(ends.size()) << " track ends meet at one point: ";
+        for (std::size_t index = 0; index < ends.size(); ++index) {
+            if (index != 0) {
+                line_ << ", ";
+            }
+            appendEnd(line_, ends[index]);
+        }
+        line_.end();
+    }
+
+    void touch(TrackEnd end, std::int32_t track, std::int32_t point) override {
+        if (!startLine(FindingKind::touch)) {
+            return;
+        }
+        appendEnd(line_, end);
+        line_ << " is point " << static_cast<int>(point) << " of track " << static_cast<int>(track)
+              << ", inside it";
+        line_.end();
+    }
+
+    void nearMiss(TrackEnd a, TrackEnd b, std::span<const std::uint8_t> columns) override {
+        if (!startLine(FindingKind::nearMiss)) {
+            return;
+        }
+        appendEnd(line_, a);
+        line_ << " and ";
+        appendEnd(line_, b);
+        line_ << " differ in ";
+        appendCount(line_, static_cast<int>(columns.size()), "column", "columns");
+        line_ << ": ";
+        appendColumns(line_, recordOf(tracks_, a), recordOf(tracks_, b), columns);
+        line_.end();
+    }
+
+    void kindEnd(FindingKind kind, std::int64_t count, bool searchStopped) override {
+        const std::int64_t more = count - shown_[kindIndex(kind)];
+        switch (kind) {
+            case FindingKind::junction:
+                check_.junctions += count;
+                if (more > 0) {
+                    startLine(kind, false);
+                    appendCount(line_, more, "more junction", "more junctions");
+                    line_.end();
+                }
+                break;
+            case FindingKind::touch:
+                check_.touches += count;
+                if (more > 0) {
+                    startLine(kind, false);
+                    appendCount(line_, more, "more touch", "more touches");
+                    line_.end();
+                }
+                break;
+            case FindingKind::nearMiss:
+                check_.nearMisses += count;
+                if (searchStopped) {
+                    check_.nearSearchStopped = true;
+                    startLine(kind, false);
+                    line_ << "the search stopped after " << kNearComparisonBound
+                          << " comparisons: at least ";
+                    appendCount(line_, count, "near miss", "near misses");
+                    line_.end();
+                } else if (more > 0) {
+                    startLine(kind, false);
+                    appendCount(line_, more, "more near miss", "more near misses");
+                    line_.end();
+                }
+                break;
+        }
+    }
+
+  private:
+    // Starts a line of `kind` ("near: entry 3 valley.trk: "); false, and no line, when the
+    // kind's kShownFindings lines are out already.
+    bool startLine(FindingKind kind, bool counted = true) {
+        if (counted) {
+            if (shown_[kindIndex(kind)] == kShownFindings) {
+                return false;
+            }
+            ++shown_[kindIndex(kind)];
+        }
+        switch (kind) {
+            case FindingKind::junction:
+                line_ << "junction: ";
+                break;
+            case FindingKind::touch:
+                line_ << "touch: ";
+                break;
+            case FindingKind::nearMiss:
+                line_ << "near: ";
+                break;
+        }
+        appendEntryName(line_, check_, number_);
+        line_ << ": ";
+        return true;
+    }
+
+    CheckTables& check_;
+    const TrackSet& tracks_;
+    int number_;
+    int shown_[3] = {};
+    ConsoleLine line_;
+};
+
+}  // namespace
+
+void printFindings(CheckTables& check, const TrackSet& tracks, int number) {
+    FindingPrinter printer(check, tracks, number);
+    findFindings(tracks, check.chainEnds, check.nearColumns, check.findingTables, printer);
+}
+
+}  // namespace kestro::check

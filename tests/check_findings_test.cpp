@@ -1,0 +1,475 @@
+// Why pieces were not joined, end to end: the junction, touch and near lines a check prints
+// after an entry, their caps, the near-miss search's bound and --near=K, each in a folder of its
+// own that the check leaves exactly as it was.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/tool_run.h"
+#include "support/track_text.h"
+
+namespace kestro::testing {
+namespace {
+
+// A point name unlike every other one of `far`: two runs of ten capital letters, so that two of
+// them differ in at least ten columns, more than the default near-miss bound.
+std::string far(int i) {
+    return std::string(10, static_cast<char>('A' + i / 26)) +
+           std::string(10, static_cast<char>('A' + i % 26));
+}
+
+const std::string kBase(20, 'm');  // lower case: far from every far() name
+
+// kBase with `columns` of its first bytes replaced by `start`, `start` + 1, ...
+std::string changed(int columns, char start) {
+    std::string name = kBase;
+    for (int i = 0; i < columns; ++i) {
+        name[static_cast<std::size_t>(i)] = static_cast<char>(start + i);
+    }
+    return name;
+}
+
+const std::string kSummaryEnd = "; a run would end with exit status 0";
+
+std::string summary(const std::string& findings) {
+    return "checked 1 entry: no failure, no trap, " + findings + kSummaryEnd;
+}
+
+struct FindingCase {
+    std::string name;
+    std::vector<std::vector<std::string>> tracks;  // of f.trk, the only entry
+    std::vector<std::string> arguments;
+    std::vector<std::string> lines;  // the whole output, line by line
+};
+
+// Two tracks whose facing ends `a` (last of 1) and `b` (first of 2) are the only near pair.
+std::vector<std::vector<std::string>> facing(const std::string& a, const std::string& b) {
+    return {{far(0), a}, {b, far(1)}};
+}
+
+const std::string kTwoChains = "entry 1 f.trk: 2 tracks (largest 2 points), 2 chains -> f_conn.trk";
+
+FindingCase capsCase() {
+    FindingCase c{"twenty lines of each kind, then how many more", {}, {"--check"}, {}};
+    // 22 junctions of three ends: last of 3i+1, first of 3i+2, first of 3i+3.
+    for (int i = 0; i < 22; ++i) {
+        const std::string junction = far(4 * i + 3);
+        c.tracks.push_back({far(4 * i), junction});
+        c.tracks.push_back({junction, far(4 * i + 1)});
+        c.tracks.push_back({junction, far(4 * i + 2)});
+    }
+    // Track 68's first point is points 2 to 23 of track 67: 22 touches.
+    std::vector<std::string> touched = {far(100)};
+    for (int i = 0; i < 22; ++i) {
+        touched.push_back(far(101));
+    }
+    touched.push_back(far(102));
+    c.tracks.push_back(touched);
+    c.tracks.push_back({far(101), far(103)});
+    // Seven one-point tracks, 69 to 75, that differ in column 5 alone: 21 near pairs.
+    for (char letter = 'a'; letter <= 'g'; ++letter) {
+        c.tracks.push_back({std::string(1, letter)});
+    }
+    c.lines.push_back("entry 1 f.trk: 75 tracks (largest 24 points), 53 chains -> f_conn.trk");
+    for (int i = 0; i < 20; ++i) {
+        c.lines.push_back("junction: entry 1 f.trk: 3 track ends meet at one point: last of " +
+                          std::to_string(3 * i + 1) + ", first of " + std::to_string(3 * i + 2) +
+                          ", first of " + std::to_string(3 * i + 3));
+    }
+    c.lines.push_back("junction: entry 1 f.trk: 2 more junctions");
+    for (int point = 2; point <= 21; ++point) {
+        c.lines.push_back("touch: entry 1 f.trk: first of 68 is point " + std::to_string(point) +
+                          " of track 67, inside it");
+    }
+    c.lines.push_back("touch: entry 1 f.trk: 2 more touches");
+    int shown = 0;
+    for (int a = 69; a <= 75 && shown < 20; ++a) {
+        for (int b = a + 1; b <= 75 && shown < 20; ++b, ++shown) {
+            c.lines.push_back("near: entry 1 f.trk: first of " + std::to_string(a) +
+                              " and first of " + std::to_string(b) + " differ in 1 column: 5: " +
+                              std::string(1, static_cast<char>('a' + a - 69)) + "/" +
+                              std::string(1, static_cast<char>('a' + b - 69)));
+        }
+    }
+    c.lines.push_back("near: entry 1 f.trk: 1 more near miss");
+    c.lines.push_back(
+        "checked 1 entry: no failure, no trap, 22 junctions, 22 touches, 21 near misses" +
+        kSummaryEnd);
+    return c;
+}
+
+std::vector<FindingCase> findingCases() {
+    const std::string j = far(3);
+    const std::string t = far(3);
+    const std::string lastColumnA = std::string(115, 'm') + "a";  // 120 columns with "T  N"
+    const std::string lastColumnB = std::string(115, 'm') + "b";
+    std::string tab = kBase;
+    tab[2] = '\t';
+    std::string blank = kBase;
+    blank[2] = ' ';
+    const std::string nearMissIn1 =
+        "near: entry 1 f.trk: last of 1 and first of 2 differ in 1 column: 5: a/b";
+    return {
+        {"a junction of three ends",
+         {{far(0), j}, {j, far(1)}, {j, far(2)}},
+         {"--check"},
+         {"entry 1 f.trk: 3 tracks (largest 2 points), 2 chains -> f_conn.trk",
+          "junction: entry 1 f.trk: 3 track ends meet at one point: last of 1, first of 2, "
+          "first of 3",
+          summary("1 junction, no touch, no near miss")}},
+        {"a junction of four ends",
+         {{far(0), j}, {j, far(1)}, {far(2), j}, {j, far(4)}},
+         {"--check"},
+         {"entry 1 f.trk: 4 tracks (largest 2 points), 2 chains -> f_conn.trk",
+          "junction: entry 1 f.trk: 4 track ends meet at one point: last of 1, first of 2, "
+          "last of 3, first of 4",
+          summary("1 junction, no touch, no near miss")}},
+        {"a closed track gives two of a junction's ends",
+         {{j, far(1), j}, {j, far(2)}},
+         {"--check"},
+         {"entry 1 f.trk: 2 tracks (largest 3 points), 1 chain -> f_conn.trk",
+          "junction: entry 1 f.trk: 3 track ends meet at one point: first of 1, last of 1, "
+          "first of 2",
+          summary("1 junction, no touch, no near miss")}},
+        {"an end touches the second point of a track",
+         {{far(0), t, far(1), far(2)}, {t, far(4)}},
+         {"--check"},
+         {"entry 1 f.trk: 2 tracks (largest 4 points), 2 chains -> f_conn.trk",
+          "touch: entry 1 f.trk: first of 2 is point 2 of track 1, inside it",
+          summary("no junction, 1 touch, no near miss")}},
+        {"an end touches the second-to-last point of a track",
+         {{far(0), far(1), t, far(2)}, {far(4), t}},
+         {"--check"},
+         {"entry 1 f.trk: 2 tracks (largest 4 points), 2 chains -> f_conn.trk",
+          "touch: entry 1 f.trk: last of 2 is point 3 of track 1, inside it",
+          summary("no junction, 1 touch, no near miss")}},
+        {"an end touches its own track",
+         {{far(0), far(1), far(0), far(2)}},
+         {"--check"},
+         {"entry 1 f.trk: 1 track (largest 4 points), 1 chain -> f_conn.trk",
+          "touch: entry 1 f.trk: first of 1 is point 3 of track 1, inside it",
+          summary("no junction, 1 touch, no near miss")}},
+        {"a near miss in one column, the first a point can differ in",
+         facing(changed(1, 'a'), changed(1, 'b')),
+         {"--check"},
+         {kTwoChains, nearMissIn1, summary("no junction, no touch, 1 near miss")}},
+        {"a near miss in K columns",
+         facing(kBase, changed(8, 'a')),
+         {"--check"},
+         {kTwoChains,
+          "near: entry 1 f.trk: last of 1 and first of 2 differ in 8 columns: 5: m/a, 6: m/b, "
+          "7: m/c, 8: m/d, 9: m/e, 10: m/f, 11: m/g, 12: m/h",
+          summary("no junction, no touch, 1 near miss")}},
+        {"K + 1 columns are no near miss",
+         facing(kBase, changed(9, 'a')),
+         {"--check"},
+         {kTwoChains, summary("no junction, no touch, no near miss")}},
+        {"a near miss in the last column",
+         facing(lastColumnA, lastColumnB),
+         {"--check"},
+         {kTwoChains, "near: entry 1 f.trk: last of 1 and first of 2 differ in 1 column: 120: a/b",
+          summary("no junction, no touch, 1 near miss")}},
+        {"a tab against a blank",
+         facing(blank, tab),
+         {"--check"},
+         {kTwoChains,
+          "near: entry 1 f.trk: last of 1 and first of 2 differ in 1 column: 7: <sp>/<tab>",
+          summary("no junction, no touch, 1 near miss")}},
+        {"a byte outside printable ASCII",
+         facing("\xE9" + kBase.substr(1), changed(1, 'e')),
+         {"--check"},
+         {kTwoChains,
+          "near: entry 1 f.trk: last of 1 and first of 2 differ in 1 column: 5: <xE9>/e",
+          summary("no junction, no touch, 1 near miss")}},
+        {"both ends of one chain, an almost closed ring",
+         {{changed(2, 'a'), far(1), changed(2, 'x')}},
+         {"--check"},
+         {"entry 1 f.trk: 1 track (largest 3 points), 1 chain -> f_conn.trk",
+          "near: entry 1 f.trk: first of 1 and last of 1 differ in 2 columns: 5: a/x, 6: b/y",
+          summary("no junction, no touch, 1 near miss")}},
+        {"--near=0 looks for no near miss",
+         facing(changed(1, 'a'), changed(1, 'b')),
+         {"--check", "--near=0"},
+         {kTwoChains, summary("no junction, no touch, no near miss")}},
+        {"--near=3 takes 3 columns, not 4",
+         {{far(0), changed(3, 'a')},
+          {changed(3, 'x'), far(1)},
+          {far(2), std::string(20, 'k')},
+          {"wxyz" + std::string(16, 'k'), far(4)}},
+         {"--near=3", "--check"},
+         {"entry 1 f.trk: 4 tracks (largest 2 points), 4 chains -> f_conn.trk",
+          "near: entry 1 f.trk: last of 1 and first of 2 differ in 3 columns: 5: a/x, 6: b/y, "
+          "7: c/z",
+          summary("no junction, no touch, 1 near miss")}},
+        {"the columns of a near line stop before the one past 80 characters",
+         {{std::string(40, 'a'), std::string(40, 'b')}},
+         {"--check", "--near=40"},
+         {"entry 1 f.trk: 1 track (largest 2 points), 1 chain -> f_conn.trk",
+          "near: entry 1 f.trk: first of 1 and last of 1 differ in 40 columns: 5: a/b, 6: a/b, "
+          "7: a/b, 8: a/b, 9: a/b, 10: a/b, 11: a/b, 12: a/b, 13: a/b, ...",
+          summary("no junction, no touch, 1 near miss")}},
+        capsCase(),
+    };
+}
+
+// Runs a check in a folder that holds `files`; expects `lines` on the standard output, nothing
+// on the standard error, `status`, and every file as it was, with none added.
+void expectCheck(const std::string& label, const std::map<std::string, std::string>& files,
+                 const std::vector<std::string>& arguments, int status,
+                 const std::vector<std::string>& lines) {
+    TempDir dir;
+    for (const auto& [name, bytes] : files) {
+        dir.write(name, bytes);
+    }
+    const auto before = dir.files();
+    ToolOptions options;
+    options.arguments = arguments;
+    const ToolResult run = runTool(dir.path(), options);
+    std::string expected;
+    for (const std::string& line : lines) {
+        expected += withDirectory(line, dir.str()) + "\r\n";
+    }
+    EXPECT_EQ(visible(run.out), visible(expected)) << label;
+    EXPECT_EQ(run.err, "") << label;
+    EXPECT_EQ(run.status, status) << label;
+    EXPECT_EQ(dir.files(), before) << label;
+}
+
+// Findings are no traps: a folder with findings and nothing else ends 0.
+TEST(CheckFindingsTest, EachFindingIsToldAfterItsEntry) {
+    for (const FindingCase& c : findingCases()) {
+        expectCheck(c.name, {{"trklist.txt", "f.trk\r\n"}, {"f.trk", trackFile(c.tracks)}},
+                    c.arguments, 0, c.lines);
+    }
+}
+
+// The manual page's example ("Why two pieces were not joined"), whole, as the check prints it
+// (the page folds its two long lines).
+TEST(CheckFindingsTest, ConsoleShowsTheManualsExample) {
+    const std::string walk =
+        "TRACKFILE\nVERSION 2\n'Walk, five pieces'\nWGS84\n"
+        "H  UP\n"
+        "T  N35.36061 E138.72744   3776.0 2024/05/01 06:00:00\n"
+        "T  N35.41873 E138.65219   3412.4 2024/05/01 06:13:27\n"
+        "H  WEST\n"
+        "T  N35.41873 E138.65219   3412.4 2024/05/01 06:13:27\n"
+        "T  N35.52946 E138.58391   2950.9 2024/05/01 07:21:48\n"
+        "T  N35.67218 E138.49563   2601.7 2024/05/01 08:37:15\n"
+        "T  N35.78394 E138.31087   2185.3 2024/05/01 09:54:36\n"
+        "H  EAST\n"
+        "T  N35.41873 E138.65219   3412.4 2024/05/01 06:13:27\n"
+        "T  N35.29504 E138.81376   3069.8 2024/05/01 07:45:52\n"
+        "H  LOOP\n"
+        "T  N35.52946 E138.58391   2950.9 2024/05/01 07:21:48\n"
+        "T  N35.63729 E138.94652   2537.1 2024/05/01 10:28:09\n"
+        "H  DOWN\n"
+        "T  N35.78394 E138.31087   2185.3 2024/05/01 09:54:37\n"
+        "T  N35.81265 E138.17948   1763.6 2024/05/01 11:39:41\n";
+    expectCheck(
+        "the manual's example", {{"trklist.txt", "walk.trk\n"}, {"walk.trk", walk}}, {"--check"}, 0,
+        {"entry 1 walk.trk: 5 tracks (largest 4 points), 4 chains -> walk_conn.trk",
+         "junction: entry 1 walk.trk: 3 track ends meet at one point: last of 1, first "
+         "of 2, first of 3",
+         "touch: entry 1 walk.trk: first of 4 is point 2 of track 2, inside it",
+         "near: entry 1 walk.trk: last of 2 and first of 5 differ in 1 column: 52: 6/7",
+         "checked 1 entry: no failure, no trap, 1 junction, 1 touch, 1 near miss" + kSummaryEnd});
+}
+
+// The findings of an entry a run would not reach still stand, after its line; an entry whose
+// file stops at a limit or cannot be read has none, and findings change no exit status.
+TEST(CheckFindingsTest, EntriesAfterARunsStopHaveFindingsAndUnloadedOnesNone) {
+    const std::string j = far(3);
+    // 2,000 tracks of one point each, all equal: the limit comes before any finding.
+    std::string tooMany = "a\r\nb\r\nc\r\nd\r\n";
+    for (int i = 0; i < 2000; ++i) {
+        tooMany += "H  T\r\nT  NX\r\n";
+    }
+    expectCheck(
+        "after a stop",
+        {{"trklist.txt", "gone.trk\r\nf.trk\r\nmany.trk\r\n"},
+         {"f.trk", trackFile({{far(0), j}, {j, far(1)}, {j, far(2)}})},
+         {"many.trk", tooMany}},
+        {"--check"}, 1,
+        {"entry 1 gone.trk: does not exist; a run would create it empty, then fail here: "
+         "kestro: severe (24): end-of-file during read, unit 20, file @/gone.trk",
+         "entry 2 f.trk: 3 tracks (largest 2 points), 2 chains -> f_conn.trk (only if a run went "
+         "on after entry 1)",
+         "junction: entry 2 f.trk: 3 track ends meet at one point: last of 1, first of 2, first "
+         "of 3",
+         "entry 3 many.trk: a run would stop here at the limit of 1999 tracks per file (exit "
+         "status 3) (only if a run went on after entry 1)",
+         "trap: entry 1 gone.trk does not exist: a run would create it empty and fail with 24",
+         "checked 3 entries: 2 failures, 1 trap, 1 junction, no touch, no near miss; a run would "
+         "stop at entry 1 with exit status 24"});
+}
+
+// An output that cannot be written still has its entry's findings: the tracks were read.
+TEST(CheckFindingsTest, AnEntryWhoseOutputFailsHasItsFindings) {
+    KESTRO_LINUX_ONLY("the failure report for a folder opened as a file differs under Wine");
+    TempDir dir;
+    dir.write("trklist.txt", "f.trk\r\n");
+    dir.write("f.trk", trackFile(facing(changed(1, 'a'), changed(1, 'b'))));
+    std::filesystem::create_directory(dir.path() / "f_conn.trk");
+    ToolOptions options;
+    options.arguments = {"--check"};
+    const ToolResult run = runTool(dir.path(), options);
+    const std::vector<std::string> lines = consoleLines(run.out);
+    ASSERT_EQ(lines.size(), 3U) << visible(run.out);
+    EXPECT_TRUE(lines[0].starts_with(kTwoChains + "; a run would fail here: ")) << lines[0];
+    EXPECT_EQ(lines[1], "near: entry 1 f.trk: last of 1 and first of 2 differ in 1 column: 5: a/b");
+    EXPECT_EQ(lines[2],
+              "checked 1 entry: 1 failure, no trap, no junction, no touch, 1 near miss; a run "
+              "would stop at entry 1 with exit status 30");
+}
+
+// 1,999 tracks whose 3,998 ends differ in columns 5 and 6 alone: every pair of them is within
+// the bound of columns, and there are near 8 million pairs, past the search's bound. Which pairs
+// the search meets first is its own affair: the lines are checked for their form.
+TEST(CheckFindingsTest, TheNearMissSearchStopsAtItsBound) {
+    const std::string digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+-";
+    auto code = [&](int i) {
+        return std::string(1, digits[static_cast<std::size_t>(i / 64)]) +
+               digits[static_cast<std::size_t>(i % 64)];
+    };
+    std::vector<std::vector<std::string>> tracks;
+    for (int t = 0; t < 1999; ++t) {
+        tracks.push_back({code(2 * t), code(2 * t + 1)});
+    }
+    TempDir dir;
+    dir.write("trklist.txt", "big.trk\r\n");
+    dir.write("big.trk", trackFile(tracks));
+    const auto before = dir.files();
+    ToolOptions options;
+    options.arguments = {"--check"};
+    const ToolResult run = runTool(dir.path(), options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(dir.files(), before);
+    const std::vector<std::string> lines = consoleLines(run.out);
+    ASSERT_EQ(lines.size(), 23U) << visible(run.out.substr(0, 4000));
+    EXPECT_EQ(lines[0],
+              "entry 1 big.trk: 1999 tracks (largest 2 points), 1999 chains -> "
+              "big_conn.trk");
+    const std::regex nearLine(
+        R"(near: entry 1 big\.trk: (first|last) of \d+ and (first|last) of \d+ differ in (1 column: \d: \S/\S|2 columns: 5: \S/\S, 6: \S/\S))");
+    for (std::size_t i = 1; i <= 20; ++i) {
+        EXPECT_TRUE(std::regex_match(lines[i], nearLine)) << lines[i];
+    }
+    std::smatch stopped;
+    ASSERT_TRUE(std::regex_match(
+        lines[21], stopped,
+        std::regex(R"(near: entry 1 big\.trk: the search stopped after 4000000 comparisons: )"
+                   R"(at least (\d+) near misses)")))
+        << lines[21];
+    const std::smatch::value_type& found = stopped[1];
+    EXPECT_GE(std::stoll(found.str()), 20);
+    EXPECT_EQ(lines[22], "checked 1 entry: no failure, no trap, no junction, no touch, at least " +
+                             found.str() + " near misses" + kSummaryEnd);
+}
+
+struct UsageCase {
+    std::vector<std::string> arguments;
+    std::string err;  // the whole standard error, without its line end
+};
+
+std::string badNumber(const std::string& argument) {
+    return "travenlocke_new: argument '" + argument +
+           "' needs a number of columns from 0 to 40; see 'travenlocke_new --help'";
+}
+
+// K is 0 to 40 in plain decimal digits, one spelling each: a leading zero is refused.
+TEST(CheckFindingsTest, NearTakesOnlyAColumnCountWithACheck) {
+    const UsageCase cases[] = {
+        {{"--check", "--near"}, badNumber("--near")},
+        {{"--check", "--near="}, badNumber("--near=")},
+        {{"--check", "--near=41"}, badNumber("--near=41")},
+        {{"--check", "--near=100"}, badNumber("--near=100")},
+        {{"--check", "--near=x"}, badNumber("--near=x")},
+        {{"--check", "--near=8x"}, badNumber("--near=8x")},
+        {{"--check", "--near=-1"}, badNumber("--near=-1")},
+        {{"--check", "--near=+8"}, badNumber("--near=+8")},
+        {{"--check", "--near= 8"}, badNumber("--near= 8")},
+        {{"--check", "--near=08"}, badNumber("--near=08")},
+        {{"--near=x", "--check"}, badNumber("--near=x")},
+        {{"--check", "--nearly"},
+         "travenlocke_new: unknown argument '--nearly'; see 'travenlocke_new --help'"},
+        {{"--check", "--NEAR=8"},
+         "travenlocke_new: unknown argument '--NEAR=8'; see 'travenlocke_new --help'"},
+        {{"--near=8"},
+         "travenlocke_new: argument '--near=8' needs '--check'; see 'travenlocke_new --help'"},
+        {{"--near=8", "-v"},
+         "travenlocke_new: argument '--near=8' needs '--check'; see 'travenlocke_new --help'"},
+        {{"-v", "--near=8"},
+         "travenlocke_new: argument '-v' needs '--check'; see 'travenlocke_new --help'"},
+        {{"--check", "--near=8", "--near=8"},
+         "travenlocke_new: argument '--near=8' may not follow '--near=8'; see 'travenlocke_new "
+         "--help'"},
+        {{"--check", "--near=3", "--near=5"},
+         "travenlocke_new: argument '--near=5' may not follow '--near=3'; see 'travenlocke_new "
+         "--help'"},
+        {{"--near=8", "--help"},
+         "travenlocke_new: argument '--help' may not follow '--near=8'; see 'travenlocke_new "
+         "--help'"},
+        {{"--version", "--near=8"},
+         "travenlocke_new: argument '--near=8' may not follow '--version'; see "
+         "'travenlocke_new --help'"},
+    };
+    for (const UsageCase& c : cases) {
+        std::string label;
+        for (const std::string& argument : c.arguments) {
+            label += "[" + argument + "]";
+        }
+        TempDir dir;
+        dir.write("trklist.txt", "f.trk\r\n");
+        dir.write("f.trk", trackFile({{far(0), far(1)}}));
+        const auto before = dir.files();
+        ToolOptions options;
+        options.arguments = c.arguments;
+        const ToolResult run = runTool(dir.path(), options);
+        EXPECT_EQ(run.status, 64) << label;
+        EXPECT_EQ(run.out, "") << label;
+        EXPECT_EQ(run.err, c.err + "\r\n") << label;
+        EXPECT_EQ(dir.files(), before) << label;
+    }
+    // K's bounds and its neighbours, in any place among the other arguments of a check, on a
+    // track whose ends differ in 9 columns.
+    const std::string nineColumns =
+        "near: entry 1 f.trk: first of 1 and last of 1 differ in 9 columns: 5: m/a, 6: m/b, "
+        "7: m/c, 8: m/d, 9: m/e, 10: m/f, 11: m/g, 12: m/h, 13: m/i";
+    const std::string line = "entry 1 f.trk: 1 track (largest 2 points), 1 chain -> f_conn.trk";
+    // With -v, the output a run would write is told too.
+    const std::string written = "file f_conn.trk: 333 bytes, CRC-32 4006bfae";
+    const std::string verboseNone =
+        "checked 1 entry: no failure, no trap, no note, no junction, no touch, no near miss" +
+        kSummaryEnd;
+    const std::string verboseOne =
+        "checked 1 entry: no failure, no trap, no note, no junction, no touch, 1 near miss" +
+        kSummaryEnd;
+    const struct {
+        std::vector<std::string> arguments;
+        std::vector<std::string> lines;
+    } accepted[] = {
+        {{"--check", "--near=0"}, {line, summary("no junction, no touch, no near miss")}},
+        {{"--near=8", "--check"}, {line, summary("no junction, no touch, no near miss")}},
+        {{"--check", "--near=9"},
+         {line, nineColumns, summary("no junction, no touch, 1 near miss")}},
+        {{"--near=40", "--check", "-v"}, {line, nineColumns, written, verboseOne}},
+        {{"-v", "--near=7", "--check"}, {line, written, verboseNone}},
+    };
+    for (const auto& c : accepted) {
+        std::string label;
+        for (const std::string& argument : c.arguments) {
+            label += "[" + argument + "]";
+        }
+        expectCheck(
+            label, {{"trklist.txt", "f.trk\r\n"}, {"f.trk", trackFile({{kBase, changed(9, 'a')}})}},
+            c.arguments, 0, c.lines);
+    }
+}
+
+}  // namespace
+}  // namespace kestro::testing
