@@ -35,8 +35,10 @@ struct TrackEnd {
 
 // The ends of the chains a run writes, in the order the chains are built: each chain's start
 // (the entry point of its member 1), then its end (the exit point of its last member); a chain
-// of one one-point track has one end, a chain without members none. Room for every end of a
-// full file, allocated once for the run.
+// without members has none. A chain sees no point counts, so every chain with members leaves
+// both slots here: findFindings tells a one-point track's one end as "first", and a chain of
+// one one-point track as the one end it has. Room for every end of a full file, allocated once
+// for the run.
 class ChainEnds final : public ChainSink {
   public:
     ChainEnds();
