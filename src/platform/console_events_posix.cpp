@@ -1,5 +1,7 @@
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -63,21 +65,48 @@ bool isEmpty(const sigset_t& signals) {
     ::_exit(status);
 }
 
-// Set as soon as the waiting thread has taken a console signal, before it ends the run.
+// Set by the waiting thread before it takes a console signal off the pending ones: from the
+// signal's sending on, consoleEventArriving finds it pending or taken, never neither.
 std::atomic<bool> gEventTaken{false};
 
-// Runs on its own thread, so nothing of the ending runs in signal context.
-[[noreturn]] void waitForConsoleSignals(sigset_t signals, ConsoleEventHandler handler) {
+void endByEvent(int signal, ConsoleEventHandler handler) {
+    for (const EventSignal& entry : kEventSignals) {
+        if (entry.signal == signal) {
+            handler(entry.event);
+        }
+    }
+}
+
+// Takes the signals one by one as they come, each marked taken only once it is off the pending
+// ones: the fallback without a signal descriptor.
+[[noreturn]] void takeSignals(sigset_t signals, ConsoleEventHandler handler) {
     for (;;) {
         int signal = 0;
-        if (sigwait(&signals, &signal) != 0) {
+        if (sigwait(&signals, &signal) == 0) {
+            gEventTaken.store(true);
+            endByEvent(signal, handler);
+        }
+    }
+}
+
+// Runs on its own thread, so nothing of the ending runs in signal context. It waits until a
+// signal is pending, marks it taken, and only then takes it: a write that the same interrupt
+// made fail (a console pipe closed by the same Ctrl-C) is then always the interrupt's to report,
+// even when this thread is held up between the two steps.
+[[noreturn]] void waitForConsoleSignals(sigset_t signals, ConsoleEventHandler handler) {
+    const int descriptor = ::signalfd(-1, &signals, SFD_CLOEXEC);
+    if (descriptor < 0) {
+        takeSignals(signals, handler);
+    }
+    for (;;) {
+        pollfd ready{descriptor, POLLIN, 0};
+        if (::poll(&ready, 1, -1) <= 0) {
             continue;
         }
-        for (const EventSignal& entry : kEventSignals) {
-            if (entry.signal == signal) {
-                gEventTaken.store(true);
-                handler(entry.event);
-            }
+        gEventTaken.store(true);
+        signalfd_siginfo taken{};
+        if (::read(descriptor, &taken, sizeof taken) == static_cast<ssize_t>(sizeof taken)) {
+            endByEvent(static_cast<int>(taken.ssi_signo), handler);
         }
     }
 }
