@@ -179,6 +179,25 @@ struct TouchHit {
     std::int32_t point;
 };
 
+// Writes the numbers of the bytes of `word` that are not zero, plus `first`, to `out`, in
+// ascending order; returns how many. Words load little end first, so byte i is bits 8i on.
+int nonZeroByteNumbers(std::uint64_t word, int first, std::uint8_t* out) {
+    int count = 0;
+    while (word != 0) {
+        const int byte = std::countr_zero(word) / 8;
+        out[count++] = static_cast<std::uint8_t>(first + byte);
+        word &= ~(std::uint64_t{0xFF} << (8 * byte));
+    }
+    return count;
+}
+
+// The words of a record.
+std::uint64_t recordWord(const char* record, int w) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, record + w * kWord, kWord);
+    return word;
+}
+
 const char* recordBytes(const TrackSet& tracks, TrackEnd end) {
     return (end.last ? tracks.lastPoint[end.track] : tracks.firstPoint[end.track]).data();
 }
@@ -468,10 +487,8 @@ int findVaryingColumns(const FindingTablesStorage& s, int rows, std::uint8_t* va
         }
     }
     int count = 0;
-    for (int c = 0; c < kRecordColumns; ++c) {
-        if (((differs[c / kWord] >> (8 * (c % kWord))) & 0xFF) != 0) {
-            varying[count++] = static_cast<std::uint8_t>(c);
-        }
+    for (int w = 0; w < kRecordWords; ++w) {
+        count += nonZeroByteNumbers(differs[w], w * static_cast<int>(kWord), varying + count);
     }
     return count;
 }
@@ -667,10 +684,10 @@ void findNearMisses(int nearColumns, FindingTablesStorage& s, FindingSink& sink)
         const char* const aRecord = s.chainEndKeys.bytes(s.slotKey[s.shownPairs[i].a]);
         const char* const bRecord = s.chainEndKeys.bytes(s.slotKey[s.shownPairs[i].b]);
         std::size_t count = 0;
-        for (int c = 0; c < kRecordColumns; ++c) {
-            if (aRecord[c] != bRecord[c]) {
-                columns[count++] = static_cast<std::uint8_t>(c + 1);
-            }
+        for (int w = 0; w < kRecordWords; ++w) {
+            count += static_cast<std::size_t>(
+                nonZeroByteNumbers(recordWord(aRecord, w) ^ recordWord(bRecord, w),
+                                   w * static_cast<int>(kWord) + 1, columns + count));
         }
         sink.nearMiss(a, b, {columns, count});
     }
