@@ -23,14 +23,15 @@ constexpr int kRecordWords = kRecordColumns / kWord;
 using KeyNumber = std::int16_t;
 using RowNumber = std::uint16_t;
 static_assert(kMaxEnds < 0x7FFF);
-// Per block and row, the next later row of the row's class, kEndOfClass after its last; or, for
-// a row of a big class, kBigClassFlag with the class's number among the block's big ones.
-constexpr RowNumber kEndOfClass = 0x7FFF;
+// Per block, the rows of its small classes, class by class and ascending in each, the last row
+// of each class marked with kLastInClass; per block and row, the row's place in that list or,
+// for a row of a big class, kBigClassFlag with the class's number among the block's big ones.
+constexpr RowNumber kLastInClass = 0x8000;
+constexpr RowNumber kBigClassFlag = 0x8000;
 // Rows are packed (their varying columns side by side) only when that at least halves the
 // words a comparison reads: ends that vary in a few scattered columns compare faster packed,
 // and the files of many varying columns, which have the most candidates, cost no table.
 constexpr int kMaxPackedWords = kRecordWords / 2;
-constexpr RowNumber kBigClassFlag = 0x8000;
 // Sets of rows as bits, 64 rows a word.
 constexpr int kSetWords = (kMaxEnds + 63) / 64;
 // A class of at least this many rows is also kept as a set of bits: the candidates of a row
@@ -221,7 +222,8 @@ struct FindingTablesStorage {
           hitFill(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
           packed(std::make_unique_for_overwrite<char[]>(kMaxEnds * kMaxPackedWords * kWord)),
           packedRow(std::make_unique_for_overwrite<const char*[]>(kMaxEnds)),
-          nextInClass(std::make_unique_for_overwrite<RowNumber[]>(kMaxEnds * kMaxBlocks)),
+          classMembers(std::make_unique_for_overwrite<RowNumber[]>(kMaxEnds * kMaxBlocks)),
+          placeInClass(std::make_unique_for_overwrite<RowNumber[]>(kMaxEnds * kMaxBlocks)),
           classSize(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
           bigClassBits(std::make_unique_for_overwrite<std::uint64_t[]>(
               kMaxBlocks * kMaxBigClassesPerBlock * kSetWords)) {}
@@ -253,12 +255,13 @@ struct FindingTablesStorage {
 
     // Near misses: the rows (distinct chain-end records) are compared straight in the track
     // set's records, or packed (see kMaxPackedWords). Per block of the columns that differ among
-    // the file's chain ends and per row, the later rows equal to it in the block, as a list through
-    // nextInClass (see kEndOfClass), or as a set of bits for a big class.
+    // the file's chain ends and per row, the later rows equal to it in the block, as the rest of
+    // its class in classMembers (see kLastInClass), or as a set of bits for a big class.
     ByteKeys& blockKeys() { return trackEndKeys; }
     std::unique_ptr<char[]> packed;             // [row * words + ...]
     std::unique_ptr<const char*[]> packedRow;   // per row: where it starts in packed
-    std::unique_ptr<RowNumber[]> nextInClass;   // [block * rows + row]
+    std::unique_ptr<RowNumber[]> classMembers;  // [block * rows + ...]
+    std::unique_ptr<RowNumber[]> placeInClass;  // [block * rows + row]
     std::unique_ptr<std::int32_t[]> classSize;  // per class of the block being sorted
     // Per block, its big classes as sets of rows, setWords words each.
     std::unique_ptr<std::uint64_t[]> bigClassBits;
@@ -552,33 +555,42 @@ void classifyRows(FindingTablesStorage& s, int rows, const char* const* rowAt,
         const int to = blocks == 1 ? 0 : (b + 1) * varyingCount / blocks;
         const int offset = from == to ? 0 : position[from];
         const std::size_t length = from == to ? 0 : position[to - 1] - position[from] + 1;
-        RowNumber* const next = s.nextInClass.get() + b * rows;
+        RowNumber* const members = s.classMembers.get() + b * rows;
+        RowNumber* const place = s.placeInClass.get() + b * rows;
         keys.reset(rows, length);
         for (int r = 0; r < rows; ++r) {
-            next[r] = static_cast<RowNumber>(keys.keyOf(rowAt[r] + offset));  // its class
+            place[r] = static_cast<RowNumber>(keys.keyOf(rowAt[r] + offset));  // its class
         }
         const int classes = keys.count();
         std::int32_t* const size = s.classSize.get();
         std::fill_n(size, classes, 0);
         for (int r = 0; r < rows; ++r) {
-            ++size[next[r]];
+            ++size[place[r]];
         }
-        // Big classes are numbered in the order they came; a small class's entry is now the
-        // latest of its rows seen from the end, none yet.
+        // Big classes are numbered in the order they came, as -1 - number; a small class's entry
+        // becomes where its next row goes in members.
         int big = 0;
-        for (int c = 0; c < classes; ++c) {
-            size[c] = size[c] >= kBigClass ? kBigClassFlag | big++ : kEndOfClass;
+        for (int c = 0, at = 0; c < classes; ++c) {
+            const int count = size[c];
+            size[c] = count >= kBigClass ? -1 - big++ : at;
+            at += count >= kBigClass ? 0 : count;
         }
         s.firstBigClass[b] = sets;
         std::uint64_t* const bits = s.bigClassBits.get() + sets * setWords;
         std::fill_n(bits, big * setWords, 0);
-        for (int r = rows - 1; r >= 0; --r) {
-            std::int32_t& entry = size[next[r]];
-            next[r] = static_cast<RowNumber>(entry);
-            if ((entry & kBigClassFlag) != 0) {
-                bits[(entry & ~kBigClassFlag) * setWords + r / 64] |= std::uint64_t{1} << (r % 64);
+        for (int r = 0; r < rows; ++r) {
+            std::int32_t& entry = size[place[r]];
+            if (entry < 0) {
+                place[r] = static_cast<RowNumber>(kBigClassFlag | (-1 - entry));
+                bits[(-1 - entry) * setWords + r / 64] |= std::uint64_t{1} << (r % 64);
             } else {
-                entry = r;
+                members[entry] = static_cast<RowNumber>(r);
+                place[r] = static_cast<RowNumber>(entry++);
+            }
+        }
+        for (int c = 0; c < classes; ++c) {
+            if (size[c] > 0) {  // the end of a small class, which has a row
+                members[size[c] - 1] |= kLastInClass;
             }
         }
         sets += big;
@@ -590,7 +602,6 @@ void classifyRows(FindingTablesStorage& s, int rows, const char* const* rowAt,
 // pairs to `nearMisses` and keeps the first ones told. Returns whether it stopped at the bound.
 bool compareCandidates(FindingTablesStorage& s, int rows, const char* const* rowAt, int firstByte,
                        int words, int blocks, int nearColumns, std::int64_t& nearMisses) {
-    const RowNumber* const nextInClass = s.nextInClass.get();
     const int setWords = (rows + 63) / 64;
     std::uint64_t* const candidates = s.candidates;
     std::int64_t comparisons = 0;
@@ -599,8 +610,7 @@ bool compareCandidates(FindingTablesStorage& s, int rows, const char* const* row
         const int firstWord = x / 64;
         std::fill(candidates + firstWord, candidates + setWords, 0);
         for (int b = 0; b < blocks; ++b) {
-            const RowNumber* const next = nextInClass + b * rows;
-            const RowNumber entry = next[x];
+            const RowNumber entry = s.placeInClass[b * rows + x];
             if ((entry & kBigClassFlag) != 0) {
                 const std::uint64_t* const bits =
                     s.bigClassBits.get() +
@@ -610,8 +620,16 @@ bool compareCandidates(FindingTablesStorage& s, int rows, const char* const* row
                 }
                 continue;
             }
-            for (int y = entry; y != kEndOfClass; y = next[y]) {
+            const RowNumber* const members = s.classMembers.get() + b * rows;
+            if ((members[entry] & kLastInClass) != 0) {
+                continue;
+            }
+            for (int m = entry + 1;; ++m) {
+                const int y = members[m] & ~kLastInClass;
                 candidates[y / 64] |= std::uint64_t{1} << (y % 64);
+                if ((members[m] & kLastInClass) != 0) {
+                    break;
+                }
             }
         }
         // Only the rows after x.
@@ -651,12 +669,12 @@ void findNearMisses(int nearColumns, FindingTablesStorage& s, FindingSink& sink)
     if (nearColumns > 0 && rows >= 2) {
         std::uint8_t varying[kRecordColumns];
         const int varyingCount = findVaryingColumns(s, rows, varying);
-        // In a record, the words from the first varying column's to the last one's hold every
-        // difference.
+        // In a record, the fewest words that span the first varying column to the last hold
+        // every difference; loads need no alignment, and they stay inside the record.
         const char* const* rowAt = s.chainEndKeys.allBytes();
-        int firstByte = varying[0] / static_cast<int>(kWord) * static_cast<int>(kWord);
-        int words = varying[varyingCount - 1] / static_cast<int>(kWord) -
-                    varying[0] / static_cast<int>(kWord) + 1;
+        const int spanBytes = varying[varyingCount - 1] - varying[0] + 1;
+        int words = (spanBytes + static_cast<int>(kWord) - 1) / static_cast<int>(kWord);
+        int firstByte = std::min<int>(varying[0], kRecordColumns - words * static_cast<int>(kWord));
         std::uint8_t position[kRecordColumns];
         std::copy_n(varying, varyingCount, position);
         const int packedWords =
