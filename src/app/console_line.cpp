@@ -7,7 +7,7 @@
 
 namespace kestro::check {
 
-ConsoleLine& ConsoleLine::operator<<(std::string_view text) {
+ConsoleLine& ConsoleLine::appendInPieces(std::string_view text) {
     while (!text.empty()) {
         if (text_.length() == sizeof storage_) {
             flush();
@@ -19,11 +19,7 @@ ConsoleLine& ConsoleLine::operator<<(std::string_view text) {
     return *this;
 }
 
-ConsoleLine& ConsoleLine::operator<<(int number) {
-    return *this << DecimalText(number, 1).text();
-}
-
-// Counts of findings summed over a whole list pass any int.
+// Counts of findings summed over a whole list pass any int; an int prints here too.
 ConsoleLine& ConsoleLine::operator<<(std::int64_t number) {
     char digits[24];
     char* start = digits + sizeof digits;

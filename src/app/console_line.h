@@ -1,7 +1,9 @@
 // Console records of any length for the check's report, and the counts they tell.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "records/bounded_text.h"
@@ -12,14 +14,24 @@ namespace kestro::check {
 // name many entries. Ends the check with failure 38 when the console cannot be written.
 class ConsoleLine {
   public:
-    ConsoleLine& operator<<(std::string_view text);
-    ConsoleLine& operator<<(int number);
+    // A piece that fits in the room left is one copy; a longer one goes out in full pieces.
+    ConsoleLine& operator<<(std::string_view text) {
+        const std::size_t length = text_.length();
+        if (text.size() > sizeof storage_ - length) {
+            return appendInPieces(text);
+        }
+        std::memcpy(storage_ + length, text.data(), text.size());
+        text_.setLength(length + text.size());
+        return *this;
+    }
+    ConsoleLine& operator<<(int number) { return *this << std::int64_t{number}; }
     ConsoleLine& operator<<(std::int64_t number);
 
     // Ends the record (CR LF).
     void end();
 
   private:
+    ConsoleLine& appendInPieces(std::string_view text);
     void flush();
 
     char storage_[4096];

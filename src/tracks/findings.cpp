@@ -15,12 +15,23 @@ constexpr int kMaxTableSize = 8192;
 static_assert(kMaxTableSize >= 2 * kMaxEnds && (kMaxTableSize & (kMaxTableSize - 1)) == 0);
 constexpr std::int32_t kEmpty = -1;
 constexpr std::size_t kWord = sizeof(std::uint64_t);
-// Packed rows of differing columns are whole words, so that two rows compare word by word.
-constexpr int kPackedRowBytes = (kRecordColumns + kWord - 1) / kWord * kWord;
-// Rows (distinct chain-end records) and their classes are numbered in 16 bits, to keep the
-// per-block tables small.
+// Records compare word by word, and a record is whole words.
+static_assert(kRecordColumns % kWord == 0);
+constexpr int kRecordWords = kRecordColumns / kWord;
+// Keys of a hash table, and rows (distinct chain-end records), are numbered in 16 bits, to keep
+// the tables a file touches small.
+using KeyNumber = std::int16_t;
 using RowNumber = std::uint16_t;
-static_assert(kMaxEnds + 2 <= 0xFFFF);
+static_assert(kMaxEnds < 0x7FFF);
+// Per block, the rows of its small classes, class by class and ascending in each, the last row
+// of each class marked with kLastInClass; per block and row, the row's place in that list or,
+// for a row of a big class, kBigClassFlag with the class's number among the block's big ones.
+constexpr RowNumber kLastInClass = 0x8000;
+constexpr RowNumber kBigClassFlag = 0x8000;
+// Rows are packed (their varying columns side by side) only when that at least halves the
+// words a comparison reads: ends that vary in a few scattered columns compare faster packed,
+// and the files of many varying columns, which have the most candidates, cost no table.
+constexpr int kMaxPackedWords = kRecordWords / 2;
 // Sets of rows as bits, 64 rows a word.
 constexpr int kSetWords = (kMaxEnds + 63) / 64;
 // A class of at least this many rows is also kept as a set of bits: the candidates of a row
@@ -72,7 +83,7 @@ std::uint64_t hashBytes(const char* bytes, std::size_t length) {
 class ByteKeys {
   public:
     explicit ByteKeys(int maxKeys)
-        : table_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxTableSize)),
+        : table_(std::make_unique_for_overwrite<KeyNumber[]>(kMaxTableSize)),
           keyBytes_(std::make_unique_for_overwrite<const char*[]>(maxKeys)) {}
 
     // Forgets every key; at most `expectedKeys` come, each `length` bytes long.
@@ -89,9 +100,9 @@ class ByteKeys {
     // The key of `bytes`, a new one when they have none yet.
     int keyOf(const char* bytes) {
         for (std::size_t slot = hashBytes(bytes, length_) & mask_;; slot = (slot + 1) & mask_) {
-            const std::int32_t key = table_[slot];
+            const int key = table_[slot];
             if (key == kEmpty) {
-                table_[slot] = count_;
+                table_[slot] = static_cast<KeyNumber>(count_);
                 keyBytes_[count_] = bytes;
                 return count_++;
             }
@@ -104,7 +115,7 @@ class ByteKeys {
     // The key of `bytes`, or kEmpty when they have none.
     int find(const char* bytes) const {
         for (std::size_t slot = hashBytes(bytes, length_) & mask_;; slot = (slot + 1) & mask_) {
-            const std::int32_t key = table_[slot];
+            const int key = table_[slot];
             if (key == kEmpty || std::memcmp(keyBytes_[key], bytes, length_) == 0) {
                 return key;
             }
@@ -113,9 +124,11 @@ class ByteKeys {
 
     int count() const { return count_; }
     const char* bytes(int key) const { return keyBytes_[key]; }
+    // The bytes of every key, by key.
+    const char* const* allBytes() const { return keyBytes_.get(); }
 
   private:
-    std::unique_ptr<std::int32_t[]> table_;
+    std::unique_ptr<KeyNumber[]> table_;
     std::unique_ptr<const char*[]> keyBytes_;
     std::size_t mask_ = 0;
     std::size_t length_ = 0;
@@ -167,6 +180,25 @@ struct TouchHit {
     std::int32_t point;
 };
 
+// Writes the numbers of the bytes of `word` that are not zero, plus `first`, to `out`, in
+// ascending order; returns how many. Words load little end first, so byte i is bits 8i on.
+int nonZeroByteNumbers(std::uint64_t word, int first, std::uint8_t* out) {
+    int count = 0;
+    while (word != 0) {
+        const int byte = std::countr_zero(word) / 8;
+        out[count++] = static_cast<std::uint8_t>(first + byte);
+        word &= ~(std::uint64_t{0xFF} << (8 * byte));
+    }
+    return count;
+}
+
+// The words of a record.
+std::uint64_t recordWord(const char* record, int w) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, record + w * kWord, kWord);
+    return word;
+}
+
 const char* recordBytes(const TrackSet& tracks, TrackEnd end) {
     return (end.last ? tracks.lastPoint[end.track] : tracks.firstPoint[end.track]).data();
 }
@@ -184,21 +216,20 @@ struct FindingTablesStorage {
           slotKey(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
           chainEndKeys(kMaxEnds),
           keySlots(kMaxEnds, kMaxEnds),
-          touchCount(std::make_unique_for_overwrite<std::int64_t[]>(kMaxEnds)),
+          touchCount(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
           hitStart(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
           hitWanted(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
           hitFill(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
-          packed(std::make_unique_for_overwrite<char[]>(kMaxEnds * kPackedRowBytes)),
-          blockKeys(kMaxEnds),
-          classOf(std::make_unique_for_overwrite<RowNumber[]>(kMaxEnds * kMaxBlocks)),
-          placeInClass(std::make_unique_for_overwrite<RowNumber[]>(kMaxEnds * kMaxBlocks)),
-          classStart(std::make_unique_for_overwrite<RowNumber[]>((kMaxEnds + 2) * kMaxBlocks)),
+          packed(std::make_unique_for_overwrite<char[]>(kMaxEnds * kMaxPackedWords * kWord)),
+          packedRow(std::make_unique_for_overwrite<const char*[]>(kMaxEnds)),
           classMembers(std::make_unique_for_overwrite<RowNumber[]>(kMaxEnds * kMaxBlocks)),
+          placeInClass(std::make_unique_for_overwrite<RowNumber[]>(kMaxEnds * kMaxBlocks)),
           classSize(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
           bigClassBits(std::make_unique_for_overwrite<std::uint64_t[]>(
               kMaxBlocks * kMaxBigClassesPerBlock * kSetWords)) {}
 
-    // Junctions: every track end of the file, keyed by its record, grouped by key.
+    // Junctions: every track end of the file, keyed by its record, grouped by key. The near-miss
+    // search reuses the keys for the blocks of chain-end records, once junctions are told.
     ByteKeys trackEndKeys;
     std::unique_ptr<std::int32_t[]> trackEndKey;  // per track end, in order of track number
     std::unique_ptr<TrackEnd[]> trackEnd;
@@ -216,26 +247,24 @@ struct FindingTablesStorage {
     // Touches per distinct chain-end record: how many inside points equal it; for the records
     // whose touches are told, where their hits stand in touchHits, how many are told and how
     // many are collected.
-    std::unique_ptr<std::int64_t[]> touchCount;
+    std::unique_ptr<std::int32_t[]> touchCount;  // at most the file's records
     std::unique_ptr<std::int32_t[]> hitStart;
     std::unique_ptr<std::int32_t[]> hitWanted;
     std::unique_ptr<std::int32_t[]> hitFill;
     TouchHit touchHits[kShownFindings]{};
 
-    // Near misses: per distinct chain-end record (row), its columns that differ among the
-    // file's chain ends, packed; per block of those columns and per row, the class of rows
-    // equal to it in the block, the rows of each class ascending, and the row's place there.
-    std::unique_ptr<char[]> packed;
-    int rowBytes = 0;  // per packed row: the differing columns, padded to whole words
-    ByteKeys blockKeys;
-    std::unique_ptr<RowNumber[]> classOf;       // [block * rows + row]
-    std::unique_ptr<RowNumber[]> placeInClass;  // [block * rows + row]: index in classMembers
-    std::unique_ptr<RowNumber[]> classStart;    // [block * (rows + 2) + class]
+    // Near misses: the rows (distinct chain-end records) are compared straight in the track
+    // set's records, or packed (see kMaxPackedWords). Per block of the columns that differ among
+    // the file's chain ends and per row, the later rows equal to it in the block, as the rest of
+    // its class in classMembers (see kLastInClass), or as a set of bits for a big class.
+    ByteKeys& blockKeys() { return trackEndKeys; }
+    std::unique_ptr<char[]> packed;             // [row * words + ...]
+    std::unique_ptr<const char*[]> packedRow;   // per row: where it starts in packed
     std::unique_ptr<RowNumber[]> classMembers;  // [block * rows + ...]
+    std::unique_ptr<RowNumber[]> placeInClass;  // [block * rows + row]
     std::unique_ptr<std::int32_t[]> classSize;  // per class of the block being sorted
-    // Per block, its big classes (numbered first) as sets of rows, setWords words each.
+    // Per block, its big classes as sets of rows, setWords words each.
     std::unique_ptr<std::uint64_t[]> bigClassBits;
-    int bigClasses[kMaxBlocks]{};           // per block: how many of its classes are big
     int firstBigClass[kMaxBlocks]{};        // per block: its first set in bigClassBits
     std::uint64_t candidates[kSetWords]{};  // the later rows of the row being compared
     SlotPair shownPairs[kShownFindings]{};
@@ -444,14 +473,15 @@ void keepShownPairs(FindingTablesStorage& s, int x, int y) {
     }
 }
 
-// Packs, per distinct chain-end record, the columns in which the records are not all equal;
-// gives their numbers (from 0) in `varying` and returns how many there are.
-int packVaryingColumns(FindingTablesStorage& s, int rows, std::uint8_t* varying) {
-    std::uint64_t differs[kPackedRowBytes / kWord] = {};
+// Gives the numbers (from 0) of the columns in which the distinct chain-end records are not
+// all equal in `varying` and returns how many there are. Every other column is equal in all
+// of them, so comparing whole records counts the same differing columns.
+int findVaryingColumns(const FindingTablesStorage& s, int rows, std::uint8_t* varying) {
+    std::uint64_t differs[kRecordWords] = {};
     const char* const base = s.chainEndKeys.bytes(0);
     for (int r = 1; r < rows; ++r) {
         const char* const row = s.chainEndKeys.bytes(r);
-        for (std::size_t w = 0; w < kRecordColumns / kWord; ++w) {
+        for (int w = 0; w < kRecordWords; ++w) {
             std::uint64_t a = 0;
             std::uint64_t b = 0;
             std::memcpy(&a, base + w * kWord, kWord);
@@ -460,20 +490,8 @@ int packVaryingColumns(FindingTablesStorage& s, int rows, std::uint8_t* varying)
         }
     }
     int count = 0;
-    for (int c = 0; c < kRecordColumns; ++c) {
-        if (((differs[c / kWord] >> (8 * (c % kWord))) & 0xFF) != 0) {
-            varying[count++] = static_cast<std::uint8_t>(c);
-        }
-    }
-    const int rowBytes = s.rowBytes =
-        (count + static_cast<int>(kWord) - 1) / static_cast<int>(kWord) * static_cast<int>(kWord);
-    for (int r = 0; r < rows; ++r) {
-        const char* const record = s.chainEndKeys.bytes(r);
-        char* const out = s.packed.get() + r * rowBytes;
-        for (int i = 0; i < count; ++i) {
-            out[i] = record[varying[i]];
-        }
-        std::fill(out + count, out + rowBytes, '\0');
+    for (int w = 0; w < kRecordWords; ++w) {
+        count += nonZeroByteNumbers(differs[w], w * static_cast<int>(kWord), varying + count);
     }
     return count;
 }
@@ -487,8 +505,8 @@ int nonZeroBytes(std::uint64_t word) {
     return static_cast<int>((flags * kOnes) >> 56);
 }
 
-// Whether packed rows x and y differ in at most `limit` of their `words` words' bytes. Near
-// records are equal in most words, which cost a load and a test each.
+// Whether rows x and y differ in at most `limit` of the bytes of their first `words` words.
+// Near records are equal in most words, which cost a load and a test each.
 bool withinColumns(const char* x, const char* y, int words, int limit) {
     int differing = 0;
     for (int w = 0; w < words; ++w) {
@@ -506,60 +524,73 @@ bool withinColumns(const char* x, const char* y, int words, int limit) {
     return true;
 }
 
-// Splits the packed columns into blocks and sorts the rows into classes of rows equal in each
-// block.
-void classifyRows(FindingTablesStorage& s, int rows, int varyingCount, int blocks) {
+// Packs each row's `count` varying columns into `words` whole words; returns where each row
+// starts.
+const char* const* packRows(FindingTablesStorage& s, int rows, const std::uint8_t* varying,
+                            int count, int words) {
+    const std::size_t rowBytes = static_cast<std::size_t>(words) * kWord;
+    for (int r = 0; r < rows; ++r) {
+        const char* const record = s.chainEndKeys.bytes(r);
+        char* const out = s.packed.get() + r * rowBytes;
+        for (int i = 0; i < count; ++i) {
+            out[i] = record[varying[i]];
+        }
+        std::fill(out + count, out + rowBytes, '\0');
+        s.packedRow[r] = out;
+    }
+    return s.packedRow.get();
+}
+
+// Splits the varying columns into blocks and sorts the rows into classes of rows equal in each
+// block. Varying column i stands at `position`[i] of a row (`rowAt`); a block is compared as
+// the span of a row from its first varying column to its last: the columns between them that
+// do not vary are equal in every row.
+void classifyRows(FindingTablesStorage& s, int rows, const char* const* rowAt,
+                  const std::uint8_t* position, int varyingCount, int blocks) {
     const int setWords = (rows + 63) / 64;
+    ByteKeys& keys = s.blockKeys();
     int sets = 0;
     for (int b = 0; b < blocks; ++b) {
         const int from = blocks == 1 ? 0 : b * varyingCount / blocks;
         const int to = blocks == 1 ? 0 : (b + 1) * varyingCount / blocks;
-        RowNumber* const classOf = s.classOf.get() + b * rows;
-        RowNumber* const start = s.classStart.get() + b * (rows + 2);
+        const int offset = from == to ? 0 : position[from];
+        const std::size_t length = from == to ? 0 : position[to - 1] - position[from] + 1;
         RowNumber* const members = s.classMembers.get() + b * rows;
         RowNumber* const place = s.placeInClass.get() + b * rows;
-        s.blockKeys.reset(rows, static_cast<std::size_t>(to - from));
+        keys.reset(rows, length);
         for (int r = 0; r < rows; ++r) {
-            classOf[r] =
-                static_cast<RowNumber>(s.blockKeys.keyOf(s.packed.get() + r * s.rowBytes + from));
+            place[r] = static_cast<RowNumber>(keys.keyOf(rowAt[r] + offset));  // its class
         }
-        // Big classes are numbered first, each kind in the order the classes came.
-        const int classes = s.blockKeys.count();
+        const int classes = keys.count();
         std::int32_t* const size = s.classSize.get();
         std::fill_n(size, classes, 0);
         for (int r = 0; r < rows; ++r) {
-            ++size[classOf[r]];
+            ++size[place[r]];
         }
+        // Big classes are numbered in the order they came, as -1 - number; a small class's entry
+        // becomes where its next row goes in members.
         int big = 0;
-        for (int c = 0; c < classes; ++c) {
-            big += size[c] >= kBigClass ? 1 : 0;
+        for (int c = 0, at = 0; c < classes; ++c) {
+            const int count = size[c];
+            size[c] = count >= kBigClass ? -1 - big++ : at;
+            at += count >= kBigClass ? 0 : count;
         }
-        for (int c = 0, nextBig = 0, nextSmall = big; c < classes; ++c) {
-            size[c] = size[c] >= kBigClass ? nextBig++ : nextSmall++;  // now the new number
-        }
-        for (int r = 0; r < rows; ++r) {
-            classOf[r] = static_cast<RowNumber>(size[classOf[r]]);
-        }
-        // Counted two places up, so that filling moves each class's start to its end.
-        std::fill_n(start, classes + 2, 0);
-        for (int r = 0; r < rows; ++r) {
-            ++start[classOf[r] + 2];
-        }
-        for (int c = 0; c < classes; ++c) {
-            start[c + 1] += start[c];
-        }
-        for (int r = 0; r < rows; ++r) {
-            const RowNumber at = start[classOf[r] + 1]++;
-            members[at] = static_cast<RowNumber>(r);
-            place[r] = at;
-        }
-        s.bigClasses[b] = big;
         s.firstBigClass[b] = sets;
         std::uint64_t* const bits = s.bigClassBits.get() + sets * setWords;
         std::fill_n(bits, big * setWords, 0);
-        for (int c = 0; c < big; ++c) {
-            for (int m = start[c]; m < start[c + 1]; ++m) {
-                bits[c * setWords + members[m] / 64] |= std::uint64_t{1} << (members[m] % 64);
+        for (int r = 0; r < rows; ++r) {
+            std::int32_t& entry = size[place[r]];
+            if (entry < 0) {
+                place[r] = static_cast<RowNumber>(kBigClassFlag | (-1 - entry));
+                bits[(-1 - entry) * setWords + r / 64] |= std::uint64_t{1} << (r % 64);
+            } else {
+                members[entry] = static_cast<RowNumber>(r);
+                place[r] = static_cast<RowNumber>(entry++);
+            }
+        }
+        for (int c = 0; c < classes; ++c) {
+            if (size[c] > 0) {  // the end of a small class, which has a row
+                members[size[c] - 1] |= kLastInClass;
             }
         }
         sets += big;
@@ -569,12 +600,8 @@ void classifyRows(FindingTablesStorage& s, int rows, int varyingCount, int block
 // Compares each row with the later rows it shares a class with in any block, each pair once
 // and in ascending order, until kNearComparisonBound comparisons; adds the near pairs' slot
 // pairs to `nearMisses` and keeps the first ones told. Returns whether it stopped at the bound.
-bool compareCandidates(FindingTablesStorage& s, int rows, int words, int blocks, int nearColumns,
-                       std::int64_t& nearMisses) {
-    const char* const packed = s.packed.get();
-    const std::size_t rowBytes = static_cast<std::size_t>(s.rowBytes);
-    const RowNumber* const classOf = s.classOf.get();
-    const RowNumber* const placeInClass = s.placeInClass.get();
+bool compareCandidates(FindingTablesStorage& s, int rows, const char* const* rowAt, int firstByte,
+                       int words, int blocks, int nearColumns, std::int64_t& nearMisses) {
     const int setWords = (rows + 63) / 64;
     std::uint64_t* const candidates = s.candidates;
     std::int64_t comparisons = 0;
@@ -583,26 +610,32 @@ bool compareCandidates(FindingTablesStorage& s, int rows, int words, int blocks,
         const int firstWord = x / 64;
         std::fill(candidates + firstWord, candidates + setWords, 0);
         for (int b = 0; b < blocks; ++b) {
-            const int at = b * rows + x;
-            const int c = classOf[at];
-            if (c < s.bigClasses[b]) {
+            const RowNumber entry = s.placeInClass[b * rows + x];
+            if ((entry & kBigClassFlag) != 0) {
                 const std::uint64_t* const bits =
-                    s.bigClassBits.get() + (s.firstBigClass[b] + c) * setWords;
+                    s.bigClassBits.get() +
+                    (s.firstBigClass[b] + (entry & ~kBigClassFlag)) * setWords;
                 for (int w = firstWord; w < setWords; ++w) {
                     candidates[w] |= bits[w];
                 }
                 continue;
             }
-            const RowNumber* const start = s.classStart.get() + b * (rows + 2);
             const RowNumber* const members = s.classMembers.get() + b * rows;
-            for (int m = placeInClass[at] + 1; m < start[c + 1]; ++m) {
-                candidates[members[m] / 64] |= std::uint64_t{1} << (members[m] % 64);
+            if ((members[entry] & kLastInClass) != 0) {
+                continue;
+            }
+            for (int m = entry + 1;; ++m) {
+                const int y = members[m] & ~kLastInClass;
+                candidates[y / 64] |= std::uint64_t{1} << (y % 64);
+                if ((members[m] & kLastInClass) != 0) {
+                    break;
+                }
             }
         }
         // Only the rows after x.
         candidates[firstWord] &= x % 64 == 63 ? 0 : ~std::uint64_t{0} << (x % 64 + 1);
 
-        const char* const xRow = packed + static_cast<std::size_t>(x) * rowBytes;
+        const char* const xRow = rowAt[x] + firstByte;
         const std::int64_t xSlots = s.keySlots.size(x);
         // Rows are numbered by their lowest slot, so every pair of slots of x and a later row
         // starts at x's lowest slot or later: once the told pairs all start below it, no
@@ -616,8 +649,7 @@ bool compareCandidates(FindingTablesStorage& s, int rows, int words, int blocks,
                     return true;
                 }
                 ++comparisons;
-                if (withinColumns(xRow, packed + static_cast<std::size_t>(y) * rowBytes, words,
-                                  nearColumns)) {
+                if (withinColumns(xRow, rowAt[y] + firstByte, words, nearColumns)) {
                     nearMisses += xSlots * s.keySlots.size(y);
                     if (mayBeTold) {
                         keepShownPairs(s, x, y);
@@ -636,14 +668,32 @@ void findNearMisses(int nearColumns, FindingTablesStorage& s, FindingSink& sink)
     bool stopped = false;
     if (nearColumns > 0 && rows >= 2) {
         std::uint8_t varying[kRecordColumns];
-        const int varyingCount = packVaryingColumns(s, rows, varying);
-        const int words = (varyingCount + static_cast<int>(kWord) - 1) / static_cast<int>(kWord);
+        const int varyingCount = findVaryingColumns(s, rows, varying);
+        // In a record, the fewest words that span the first varying column to the last hold
+        // every difference; loads need no alignment, and they stay inside the record.
+        const char* const* rowAt = s.chainEndKeys.allBytes();
+        const int spanBytes = varying[varyingCount - 1] - varying[0] + 1;
+        int words = (spanBytes + static_cast<int>(kWord) - 1) / static_cast<int>(kWord);
+        int firstByte = std::min<int>(varying[0], kRecordColumns - words * static_cast<int>(kWord));
+        std::uint8_t position[kRecordColumns];
+        std::copy_n(varying, varyingCount, position);
+        const int packedWords =
+            (varyingCount + static_cast<int>(kWord) - 1) / static_cast<int>(kWord);
+        if (2 * packedWords <= words) {
+            rowAt = packRows(s, rows, varying, varyingCount, packedWords);
+            firstByte = 0;
+            words = packedWords;
+            for (int i = 0; i < varyingCount; ++i) {
+                position[i] = static_cast<std::uint8_t>(i);
+            }
+        }
         // Two rows within nearColumns columns are equal in at least one of nearColumns + 1
         // disjoint blocks. With no more columns than that, every pair is near: one empty block
         // puts all rows in one class.
         const int blocks = varyingCount > nearColumns ? nearColumns + 1 : 1;
-        classifyRows(s, rows, varyingCount, blocks);
-        stopped = compareCandidates(s, rows, words, blocks, nearColumns, nearMisses);
+        classifyRows(s, rows, rowAt, position, varyingCount, blocks);
+        stopped =
+            compareCandidates(s, rows, rowAt, firstByte, words, blocks, nearColumns, nearMisses);
     }
     std::uint8_t columns[kRecordColumns];
     for (int i = 0; i < s.shownPairCount; ++i) {
@@ -652,10 +702,10 @@ void findNearMisses(int nearColumns, FindingTablesStorage& s, FindingSink& sink)
         const char* const aRecord = s.chainEndKeys.bytes(s.slotKey[s.shownPairs[i].a]);
         const char* const bRecord = s.chainEndKeys.bytes(s.slotKey[s.shownPairs[i].b]);
         std::size_t count = 0;
-        for (int c = 0; c < kRecordColumns; ++c) {
-            if (aRecord[c] != bRecord[c]) {
-                columns[count++] = static_cast<std::uint8_t>(c + 1);
-            }
+        for (int w = 0; w < kRecordWords; ++w) {
+            count += static_cast<std::size_t>(
+                nonZeroByteNumbers(recordWord(aRecord, w) ^ recordWord(bRecord, w),
+                                   w * static_cast<int>(kWord) + 1, columns + count));
         }
         sink.nearMiss(a, b, {columns, count});
     }
