@@ -212,10 +212,7 @@ struct FindingTablesStorage {
           trackEnd(std::make_unique_for_overwrite<TrackEnd[]>(kMaxEnds)),
           junctionEnds(kMaxEnds, kMaxEnds),
           junctionList(std::make_unique_for_overwrite<TrackEnd[]>(kMaxEnds)),
-          slotEnd(std::make_unique_for_overwrite<TrackEnd[]>(kMaxEnds)),
-          slotKey(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
           chainEndKeys(kMaxEnds),
-          keySlots(kMaxEnds, kMaxEnds),
           touchCount(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
           hitStart(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
           hitWanted(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
@@ -238,11 +235,13 @@ struct FindingTablesStorage {
 
     // The chain ends that exist (a track without points has none, a one-point track one),
     // in the order of ChainEnds, and the key of each one's record.
-    std::unique_ptr<TrackEnd[]> slotEnd;
-    std::unique_ptr<std::int32_t[]> slotKey;
+    // They take the junctions' tables, done with by then: a file of many ends touches each
+    // table once.
+    std::unique_ptr<TrackEnd[]>& slotEnd = trackEnd;
+    std::unique_ptr<std::int32_t[]>& slotKey = trackEndKey;
     int slotCount = 0;
     ByteKeys chainEndKeys;  // the distinct chain-end records, numbered by their first slot
-    GroupedLists keySlots;  // per distinct record, its slots ascending
+    GroupedLists& keySlots = junctionEnds;  // per distinct record, its slots ascending
 
     // Touches per distinct chain-end record: how many inside points equal it; for the records
     // whose touches are told, where their hits stand in touchHits, how many are told and how

@@ -28,9 +28,11 @@ inline constexpr int kShownFindings = 20;
 
 // One end of a track: its first or its last point record. A one-point track has one end, its
 // first.
+// No member initialisers: the tables of ends are made uninitialised, so that a file touches only
+// the ends it has.
 struct TrackEnd {
-    std::int32_t track = 0;
-    bool last = false;
+    std::int32_t track;
+    bool last;
 };
 
 // The ends of the chains a run writes, in the order the chains are built: each chain's start
