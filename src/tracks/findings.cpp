@@ -217,13 +217,16 @@ struct FindingTablesStorage {
           hitStart(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
           hitWanted(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
           hitFill(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
-          packed(std::make_unique_for_overwrite<char[]>(kMaxEnds * kMaxPackedWords * kWord)),
+          packed(std::make_unique_for_overwrite<char[]>(std::size_t{kMaxEnds} * kMaxPackedWords *
+                                                        kWord)),
           packedRow(std::make_unique_for_overwrite<const char*[]>(kMaxEnds)),
-          classMembers(std::make_unique_for_overwrite<RowNumber[]>(kMaxEnds * kMaxBlocks)),
-          placeInClass(std::make_unique_for_overwrite<RowNumber[]>(kMaxEnds * kMaxBlocks)),
+          classMembers(
+              std::make_unique_for_overwrite<RowNumber[]>(std::size_t{kMaxEnds} * kMaxBlocks)),
+          placeInClass(
+              std::make_unique_for_overwrite<RowNumber[]>(std::size_t{kMaxEnds} * kMaxBlocks)),
           classSize(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
           bigClassBits(std::make_unique_for_overwrite<std::uint64_t[]>(
-              kMaxBlocks * kMaxBigClassesPerBlock * kSetWords)) {}
+              std::size_t{kMaxBlocks} * kMaxBigClassesPerBlock * kSetWords)) {}
 
     // Junctions: every track end of the file, keyed by its record, grouped by key. The near-miss
     // search reuses the keys for the blocks of chain-end records, once junctions are told.
@@ -554,8 +557,8 @@ void classifyRows(FindingTablesStorage& s, int rows, const char* const* rowAt,
         const int to = blocks == 1 ? 0 : (b + 1) * varyingCount / blocks;
         const int offset = from == to ? 0 : position[from];
         const std::size_t length = from == to ? 0 : position[to - 1] - position[from] + 1;
-        RowNumber* const members = s.classMembers.get() + b * rows;
-        RowNumber* const place = s.placeInClass.get() + b * rows;
+        RowNumber* const members = s.classMembers.get() + static_cast<std::ptrdiff_t>(b) * rows;
+        RowNumber* const place = s.placeInClass.get() + static_cast<std::ptrdiff_t>(b) * rows;
         keys.reset(rows, length);
         for (int r = 0; r < rows; ++r) {
             place[r] = static_cast<RowNumber>(keys.keyOf(rowAt[r] + offset));  // its class
@@ -575,7 +578,8 @@ void classifyRows(FindingTablesStorage& s, int rows, const char* const* rowAt,
             at += count >= kBigClass ? 0 : count;
         }
         s.firstBigClass[b] = sets;
-        std::uint64_t* const bits = s.bigClassBits.get() + sets * setWords;
+        std::uint64_t* const bits =
+            s.bigClassBits.get() + static_cast<std::ptrdiff_t>(sets) * setWords;
         std::fill_n(bits, big * setWords, 0);
         for (int r = 0; r < rows; ++r) {
             std::int32_t& entry = size[place[r]];
@@ -613,13 +617,15 @@ bool compareCandidates(FindingTablesStorage& s, int rows, const char* const* row
             if ((entry & kBigClassFlag) != 0) {
                 const std::uint64_t* const bits =
                     s.bigClassBits.get() +
-                    (s.firstBigClass[b] + (entry & ~kBigClassFlag)) * setWords;
+                    static_cast<std::ptrdiff_t>(s.firstBigClass[b] + (entry & ~kBigClassFlag)) *
+                        setWords;
                 for (int w = firstWord; w < setWords; ++w) {
                     candidates[w] |= bits[w];
                 }
                 continue;
             }
-            const RowNumber* const members = s.classMembers.get() + b * rows;
+            const RowNumber* const members =
+                s.classMembers.get() + static_cast<std::ptrdiff_t>(b) * rows;
             if ((members[entry] & kLastInClass) != 0) {
                 continue;
             }
