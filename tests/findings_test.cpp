@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/generated_tracks.h"
+
 namespace kestro {
 namespace {
 
@@ -497,17 +499,7 @@ TEST(FindingsTest, ChainEndsNameEachChainsStartAndEnd) {
     EXPECT_TRUE(ends->ends().empty());
 }
 
-// Draws from std::mt19937 by remainder, so that a seed gives the same set with any standard
-// library.
-class Draw {
-  public:
-    explicit Draw(std::uint32_t seed) : engine_(seed) {}
-    int below(int n) { return static_cast<int>(engine_() % static_cast<std::uint32_t>(n)); }
-    bool percent(int chance) { return below(100) < chance; }
-
-  private:
-    std::mt19937 engine_;
-};
+using testing::Draw;
 
 // A generated file: point records from a small pool that differ only in a few columns, with
 // few values each (so that many ends are near each other, equal, or inside other tracks);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tracks/hash_mix.h"
+
 namespace kestro {
 namespace {
 
@@ -13,18 +15,6 @@ static_assert(kTableSize >= 2 * kMaxKeys && (kTableSize & (kTableSize - 1)) == 0
 // Each key's tracks plus one sentinel slot per key.
 constexpr int kMaxSlots = 2 * kTrackCapacity + kMaxKeys;
 constexpr std::int32_t kEmpty = -1;
-
-// The table takes the low bits of the hash, which the multiplications alone fill only from
-// the low bytes of each word: the last step mixes every bit down, so that records that differ
-// only in their last columns (point numbers, times) still spread over the table.
-std::uint64_t mixDown(std::uint64_t hash) {
-    hash ^= hash >> 33;
-    hash *= 0xFF51AFD7ED558CCDULL;
-    hash ^= hash >> 33;
-    hash *= 0xC4CEB9FE1A85EC53ULL;
-    hash ^= hash >> 33;
-    return hash;
-}
 
 std::uint64_t hashRecord(const PointRecord& record) {
     std::uint64_t hash = 0x243F6A8885A308D3ULL;

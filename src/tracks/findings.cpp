@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "tracks/hash_mix.h"
+
 namespace kestro {
 namespace {
 
@@ -39,17 +41,6 @@ constexpr int kSetWords = (kMaxEnds + 63) / 64;
 // its members once per block, when a pair of rows is equal in many blocks.
 constexpr int kBigClass = 128;
 constexpr int kMaxBigClassesPerBlock = kMaxEnds / kBigClass;
-
-// The table takes the low bits of the hash: the last step mixes every bit down, so that
-// records that differ only in their last columns (point numbers, times) still spread.
-std::uint64_t mixDown(std::uint64_t hash) {
-    hash ^= hash >> 33;
-    hash *= 0xFF51AFD7ED558CCDULL;
-    hash ^= hash >> 33;
-    hash *= 0xC4CEB9FE1A85EC53ULL;
-    hash ^= hash >> 33;
-    return hash;
-}
 
 // Two lanes take the words in turn, so that their multiplications overlap: every inside point
 // of a file is hashed once for the touches.

@@ -6,18 +6,6 @@
 namespace kestro::testing {
 namespace {
 
-// Draws from std::mt19937 by remainder, so that a seed gives the same tracks with any
-// standard library.
-class Draw {
-  public:
-    explicit Draw(std::uint32_t seed) : engine_(seed) {}
-    int below(int n) { return static_cast<int>(engine_() % static_cast<std::uint32_t>(n)); }
-    bool percent(int chance) { return below(100) < chance; }
-
-  private:
-    std::mt19937 engine_;
-};
-
 // Inner points: fresh points, which meet nothing, or pool points, which meet other tracks'
 // ends only inside a chain.
 NumberedTrack trackBetween(Draw& draw, int first, int last, int poolSize, int& nextFresh) {

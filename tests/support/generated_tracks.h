@@ -3,11 +3,24 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "support/track_sets.h"
 
 namespace kestro::testing {
+
+// Draws from std::mt19937 by remainder, so that a seed gives the same tracks with any
+// standard library.
+class Draw {
+  public:
+    explicit Draw(std::uint32_t seed) : engine_(seed) {}
+    int below(int n) { return static_cast<int>(engine_() % static_cast<std::uint32_t>(n)); }
+    bool percent(int chance) { return below(100) < chance; }
+
+  private:
+    std::mt19937 engine_;
+};
 
 // `trackCount` tracks whose ends are drawn from a pool of `poolSize` points (numbers 1 to
 // poolSize), so that they connect, branch, run in either direction and close into rings.
