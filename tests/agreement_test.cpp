@@ -716,9 +716,9 @@ struct Outcome {
 };
 
 // Runs the tool; one that does not end within the time limit (blocked on a FIFO) is killed.
-// Under Wine a program now and then fails to start when two start at once, ended by a signal
-// before it printed anything: it is started again, up to twice. Such a start has done nothing
-// a run would not do first anyway (at most created the missing list, empty).
+// Under Wine a program now and then fails to start when two start at once (see
+// wineFailedToStart): it is started again, up to twice. Such a start has done nothing a run
+// would not do first anyway (at most created the missing list, empty).
 ToolResult runLimited(const fs::path& dir, const ToolOptions& options, bool& timedOut) {
     for (int attempt = 0;; ++attempt) {
         ToolProcess process(dir, options);
@@ -730,13 +730,10 @@ ToolResult runLimited(const fs::path& dir, const ToolOptions& options, bool& tim
             process.sendSignal(SIGKILL);
         }
         ToolResult result = process.finish();
-        const bool notStarted = kToolUnderWine && !timedOut && result.signal != 0 &&
-                                result.out.empty() && result.err.empty();
-        if (!notStarted || attempt == 2) {
+        if (timedOut || !wineFailedToStart(result, options) || attempt == 2) {
             return result;
         }
-        std::cout << "Wine did not start the tool (signal " << result.signal
-                  << "): started again\n";
+        std::cout << "Wine did not start the tool (" << shownEnd(result) << "): started again\n";
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include <elf.h>
 #include <fcntl.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,18 +86,8 @@ class StuckConsole {
             reader_ = -1;
         }
     }
-    // True once the pipe holds so much that the next console record cannot go in.
-    bool waitUntilFull() const {
-        constexpr int kNearlyFull = 64 * 1024 - 256;
-        for (int tries = 0; tries < 2000; ++tries) {
-            int held = 0;
-            if (::ioctl(reader_, FIONREAD, &held) == 0 && held >= kNearlyFull) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
+    // True once the tool is held up writing a console record into the full FIFO.
+    bool waitUntilStuck(pid_t tool) const { return waitUntilWriteIsStuck(tool, reader_); }
 
   private:
     TempDir dir_;
@@ -121,7 +110,7 @@ TEST(InterruptTest, InterruptEndsTheRunAlsoWhileAConsoleWriteIsStuck) {
         ToolOptions options;
         options.stdoutFile = console.path();
         ToolProcess tool(dir.path(), options);
-        ASSERT_TRUE(console.waitUntilFull());
+        ASSERT_TRUE(console.waitUntilStuck(tool.pid()));
         tool.sendSignal(SIGINT);
         if (readerLeaves) {
             console.closeReader();

@@ -9,6 +9,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -93,6 +95,43 @@ std::vector<std::string> childEnvironment(const ToolOptions& options) {
         env.push_back(name + "=" + value);
     }
     return env;
+}
+
+// True when the thread's /proc/PID/task/TID/syscall shows it in a write call, with the
+// descriptor it writes to in `fd`.
+bool inWriteCall(const fs::path& task, int& fd) {
+    std::ifstream in(task / "syscall");
+    std::string number;
+    std::string firstArgument;
+    if (!(in >> number >> firstArgument) || number != std::to_string(SYS_write)) {
+        return false;
+    }
+    fd = static_cast<int>(std::strtol(firstArgument.c_str(), nullptr, 16));
+    return true;
+}
+
+bool sleeping(const fs::path& task) {
+    std::ifstream in(task / "stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t end = stat.rfind(')');
+    return end != std::string::npos && stat.compare(end, 3, ") S") == 0;
+}
+
+// True when a thread of `pid` sleeps in a write to the pipe `pipe`.
+bool writerBlockedOn(pid_t pid, const struct stat& pipe) {
+    const fs::path process = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    for (fs::directory_iterator task(process / "task", error), end; !error && task != end;
+         task.increment(error)) {
+        int fd = -1;
+        struct stat target {};
+        if (inWriteCall(task->path(), fd) && sleeping(task->path()) &&
+            ::stat((process / "fd" / std::to_string(fd)).c_str(), &target) == 0 &&
+            target.st_dev == pipe.st_dev && target.st_ino == pipe.st_ino) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -339,11 +378,29 @@ bool ToolProcess::waitForOutput(std::string_view text, int seconds) {
 }
 
 bool ToolProcess::waitUntilOutputIsStuck() const {
-    constexpr int kNearlyFull = 64 * 1024 - 256;
-    for (int tries = 0; tries < 2000; ++tries) {
+    return waitUntilWriteIsStuck(pid_, outFd_);
+}
+
+bool waitUntilWriteIsStuck(pid_t pid, int readerFd) {
+    struct stat pipe {};
+    if (::fstat(readerFd, &pipe) != 0) {
+        return false;
+    }
+    constexpr int kTries = 2000;
+    constexpr int kSteadyTries = 100;
+    int lastHeld = -1;
+    int steady = 0;
+    for (int tries = 0; tries < kTries; ++tries) {
         int held = 0;
-        if (::ioctl(outFd_, FIONREAD, &held) == 0 && held >= kNearlyFull) {
-            return true;
+        if (::ioctl(readerFd, FIONREAD, &held) == 0 && held > 0) {
+            if (writerBlockedOn(pid, pipe)) {
+                return true;
+            }
+            steady = held == lastHeld ? steady + 1 : 0;
+            if (steady >= kSteadyTries) {
+                return true;
+            }
+            lastHeld = held;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -379,16 +436,28 @@ ToolResult ToolProcess::finish() {
     return result_;
 }
 
+bool wineFailedToStart(const ToolResult& result, const ToolOptions& options) {
+    // The tool prints something before every end of its own: a run its first progress line or
+    // a failure report, a check its summary, an interrupt its message. Ended with 1 or by a
+    // signal having printed nothing where both streams were read, it never ran.
+    const bool bothStreamsRead = options.stdoutFile.empty() && !options.stdoutClosedPipe &&
+                                 options.closedDescriptors.empty();
+    return kToolUnderWine && bothStreamsRead && result.out.empty() && result.err.empty() &&
+           (result.signal != 0 || result.status == 1);
+}
+
+std::string shownEnd(const ToolResult& result) {
+    return result.signal != 0 ? "signal " + std::to_string(result.signal)
+                              : "exit status " + std::to_string(result.status);
+}
+
 ToolResult runTool(const fs::path& dir, const ToolOptions& options) {
-    // Under Wine a program now and then fails to start on a loaded machine, ended by a signal
-    // before it printed anything: it is started again, up to twice. Such a start did at most
-    // what the run does first anyway (open the list, creating it empty when it is missing).
+    // Such a start did at most what the run does first anyway (open the list, creating it empty
+    // when it is missing): it is started again, up to twice.
     for (int attempt = 0;; ++attempt) {
         ToolProcess process(dir, options);
         ToolResult result = process.finish();
-        const bool notStarted =
-            kToolUnderWine && result.signal != 0 && result.out.empty() && result.err.empty();
-        if (!notStarted || attempt == 2) {
+        if (!wineFailedToStart(result, options) || attempt == 2) {
             return result;
         }
     }

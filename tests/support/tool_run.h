@@ -71,8 +71,8 @@ class ToolProcess {
     // Reads standard output until it contains `text`; false when the output ends first or
     // `seconds` pass.
     bool waitForOutput(std::string_view text, int seconds = 20);
-    // Waits, without reading, until the standard output pipe holds so much that the tool's
-    // next console record cannot go in; false when that takes more than 20 seconds.
+    // Waits, without reading, until the tool is held up writing to its standard output pipe
+    // (see waitUntilWriteIsStuck); false when that takes more than 20 seconds.
     bool waitUntilOutputIsStuck() const;
     void sendSignal(int signal) const;
     // The address space the running process holds, in bytes.
@@ -89,7 +89,25 @@ class ToolProcess {
     ToolResult result_;
 };
 
+// Runs the tool to its end; under Wine, a start that Wine failed (wineFailedToStart) is made
+// again, up to twice.
 ToolResult runTool(const std::filesystem::path& dir, const ToolOptions& options = {});
+
+// True when Wine failed to start the tool at all, as now and then on a loaded machine or when
+// two programs start at once: nothing printed on the streams the harness reads, and exit status
+// 1 or a signal.
+bool wineFailedToStart(const ToolResult& result, const ToolOptions& options);
+
+// How a process ended, for messages: "exit status N" or "signal N".
+std::string shownEnd(const ToolResult& result);
+
+// Waits until the process `pid` is held up writing to the pipe or FIFO whose reading end is
+// `readerFd`: a thread of it sleeps in a write to that pipe, which holds bytes
+// (/proc/PID/task/TID/syscall), or the bytes it holds stay the same for a second (under Wine a
+// blocked write may wait elsewhere than in the write call). How many bytes make a pipe full
+// depends on how the writes pack into its pages, so no fill is waited for. False when neither
+// comes within 20 seconds.
+bool waitUntilWriteIsStuck(pid_t pid, int readerFd);
 
 // The built tool.
 std::filesystem::path toolPath();

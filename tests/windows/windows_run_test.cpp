@@ -9,7 +9,10 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "records/failure_report.h"
 #include "support/tool_run.h"
 #include "support/track_text.h"
 
@@ -155,33 +158,82 @@ TEST(WindowsRunTest, CheckTellsAUtf8List) {
     }
 }
 
-// A name in the system's device namespace that opens (a volume: Wine opens it for any user,
-// Windows for an administrator) is a device: the check never reads it, ends its forecast there,
-// and says so instead of a status.
-TEST(WindowsRunTest, CheckEndsItsForecastAtANameThatOpensADevice) {
-    TempDir dir;
-    dir.write("trklist.txt", "ok.trk\r\n\\\\.\\C:\r\nnever.trk\r\n");
-    dir.write("ok.trk", kOneTrack);
-    const std::map<std::string, std::string> before = dir.files();
-    ToolOptions options;
-    options.arguments = {"--check"};
-    const ToolResult check = runTool(dir.path(), options);
-    EXPECT_EQ(visible(check.out),
-              visible("entry 1 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk\r\n"
-                      "near: entry 1 ok.trk: first of 1 and last of 1 differ in 1 column: 5: "
-                      "A/B\r\n"
-                      "entry 2 \\\\.\\C:: a run would open the device \\\\.\\C: here; the check "
-                      "cannot tell what follows\r\n"
-                      "entry 3 never.trk: not foreseen\r\n"
-                      "trap: entry 2 \\\\.\\C: is a FIFO or a device: the check cannot tell what "
-                      "a run would read\r\n"
-                      "checked 3 entries: no failure, 1 trap, no junction, no touch, 1 near miss; "
-                      "a run would open the device "
-                      "\\\\.\\C: at entry 2: the check cannot tell what follows (1 entry not "
-                      "foreseen)\r\n"));
-    EXPECT_EQ(check.err, "");
-    EXPECT_EQ(check.status, 1);
-    EXPECT_EQ(dir.files(), before);
+// What a run of `list` does at its second entry, a name in the system's device namespace: it
+// opens the device, or the system refuses the open, with the run's report.
+struct DeviceOpen {
+    bool refused = false;
+    int status = 0;
+    std::string systemText;   // the system's words for the refusal
+    std::string messageLine;  // "kestro: severe (N): ...", without its line end
+};
+
+DeviceOpen runUpToTheDevice(const std::string& list) {
+    TempDir copy;
+    copy.write("trklist.txt", list);
+    copy.write("ok.trk", kOneTrack);
+    const ToolResult run = runTool(copy.path());
+    DeviceOpen open;
+    open.status = run.status;
+    const std::vector<std::string> lines = consoleLines(run.err);
+    for (const int number : {kPermissionDenied, kFileNotFound, kOpenFailure, kNoSuchDevice,
+                             kFileNameError}) {
+        const std::string prefix = "kestro: severe (" + std::to_string(number) + "): ";
+        if (lines.size() >= 2 && run.status == number && lines[1].starts_with(prefix)) {
+            open.refused = true;
+            open.systemText = lines[0].substr(std::string_view("kestro: ").size());
+            // The standard error's line ends are CR CR LF: consoleLines leaves one CR.
+            open.messageLine = lines[1].substr(0, lines[1].find('\r'));
+        }
+    }
+    return open;
+}
+
+// A name in the system's device namespace: where the system opens it (a volume: Wine for some
+// users, Windows for an administrator), the check never reads it, ends its forecast there and
+// says so instead of a status; where the system refuses it, the check foretells the run's
+// failure. Which of the two is the machine's: each name is compared with a run of a copy made
+// here. Q: is mapped nowhere, so both ways are taken on every machine.
+TEST(WindowsRunTest, CheckAtANameOfTheDeviceNamespaceAgreesWithARun) {
+    for (const std::string device : {"\\\\.\\C:", "\\\\.\\Q:"}) {
+        const std::string list = "ok.trk\r\n" + device + "\r\nnever.trk\r\n";
+        const DeviceOpen open = runUpToTheDevice(list);
+        TempDir dir;
+        dir.write("trklist.txt", list);
+        dir.write("ok.trk", kOneTrack);
+        const std::map<std::string, std::string> before = dir.files();
+        ToolOptions options;
+        options.arguments = {"--check"};
+        const ToolResult check = runTool(dir.path(), options);
+        const std::vector<std::string> lines = consoleLines(check.out);
+        ASSERT_EQ(lines.size(), 6U) << visible(check.out);
+        EXPECT_EQ(lines[0], "entry 1 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk");
+        if (open.refused) {
+            EXPECT_EQ(lines[2], "entry 2 " + device + ": a run would fail here: " +
+                                    open.messageLine + " (system: " + open.systemText + ")");
+            EXPECT_TRUE(lines[5].ends_with("; a run would stop at entry 2 with exit status " +
+                                           std::to_string(open.status)))
+                << lines[5];
+        } else {
+            EXPECT_EQ(visible(check.out),
+                      visible("entry 1 ok.trk: 1 track (largest 2 points), 1 chain -> "
+                              "ok_conn.trk\r\n"
+                              "near: entry 1 ok.trk: first of 1 and last of 1 differ in 1 "
+                              "column: 5: A/B\r\n"
+                              "entry 2 " + device + ": a run would open the device " + device +
+                              " here; the check cannot tell what follows\r\n"
+                              "entry 3 never.trk: not foreseen\r\n"
+                              "trap: entry 2 " + device + " is a FIFO or a device: the check "
+                              "cannot tell what a run would read\r\n"
+                              "checked 3 entries: no failure, 1 trap, no junction, no touch, 1 "
+                              "near miss; a run would open the device " + device +
+                              " at entry 2: the check cannot tell what follows (1 entry not "
+                              "foreseen)\r\n"))
+                << "the run: exit status " << open.status;
+        }
+        EXPECT_EQ(check.err, "") << device;
+        EXPECT_EQ(check.status, 1) << device;
+        EXPECT_EQ(dir.files(), before) << device;
+    }
 }
 
 TEST(WindowsRunTest, NamesPastTheClassicLimitWithTheWorkingFolderStillOpen) {
