@@ -79,6 +79,28 @@ std::string winePrefix(const ToolOptions& options) {
     return prefix.path().string();
 }
 
+}  // namespace
+
+std::string unmappedWineDrive() {
+    // Wine keeps a link per drive in the prefix's dosdevices, made when the prefix is; the
+    // launcher makes the prefix before its first program, so one is run first.
+    static const std::string drive = [] {
+        TempDir dir;
+        (void)runTool(dir.path());
+        const fs::path devices = fs::path(KESTRO_WINE_PREFIX) / "dosdevices";
+        for (char letter = 'q'; letter != 'p'; letter = letter == 'z' ? 'd' : letter + 1) {
+            std::error_code error;
+            if (!fs::exists(fs::symlink_status(devices / std::string{letter, ':'}, error))) {
+                return std::string{static_cast<char>(letter - 'a' + 'A'), ':'};
+            }
+        }
+        throw std::runtime_error("every drive letter is mapped in " + devices.string());
+    }();
+    return drive;
+}
+
+namespace {
+
 std::vector<std::string> childEnvironment(const ToolOptions& options) {
     std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
     if (kToolUnderWine) {

@@ -129,6 +129,10 @@ std::vector<std::string> consoleLines(const std::string& out);
 // True when the tool under test is the Windows build, run under Wine by the harness.
 inline constexpr bool kToolUnderWine = KESTRO_TOOL_UNDER_WINE != 0;
 
+// A drive letter with its colon ("Q:") that the Wine prefix of the runs maps to no folder, so
+// that a name on it fails as on a drive that does not exist. Under Wine only.
+std::string unmappedWineDrive();
+
 // The folder `dir` as the tool names it in its reports: as it is, or under Wine in its Windows
 // form (Z:\tmp\...).
 std::string toolFolderName(const std::string& dir);

@@ -23,9 +23,6 @@ namespace fs = std::filesystem;
 
 const std::string kOneTrack = trackFile({{"A", "B"}});
 
-// Wine's prefix maps C: and Z: only.
-constexpr std::string_view kUnmappedDrive = "Q:";
-
 TEST(WindowsRunTest, NamesTheSystemRefusesFailWithTheirNumbers) {
     // Each list names ok.trk first, then the name of the row: ok.trk's output is written, the
     // row's name ends the run. An expected report's first line "kestro: ..." is the system's
@@ -35,7 +32,7 @@ TEST(WindowsRunTest, NamesTheSystemRefusesFailWithTheirNumbers) {
         std::string expectedErr;  // @ for the working folder
         int status;
     };
-    const std::string drive(kUnmappedDrive);
+    const std::string drive = unmappedWineDrive();
     const Case cases[] = {
         {"nodir/x.trk",
          "kestro: Path not found.\r\nkestro: severe (29): file not found, unit 20, file "
@@ -175,8 +172,8 @@ DeviceOpen runUpToTheDevice(const std::string& list) {
     DeviceOpen open;
     open.status = run.status;
     const std::vector<std::string> lines = consoleLines(run.err);
-    for (const int number : {kPermissionDenied, kFileNotFound, kOpenFailure, kNoSuchDevice,
-                             kFileNameError}) {
+    for (const int number :
+         {kPermissionDenied, kFileNotFound, kOpenFailure, kNoSuchDevice, kFileNameError}) {
         const std::string prefix = "kestro: severe (" + std::to_string(number) + "): ";
         if (lines.size() >= 2 && run.status == number && lines[1].starts_with(prefix)) {
             open.refused = true;
@@ -192,9 +189,9 @@ DeviceOpen runUpToTheDevice(const std::string& list) {
 // users, Windows for an administrator), the check never reads it, ends its forecast there and
 // says so instead of a status; where the system refuses it, the check foretells the run's
 // failure. Which of the two is the machine's: each name is compared with a run of a copy made
-// here. Q: is mapped nowhere, so both ways are taken on every machine.
+// here. The second drive is mapped nowhere, so both ways are taken on every machine.
 TEST(WindowsRunTest, CheckAtANameOfTheDeviceNamespaceAgreesWithARun) {
-    for (const std::string device : {"\\\\.\\C:", "\\\\.\\Q:"}) {
+    for (const std::string& device : {std::string("\\\\.\\C:"), "\\\\.\\" + unmappedWineDrive()}) {
         const std::string list = "ok.trk\r\n" + device + "\r\nnever.trk\r\n";
         const DeviceOpen open = runUpToTheDevice(list);
         TempDir dir;
@@ -219,13 +216,17 @@ TEST(WindowsRunTest, CheckAtANameOfTheDeviceNamespaceAgreesWithARun) {
                               "ok_conn.trk\r\n"
                               "near: entry 1 ok.trk: first of 1 and last of 1 differ in 1 "
                               "column: 5: A/B\r\n"
-                              "entry 2 " + device + ": a run would open the device " + device +
+                              "entry 2 " +
+                              device + ": a run would open the device " + device +
                               " here; the check cannot tell what follows\r\n"
                               "entry 3 never.trk: not foreseen\r\n"
-                              "trap: entry 2 " + device + " is a FIFO or a device: the check "
+                              "trap: entry 2 " +
+                              device +
+                              " is a FIFO or a device: the check "
                               "cannot tell what a run would read\r\n"
                               "checked 3 entries: no failure, 1 trap, no junction, no touch, 1 "
-                              "near miss; a run would open the device " + device +
+                              "near miss; a run would open the device " +
+                              device +
                               " at entry 2: the check cannot tell what follows (1 entry not "
                               "foreseen)\r\n"))
                 << "the run: exit status " << open.status;
