@@ -1066,5 +1066,42 @@ TEST(AgreementOfFixedFolders, CheckForetellsARunOfACopy) {
     EXPECT_EQ(tally.disagreed, 0);
 }
 
+// A run holds the standard streams, the signal descriptor, the list and one track or output
+// file at a time, the same every time: under a low descriptor limit the check foretells where
+// its opens are refused from that, not from its own opens. At 3 the program is not even loaded
+// (dynamically linked), the same for both.
+TEST(AgreementOfFixedFolders, CheckForetellsARunUnderALowDescriptorLimit) {
+    KESTRO_LINUX_ONLY("the descriptor limit is set with setrlimit");
+    const std::string oneTrack = trackFile({{"1", "2"}, {"2", "3"}});
+    const Folder folder = fixedFolder(
+        "two entries, the second replacing an output",
+        {Node{NodeKind::file, "a.trk", oneTrack}, Node{NodeKind::file, "b.trk", oneTrack},
+         Node{NodeKind::file, "b_conn.trk", "old\r\n"},
+         Node{NodeKind::file, "trklist.txt", "a.trk\nb.trk\na_conn.trk\n"}});
+    ToolOptions options;
+    options.unprivileged = canDropPrivileges();
+    options.openFileLimit = 3;
+    TempDir checked;
+    TempDir ran;
+    make(checked, folder);
+    make(ran, folder);
+    ToolOptions checkOptions = options;
+    checkOptions.arguments = {"--check", "-v"};
+    const ToolResult check = runTool(checked.path(), checkOptions);
+    const ToolResult run = runTool(ran.path(), options);
+    EXPECT_EQ(check.status, run.status) << "at limit 3";
+    EXPECT_EQ(check.out + check.err, run.out + run.err) << "at limit 3";
+    Tally tally;
+    for (int limit = 4; limit <= 8; ++limit) {
+        options.openFileLimit = static_cast<unsigned long long>(limit);
+        ++tally.folders;
+        checkOneFolder(folder, options, tally);
+    }
+    std::cout << "limits " << tally.folders << ", agreed " << tally.agreed << ", disagreed "
+              << tally.disagreed << "\n";
+    EXPECT_EQ(tally.disagreed, 0);
+    EXPECT_EQ(tally.cannotTell, 0);
+}
+
 }  // namespace
 }  // namespace kestro::testing

@@ -284,14 +284,25 @@ struct ViewHandle {
 class CheckView final : public FileSystem {
   public:
     CheckView(ForecastEndHandler onEnd, std::size_t maxNames, bool checksums)
-        : onEnd_(onEnd), checksums_(checksums) {
+        : onEnd_(onEnd), checksums_(checksums), descriptorsLeft_(descriptorsLeft(kRunFiles)) {
         files_.reserve(maxNames);
         fileIndex_.reserve(maxNames);
         keepIndex_.reserve(maxNames);
         changed_.reserve(maxNames);
     }
 
+    // A run's open takes a descriptor first and only then looks at the name: once its limit is
+    // reached, every open is refused alike, and nothing is created.
     OpenResult open(const char* path, OpenMode mode) override {
+        if (runHolds_ >= descriptorsLeft_) {
+            return {kNoFile, tooManyOpenFilesError()};
+        }
+        const OpenResult opened = openAsARun(path, mode);
+        runHolds_ += opened.file != kNoFile ? 1 : 0;
+        return opened;
+    }
+
+    OpenResult openAsARun(const char* path, OpenMode mode) {
         const FileFacts facts = recent_.of(path).facts;
         switch (facts.kind) {
             case FileKind::missing:
@@ -399,6 +410,7 @@ class CheckView final : public FileSystem {
             closeFile(handle.disk);
         }
         handle = ViewHandle{};
+        --runHolds_;
         return 0;
     }
 
@@ -543,8 +555,14 @@ class CheckView final : public FileSystem {
         return handles_.at(static_cast<std::size_t>(file - 1));
     }
 
+    // A run holds the list and one track or output file at a time: room for one more says that
+    // its opens are never refused for want of descriptors.
+    static constexpr int kRunFiles = 3;
+
     ForecastEndHandler onEnd_;
     bool checksums_;
+    int descriptorsLeft_;  // for the files of a run, counted when the check started
+    int runHolds_ = 0;     // files the run over the view holds open
     RecentNames recent_;
     TextStore text_;
     std::vector<ViewFile> files_;

@@ -90,11 +90,11 @@ void endByEvent(int signal, ConsoleEventHandler handler) {
 }
 
 // Runs on its own thread, so nothing of the ending runs in signal context. It waits until a
-// signal is pending, marks it taken, and only then takes it: a write that the same interrupt
-// made fail (a console pipe closed by the same Ctrl-C) is then always the interrupt's to report,
-// even when this thread is held up between the two steps.
-[[noreturn]] void waitForConsoleSignals(sigset_t signals, ConsoleEventHandler handler) {
-    const int descriptor = ::signalfd(-1, &signals, SFD_CLOEXEC);
+// signal is pending on `descriptor`, marks it taken, and only then takes it: a write that the
+// same interrupt made fail (a console pipe closed by the same Ctrl-C) is then always the
+// interrupt's to report, even when this thread is held up between the two steps.
+[[noreturn]] void waitForConsoleSignals(int descriptor, sigset_t signals,
+                                        ConsoleEventHandler handler) {
     if (descriptor < 0) {
         takeSignals(signals, handler);
     }
@@ -124,11 +124,18 @@ void watchConsoleEvents(ConsoleEventHandler handler) {
     }
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &signals, &previous);
+    // Made here, before the run opens anything, so that the descriptors a run holds are the same
+    // every time (the standard streams, this one, the list, one unit): made on the waiting
+    // thread, it would race the list's open for the last descriptor a low limit leaves.
+    const int descriptor = ::signalfd(-1, &signals, SFD_CLOEXEC);
     try {
-        std::thread(waitForConsoleSignals, signals, handler).detach();
+        std::thread(waitForConsoleSignals, descriptor, signals, handler).detach();
     } catch (const std::system_error&) {
         // Without the waiting thread the signals keep their default effect.
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
     }
 }
 

@@ -31,6 +31,17 @@ int probeOpen(const char* path, FileKind kind);
 // that is a symbolic link to a missing file is judged where the link leads.
 int creationError(const char* path);
 
+// How many more files a run started now could hold open at once, counted up to `enough`: the
+// descriptors below the process's limit that no file holds yet (POSIX), or `enough` where the
+// system sets no such small limit (Windows). Asked at the start, where a run holds the standard
+// streams and the signal descriptor only. The process's own limit is raised as far as the
+// system allows, so that the view's reads never run short where a run would not.
+int descriptorsLeft(int enough);
+
+// The system's error code for an open refused because the process holds as many files as its
+// limit allows.
+int tooManyOpenFilesError();
+
 // What tells two names apart. A name of a file that exists stands for that file (the volume
 // and the file's number on it: device and inode here, volume serial and file index on
 // Windows); a name of a missing file stands for its last step in the folder that would hold

@@ -1,6 +1,7 @@
 // File facts on POSIX systems.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -214,6 +215,30 @@ int creationError(const char* path) {
     }
     // The effective ids decide, as they decide the open itself.
     return gLast.folderAccess(folder);
+}
+
+int descriptorsLeft(int enough) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        return enough;
+    }
+    // A run's open takes the lowest descriptor no file holds: those below the limit count.
+    int left = 0;
+    for (rlim_t descriptor = 0; descriptor < limit.rlim_cur && left < enough; ++descriptor) {
+        if (::fcntl(static_cast<int>(descriptor), F_GETFD) == -1 && errno == EBADF) {
+            ++left;
+        }
+    }
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        static_cast<void>(::setrlimit(RLIMIT_NOFILE, &raised));
+    }
+    return left;
+}
+
+int tooManyOpenFilesError() {
+    return EMFILE;
 }
 
 FileFacts fileFactsOf(const char* path) {

@@ -299,6 +299,15 @@ int creationError(const char* path) {
                                                                           : static_cast<int>(error);
 }
 
+// Handles have no limit that a run could reach.
+int descriptorsLeft(int enough) {
+    return enough;
+}
+
+int tooManyOpenFilesError() {
+    return ERROR_TOO_MANY_OPEN_FILES;
+}
+
 FileFacts fileFactsOf(const char* path) {
     FileFacts facts{kindOfFile(path), 0, FileKey{}, {}};
     if (facts.kind == FileKind::regular || facts.kind == FileKind::directory) {
