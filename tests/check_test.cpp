@@ -210,6 +210,28 @@ std::vector<CheckCase> checkCases() {
          {},
          "checked 2 entries: 2 failures, 1 trap, no junction, no touch, no near miss; a run would "
          "stop at entry 1 with exit status 43"},
+        // Its entry lines show the NUL bytes and the CR escaped, as every name of the check's.
+        {"the list is UTF-16, its lines shown escaped",
+         {{"trklist.txt", std::string("o\0k\0.\0t\0r\0k\0\r\0\n\0", 16)}},
+         {},
+         1,
+         {"trap: the list is UTF-16: a run would take its bytes, NUL bytes and all, as names"},
+         {"entry 1 o<x00>k<x00>.<x00>t<x00>r<x00>k<x00><x0D>: a run would fail here: kestro: "
+          "severe (43): file name specification error, unit 20, file "
+          "@/o<x00>k<x00>.<x00>t<x00>r<x00>k<x00><x0D>"},
+         "checked 2 entries: 2 failures, 1 trap, no junction, no touch, no near miss; a run would "
+         "stop at entry 1 with exit status 43"},
+        // A NUL byte of a name's own is no sign of UTF-16; the control bytes show escaped.
+        {"a name with a NUL byte and control bytes",
+         {{"trklist.txt", std::string("a\0b.trk\nc\x1B[2Jd.trk\n", 19)}},
+         {},
+         1,
+         {"trap: entry 2 c<x1B>[2Jd.trk does not exist: a run would create it empty and fail "
+          "with 24"},
+         {"entry 1 a<x00>b.trk: a run would fail here: kestro: severe (43): file name "
+          "specification error, unit 20, file @/a<x00>b.trk"},
+         "checked 2 entries: 2 failures, 1 trap, no junction, no touch, no near miss; a run would "
+         "stop at entry 1 with exit status 43"},
         {"the list is UTF-16 with a big-endian byte-order mark",
          {{"trklist.txt", std::string("\xFE\xFF\0o\0k\0.\0t\0r\0k\0\r\0\n", 18)}},
          {},
@@ -232,7 +254,7 @@ std::vector<CheckCase> checkCases() {
          {{"trklist.txt", "ok\t.trk\n"}, {"ok\t.trk", kOneTrack}},
          {},
          1,
-         {"trap: entry 1 ok\t.trk holds a tab: a run would keep it in the name"},
+         {"trap: entry 1 ok<tab>.trk holds a tab: a run would keep it in the name"},
          {},
          "checked 1 entry: no failure, 1 trap, no junction, no touch, 1 near miss; a run would "
          "end with exit status 0"},
@@ -780,7 +802,8 @@ RunEnd actualEnd(const ToolResult& run) {
     std::smatch match;
     if (std::regex_search(run.err, match, kMessageStart)) {
         const std::size_t at = static_cast<std::size_t>(match.position(0));
-        end.report = run.err.substr(at, run.err.find("\r\r\n", at) - at);
+        // The check shows the report's control bytes escaped, as all of its text.
+        end.report = shownInCheck(run.err.substr(at, run.err.find("\r\r\n", at) - at));
     }
     return end;
 }

@@ -180,6 +180,30 @@ void printFileTraps(CheckTables& check) {
     });
 }
 
+// Without a byte-order mark, UTF-16 shows as NUL bytes in one half of the pairs of bytes: in
+// every pair for ASCII text, never in the other half. A name with a NUL byte of its own (a
+// record "a", NUL, "b.trk") is no such list.
+bool looksLikeUtf16(std::string_view record) {
+    const std::size_t end = record.find_last_not_of(' ');
+    if (end == std::string_view::npos || end == 0 || (record[0] == '\0') == (record[1] == '\0')) {
+        return false;
+    }
+    const std::size_t nulHalf = record[0] == '\0' ? 0 : 1;
+    std::size_t nuls = 0;
+    std::size_t places = 0;
+    for (std::size_t at = 0; at <= end; ++at) {
+        if (at % 2 != nulHalf) {
+            if (record[at] == '\0') {
+                return false;
+            }
+        } else {
+            ++places;
+            nuls += record[at] == '\0' ? 1 : 0;
+        }
+    }
+    return 2 * nuls >= places;
+}
+
 // A list that starts with a byte-order mark or is UTF-16: a run takes those bytes as names.
 std::string_view listEncodingTrap(const CheckTables& check) {
     if (check.entryCount == 0) {
@@ -190,9 +214,7 @@ std::string_view listEncodingTrap(const CheckTables& check) {
         return "the list starts with a UTF-8 byte-order mark: a run would take it into the "
                "name of entry 1";
     }
-    // Without a byte-order mark, UTF-16 shows as a NUL byte beside each ASCII one.
-    if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF") ||
-        (first[0] == '\0') != (first[1] == '\0')) {
+    if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF") || looksLikeUtf16(first)) {
         return "the list is UTF-16: a run would take its bytes, NUL bytes and all, as names";
     }
     return {};

@@ -19,6 +19,25 @@ ConsoleLine& ConsoleLine::appendInPieces(std::string_view text) {
     return *this;
 }
 
+ConsoleLine& ConsoleLine::appendShown(std::string_view text) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t stop = start;
+        while (stop < text.size() && !holdsControlByte(text.substr(stop, 1))) {
+            ++stop;
+        }
+        appendInPieces(text.substr(start, stop - start));
+        if (stop == text.size()) {
+            break;
+        }
+        const auto value = static_cast<unsigned char>(text[stop]);
+        const char hex[] = {'<', 'x', kHex[value >> 4], kHex[value & 0xF], '>'};
+        appendInPieces(value == '\t' ? std::string_view("<tab>") : std::string_view(hex, 5));
+        start = stop + 1;
+    }
+    return *this;
+}
+
 // Counts of findings summed over a whole list pass any int; an int prints here too.
 ConsoleLine& ConsoleLine::operator<<(std::int64_t number) {
     char digits[24];

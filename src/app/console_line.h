@@ -12,11 +12,17 @@ namespace kestro::check {
 
 // One console record of any length, handed over in pieces of a fixed size: a trap line may
 // name many entries. Ends the check with failure 38 when the console cannot be written.
+//
+// A control byte (below 0x20, and 0x7F) of a name or a record never reaches the terminal as it
+// is: a tab is written "<tab>", any other "<xHH>" in hex, as in the near lines' columns.
 class ConsoleLine {
   public:
     // A piece that fits in the room left is one copy; a longer one goes out in full pieces.
     ConsoleLine& operator<<(std::string_view text) {
         const std::size_t length = text_.length();
+        if (holdsControlByte(text)) {
+            return appendShown(text);
+        }
         if (text.size() > sizeof storage_ - length) {
             return appendInPieces(text);
         }
@@ -31,6 +37,16 @@ class ConsoleLine {
     void end();
 
   private:
+    static bool holdsControlByte(std::string_view text) {
+        for (const char c : text) {
+            const auto value = static_cast<unsigned char>(c);
+            if (value < 0x20 || value == 0x7F) {
+                return true;
+            }
+        }
+        return false;
+    }
+    ConsoleLine& appendShown(std::string_view text);
     ConsoleLine& appendInPieces(std::string_view text);
     void flush();
 

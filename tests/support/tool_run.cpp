@@ -295,6 +295,10 @@ ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
         for (const int fd : options.closedDescriptors) {
             ::close(fd);
         }
+        // The tool starts with the standard streams alone, as from a terminal: what the test
+        // runner holds open (a build tool's job slots, CTest's own) would take descriptors that
+        // a lowered limit leaves the tool, differently on every machine.
+        ::close_range(3, ~0U, 0);
         // The test runner may block or ignore signals; the tool starts with the defaults.
         sigset_t none;
         sigemptyset(&none);
@@ -557,6 +561,21 @@ std::vector<std::string> consoleLines(const std::string& out) {
         lines.push_back(out.substr(start));
     }
     return lines;
+}
+
+std::string shownInCheck(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const unsigned char c : bytes) {
+        if (c == '\t') {
+            shown += "<tab>";
+        } else if (c < 0x20 || c == 0x7F) {
+            shown += std::string("<x") + kHex[c >> 4] + kHex[c & 0xF] + ">";
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
 }
 
 std::string visible(std::string_view bytes) {

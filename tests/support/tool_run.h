@@ -119,6 +119,10 @@ bool canDropPrivileges();
 // process runs as root and may make a mount namespace of its own.
 bool canMountReadOnly();
 
+// Bytes of a name or a record as a check's text shows them: a tab as "<tab>", every other
+// control byte (below 0x20, and 0x7F) as "<xHH>", the rest as they are.
+std::string shownInCheck(std::string_view bytes);
+
 // Text with CR, LF and non-printing bytes shown, for readable assertion messages.
 std::string visible(std::string_view bytes);
 
