@@ -1138,6 +1138,14 @@ TEST(CheckTest, ForecastIsWhatARunOfACopyDoesWithNamesWindowsTakesItsOwnWay) {
     for (const AgreementCase& c : cases) {
         expectForecastOfRun(c);
     }
+    // A missing name beyond ASCII, created where the host spells it and not found where its
+    // locale is C (under Wine; on Windows and Linux created in both).
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        AgreementCase missing = between("\xE9t\xE9.trk");
+        missing.name += std::string(" under LC_ALL=") + locale;
+        missing.options.env.emplace_back("LC_ALL", locale);
+        expectForecastOfRun(missing);
+    }
 }
 
 }  // namespace

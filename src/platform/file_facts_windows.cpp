@@ -222,6 +222,26 @@ std::wstring_view wideName(std::string_view name, wchar_t* into, std::size_t cap
 // Where the wide last step `leaf` stands in the ANSI name `path`: the last step converted back
 // to the ANSI code page, which holds only characters taken from the name, and found in it.
 // False when it cannot be found there.
+// Where the system runs on a host whose file names are bytes of the host's own character set
+// (Wine), a name that set cannot spell (any character beyond ASCII where the host's locale is
+// C) is found by no open and created by none: the host's own conversion of the full name tells,
+// without creating anything. True only there; a system without that conversion spells every
+// name it takes.
+bool hostCannotSpell(const wchar_t* fullName) {
+    using HostName = char*(CDECL*)(LPCWSTR);
+    static const auto hostName = reinterpret_cast<HostName>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (hostName == nullptr) {
+        return false;
+    }
+    char* const spelled = hostName(fullName);
+    if (spelled == nullptr) {
+        return true;
+    }
+    ::HeapFree(::GetProcessHeap(), 0, spelled);
+    return false;
+}
+
 bool leafInName(std::string_view path, std::wstring_view leaf, std::size_t& start,
                 std::size_t& length) {
     static char bytes[4 * kWideNameCapacity];
@@ -290,6 +310,10 @@ int creationError(const char* path) {
     // A name ending in a separator names a folder, which an open of a file never creates.
     if (leaf.empty()) {
         return ERROR_INVALID_NAME;
+    }
+    // The full name ends the leaf, with its NUL.
+    if (hostCannotSpell(folder.data())) {
+        return ERROR_FILE_NOT_FOUND;
     }
     // Whether this user may add a file to the folder: its ACL, asked by an open of the folder
     // for that right alone, which creates nothing.
