@@ -538,6 +538,45 @@ TEST(CheckTest, ConsoleShowsTheManualsExample) {
     EXPECT_EQ(folderState(dir), before);
 }
 
+// A create on a file system of the system's own (procfs, sysfs) is decided there, and no
+// question tells how without making it: the check says it cannot tell, as for a device, where
+// the same list's run of a copy fails.
+TEST(CheckTest, CreateOnAFileSystemOfTheSystemsOwnCannotBeTold) {
+    KESTRO_LINUX_ONLY("procfs and sysfs are Linux's");
+    for (const std::string name :
+         {"/proc/new.trk", "/sys/new.trk", "/proc/self/new.trk", "/proc/self/fd/57"}) {
+        const std::string list = "ok.trk\n" + name + "\nnever.trk\n";
+        TempDir checked;
+        TempDir ran;
+        for (const TempDir* dir : {&checked, &ran}) {
+            dir->write("trklist.txt", list);
+            dir->write("ok.trk", kOneTrack);
+        }
+        const auto before = folderState(checked);
+        const ToolResult check = runTool(checked.path(), checkOptions());
+        const ToolResult run = runTool(ran.path());
+        const std::vector<std::string> lines = checkLines(check.out);
+        EXPECT_EQ(linesStartingWith(lines, "entry 2 "),
+                  std::vector<std::string>{"entry 2 " + name + ": a run would create " + name +
+                                           " here, on a file system of the system's own, which "
+                                           "decides such a create itself; the check cannot tell "
+                                           "what follows"})
+            << visible(check.out);
+        EXPECT_EQ(lines.empty() ? "" : lines.back(),
+                  "checked 3 entries: no failure, no trap, no junction, no touch, 1 near miss; a "
+                  "run would create " +
+                      name +
+                      " on a file system of the system's own at entry 2: the check cannot tell "
+                      "what follows (1 entry not foreseen)");
+        EXPECT_EQ(check.status, 1) << name;
+        EXPECT_EQ(folderState(checked), before) << name;
+        // What the check could not tell: the run's create fails there (no empty file read to
+        // its end, 24), whatever the system's reason.
+        EXPECT_NE(run.status, 0) << name;
+        EXPECT_NE(run.status, 24) << name;
+    }
+}
+
 TEST(CheckTest, CheckThatCannotBeWrittenFails38) {
     TempDir dir;
     dir.write("trklist.txt", "ok.trk\n");

@@ -263,6 +263,11 @@ void appendForecastEnd(ConsoleLine& line, ForecastEndReason reason) {
             line << "a run would read " << forecastEndName()
                  << " here as an earlier entry rewrote it, whose bytes the check did not keep";
             break;
+        case ForecastEndReason::systemCreate:
+            line << "a run would create " << forecastEndName()
+                 << " here, on a file system of the system's own, which decides such a create "
+                    "itself";
+            break;
     }
 }
 
@@ -360,7 +365,8 @@ void markOutcome(CheckTables& check, CheckedEntry& entry, const RunTables& run,
         case EntryOutcome::Kind::limit:
             break;
         case EntryOutcome::Kind::unforeseen:
-            if (!outcome.facts.loaded && outcome.reason != ForecastEndReason::bytesNotKept) {
+            if (!outcome.facts.loaded && outcome.reason != ForecastEndReason::bytesNotKept &&
+                outcome.reason != ForecastEndReason::systemCreate) {
                 entry.marks |= kNotRead;
             }
             // What a run reads from a FIFO or a device is not known: it may well write the output.

@@ -345,6 +345,9 @@ void appendForecastEnd(ConsoleLine& line, const CheckTables& check) {
         case ForecastEndReason::bytesNotKept:
             line << "a run would read back " << name << ", rewritten by an earlier entry,";
             break;
+        case ForecastEndReason::systemCreate:
+            line << "a run would create " << name << " on a file system of the system's own";
+            break;
     }
     line << " at entry " << check.forecastEndEntry << ": the check cannot tell what follows";
 }

@@ -463,7 +463,11 @@ class CheckView final : public FileSystem {
         if (mode != OpenMode::readWriteCreate || *path == '\0') {
             return {kNoFile, recent_.probeOpen(path)};
         }
-        if (const int error = recent_.creationError(path); error != 0) {
+        const int error = recent_.creationError(path);
+        if (error == kCreateNotAskable) {
+            end(ForecastEnd::systemCreate, path);
+        }
+        if (error != 0) {
             return {kNoFile, error};
         }
         const int created = addFile(id, path, false);

@@ -24,6 +24,7 @@ enum class ForecastEnd {
     fifo,          // the run would open a FIFO: it would wait for the other end
     device,        // the run would open a device
     bytesNotKept,  // the run would read back a file the view kept only the length of
+    systemCreate,  // the run would create a file on a file system of the system's own
 };
 
 // Called where the view cannot tell what the system would give, with the name concerned; must

@@ -28,7 +28,11 @@ int probeOpen(const char* path, FileKind kind);
 
 // The error a run's open-or-create of the missing file `path` would meet, or 0 when it would
 // create it: its folder must exist, be a folder, and allow this process to add a name. A name
-// that is a symbolic link to a missing file is judged where the link leads.
+// that is a symbolic link to a missing file is judged where the link leads. kCreateNotAskable
+// where the folder lies on a file system of the system's own (the process and kernel tables of
+// POSIX systems, told by the file system's type), whose answer to a create no question gives
+// without making it.
+inline constexpr int kCreateNotAskable = -2;
 int creationError(const char* path);
 
 // How many more files a run started now could hold open at once, counted up to `enough`: the

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +44,30 @@ std::size_t leafStartOf(std::string_view path) {
 // A last step that names no file of its own: the name ends in a separator, or in "." or "..".
 bool namesNoFileInFolder(std::string_view leaf) {
     return leaf.empty() || leaf == "." || leaf == "..";
+}
+
+// File systems whose files are the kernel's and the processes' own tables (procfs, sysfs, the
+// cgroup hierarchies, debugfs, tracefs, securityfs, bpf, pstore, efivarfs, selinuxfs, smackfs,
+// configfs, fusectl, devpts, mqueue, binfmt_misc, nsfs): what a create there does is theirs to
+// decide, and asking does not tell.
+constexpr unsigned long kSystemFileSystems[] = {
+    0x9fa0,     0x62656572, 0x27e0eb,   0x63677270, 0x64626720, 0x74726163,
+    0x73636673, 0xcafe4a11, 0x6165676c, 0xde5e81e4, 0xf97cff8c, 0x43415d53,
+    0x62656570, 0x65735543, 0x1cd1,     0x19800202, 0x42494e4d, 0x6e736673,
+};
+
+bool onSystemFileSystem(const char* folder) {
+    struct statfs system {};
+    if (::statfs(folder, &system) != 0) {
+        return false;
+    }
+    const auto type = static_cast<unsigned long>(system.f_type);
+    for (const unsigned long own : kSystemFileSystems) {
+        if (type == own) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The folder that holds `path`, NUL-terminated in `folder`; false when it does not fit.
@@ -128,10 +153,13 @@ class LastAnswers {
         return folderError_;
     }
 
-    // Whether the effective ids may add a name to `folder`, asked after statFolder(folder).
+    // Whether the effective ids may add a name to `folder`, asked after statFolder(folder):
+    // kCreateNotAskable on a file system of the system's own.
     int folderAccess(const char* folder) {
         if (folderAccess_ == kUnasked) {
-            folderAccess_ = ::faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+            folderAccess_ = onSystemFileSystem(folder) ? kCreateNotAskable
+                            : ::faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0 ? 0
+                                                                                          : errno;
         }
         return folderAccess_;
     }
@@ -213,7 +241,8 @@ int creationError(const char* path) {
     if (endsInSeparator || namesNoFileInFolder(name.substr(leafStartOf(name)))) {
         return EISDIR;
     }
-    // The effective ids decide, as they decide the open itself.
+    // The effective ids decide, as they decide the open itself, where the file system's own
+    // rules are the common ones.
     return gLast.folderAccess(folder);
 }
 

@@ -21,6 +21,8 @@ ForecastEndReason reasonOf(platform::ForecastEnd why) {
             return ForecastEndReason::fifo;
         case platform::ForecastEnd::device:
             return ForecastEndReason::device;
+        case platform::ForecastEnd::systemCreate:
+            return ForecastEndReason::systemCreate;
         case platform::ForecastEnd::bytesNotKept:
             break;
     }

@@ -17,6 +17,7 @@ enum class ForecastEndReason {
     fifo,          // the run would open a FIFO and wait there for its other end
     device,        // the run would open a device
     bytesNotKept,  // the run would read back a file whose bytes the view did not keep
+    systemCreate,  // the run would create a file on a file system of the system's own
 };
 
 // Thrown out of the unit operation that would meet it; forecastEndName() names the file.
