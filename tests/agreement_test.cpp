@@ -1066,6 +1066,31 @@ TEST(AgreementOfFixedFolders, CheckForetellsARunOfACopy) {
     EXPECT_EQ(tally.disagreed, 0);
 }
 
+// Beyond the process's file-size limit a run's write takes what fits and the next one fails
+// with 38: the check foretells where, and the length and checksum of what is left (an output
+// of a.trk is 455 bytes).
+TEST(AgreementOfFixedFolders, CheckForetellsARunUnderAFileSizeLimit) {
+    KESTRO_LINUX_ONLY("the file-size limit is set with setrlimit");
+    const std::string oneTrack = trackFile({{"1", "2"}, {"2", "3"}});
+    const Folder folder = fixedFolder(
+        "two entries, the second replacing a longer output",
+        {Node{NodeKind::file, "a.trk", oneTrack}, Node{NodeKind::file, "b.trk", oneTrack},
+         Node{NodeKind::file, "b_conn.trk", std::string(900, 'o')},
+         Node{NodeKind::file, "trklist.txt", "a.trk\nb.trk\n"}});
+    Tally tally;
+    for (const unsigned long long limit : {1ULL, 100ULL, 454ULL, 455ULL, 456ULL, 900ULL, 4096ULL}) {
+        ToolOptions options;
+        options.unprivileged = canDropPrivileges();
+        options.fileSizeLimit = limit;
+        ++tally.folders;
+        checkOneFolder(folder, options, tally);
+    }
+    std::cout << "limits " << tally.folders << ", agreed " << tally.agreed << ", disagreed "
+              << tally.disagreed << "\n";
+    EXPECT_EQ(tally.disagreed, 0);
+    EXPECT_EQ(tally.cannotTell, 0);
+}
+
 // A run holds the standard streams, the signal descriptor, the list and one track or output
 // file at a time, the same every time: under a low descriptor limit the check foretells where
 // its opens are refused from that, not from its own opens. At 3 the program is not even loaded

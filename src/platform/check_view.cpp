@@ -366,8 +366,20 @@ class CheckView final : public FileSystem {
         return count;
     }
 
+    // Beyond the process's file-size limit a run's write takes what fits, and the next write is
+    // refused: the same here.
     int writeWhole(FileHandle file, std::string_view bytes, std::int64_t& written) override {
         ViewHandle& handle = handleOf(file);
+        const std::int64_t room = std::max<std::int64_t>(0, sizeLimit_ - handle.position);
+        const bool beyondLimit = static_cast<std::int64_t>(bytes.size()) > room;
+        if (beyondLimit) {
+            bytes = bytes.substr(0, static_cast<std::size_t>(room));
+        }
+        writeInView(handle, bytes, written);
+        return beyondLimit ? fileTooLargeError() : 0;
+    }
+
+    void writeInView(ViewHandle& handle, std::string_view bytes, std::int64_t& written) {
         ViewFile& viewed = change(handle.file);
         const auto count = static_cast<std::int64_t>(bytes.size());
         if (viewed.keep()) {
@@ -390,7 +402,6 @@ class CheckView final : public FileSystem {
         }
         handle.position += count;
         written += count;
-        return 0;
     }
 
     int cut(FileHandle file, std::int64_t length) override {
@@ -566,7 +577,8 @@ class CheckView final : public FileSystem {
     ForecastEndHandler onEnd_;
     bool checksums_;
     int descriptorsLeft_;  // for the files of a run, counted when the check started
-    int runHolds_ = 0;     // files the run over the view holds open
+    std::int64_t sizeLimit_ = fileSizeLimit();
+    int runHolds_ = 0;  // files the run over the view holds open
     RecentNames recent_;
     TextStore text_;
     std::vector<ViewFile> files_;

@@ -46,6 +46,12 @@ int descriptorsLeft(int enough);
 // limit allows.
 int tooManyOpenFilesError();
 
+// The size up to which a run may write a file: the process's file-size limit (POSIX), or the
+// largest size there is where the system sets none. A write that would go beyond it writes what
+// fits, and the next one is refused with fileTooLargeError().
+std::int64_t fileSizeLimit();
+int fileTooLargeError();
+
 // What tells two names apart. A name of a file that exists stands for that file (the volume
 // and the file's number on it: device and inode here, volume serial and file index on
 // Windows); a name of a missing file stands for its last step in the folder that would hold

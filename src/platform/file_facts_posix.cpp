@@ -270,6 +270,20 @@ int tooManyOpenFilesError() {
     return EMFILE;
 }
 
+std::int64_t fileSizeLimit() {
+    rlimit limit{};
+    constexpr auto kLargest = static_cast<rlim_t>(INT64_MAX);
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur >= kLargest) {
+        return INT64_MAX;
+    }
+    return static_cast<std::int64_t>(limit.rlim_cur);
+}
+
+int fileTooLargeError() {
+    return EFBIG;
+}
+
 FileFacts fileFactsOf(const char* path) {
     FileFacts facts{FileKind::unknown, 0, FileKey{}, {}};
     struct stat status {};

@@ -332,6 +332,15 @@ int tooManyOpenFilesError() {
     return ERROR_TOO_MANY_OPEN_FILES;
 }
 
+// No limit of the process's own bounds a file's size.
+std::int64_t fileSizeLimit() {
+    return INT64_MAX;
+}
+
+int fileTooLargeError() {
+    return ERROR_FILE_TOO_LARGE;
+}
+
 FileFacts fileFactsOf(const char* path) {
     FileFacts facts{kindOfFile(path), 0, FileKey{}, {}};
     if (facts.kind == FileKind::regular || facts.kind == FileKind::directory) {
