@@ -456,6 +456,7 @@ std::vector<CheckCase> checkCases() {
 bool linuxOnlyCase(const CheckCase& c) {
     return c.setUp != nullptr || c.name == "the list starts with a byte-order mark" ||
            c.name == "a name with a tab" || c.name == "a UTF-8 list" ||
+           c.name == "a name with a NUL byte and control bytes" ||
            c.name == "no room for the title's number, over an existing output";
 }
 
