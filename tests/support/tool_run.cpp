@@ -201,6 +201,11 @@ const SharedToolCopy& sharedToolCopy() {
 
 }  // namespace
 
+std::string usageError(std::string_view what) {
+    return "travenlocke_new: " + std::string(what) + "; see 'travenlocke_new " +
+           (kToolUnderWine ? "/?" : "--help") + "'";
+}
+
 bool canDropPrivileges() {
     return ::geteuid() == 0;
 }

@@ -147,6 +147,10 @@ std::string withDirectory(std::string text, const std::string& dir);
 // stand where the expected report has one, in any words. Every other byte must be equal.
 ::testing::AssertionResult sameReport(std::string_view actual, std::string_view expected);
 
+// The line of a usage error, without its line end: "travenlocke_new: <what>" and the pointer
+// at the help as the build under test names it ("--help", or "/?" on Windows).
+std::string usageError(std::string_view what);
+
 // Skips a test that only Linux can run, by name, saying why.
 #define KESTRO_LINUX_ONLY(why)                                                     \
     do {                                                                           \
