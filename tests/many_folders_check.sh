@@ -242,10 +242,10 @@ else
       folder=${folders[$k]}
       status=${statuses[$k]}
       # The command names the folder in the shell's quoting: without its backslashes and
-      # apostrophes it reads "cd <folder> && ...".
+      # apostrophes it reads "travenlocke_new -C <folder> ...".
       got=$(folder=$folder awk -F '\t' '
         NR > 1 { command = $9; gsub(/\\/, "", command); gsub(/\047/, "", command)
-                 if (index(command, "cd " ENVIRON["folder"] " ")) print $7 }' "$log")
+                 if (index(command, "-C " ENVIRON["folder"] " ")) print $7 }' "$log")
       [ "$got" = "$status" ] ||
         fail "$pass.joblog gives '$got' as the status of $folder, not $status:
 $(cat "$log")"
