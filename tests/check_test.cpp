@@ -1052,7 +1052,7 @@ TEST(CheckTest, ForecastIsWhatARunOfACopyDoesInAFolderWhereNoFileMayBeAdded) {
 TEST(CheckTest, ForecastIsWhatARunOfACopyDoesOnAReadOnlyFileSystem) {
     KESTRO_LINUX_ONLY("the read-only mount is made in a Linux mount namespace");
     if (!canMountReadOnly()) {
-        GTEST_SKIP() << "root only: a read-only mount needs root and a mount namespace of its own";
+        GTEST_SKIP() << whyNoReadOnlyMount();
     }
     ToolOptions options;
     options.readOnlyFolder = true;

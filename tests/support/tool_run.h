@@ -119,6 +119,10 @@ bool canDropPrivileges();
 // process runs as root and may make a mount namespace of its own.
 bool canMountReadOnly();
 
+// Why a run may not have its folder mounted read-only here, naming the cause ("not root", "no
+// private mount namespace here: ..." with the system's reason); empty when it may.
+std::string whyNoReadOnlyMount();
+
 // Text with CR, LF and non-printing bytes shown, for readable assertion messages.
 std::string visible(std::string_view bytes);
 
