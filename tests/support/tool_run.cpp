@@ -221,7 +221,8 @@ const char* mountReadOnly(const char* dir) {
         return "no private mount namespace here: unshare(CLONE_NEWNS)";
     }
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        return "the mounts cannot be made private here: mount(MS_PRIVATE)";
+        return "no private mount namespace here (its mounts cannot be made private, as where / "
+               "is no mount point, in a chroot): mount(\"/\", MS_REC | MS_PRIVATE)";
     }
     if (::mount(dir, dir, nullptr, MS_BIND, nullptr) != 0) {
         return "no bind mount here: mount(MS_BIND)";
