@@ -412,7 +412,7 @@ TEST(BatchRunTest, UncreatableTrackFileFails9) {
 TEST(BatchRunTest, ReadOnlyFileSystemReadsInputsAndRefusesOutputs) {
     KESTRO_LINUX_ONLY("the read-only mount is made in a Linux mount namespace");
     if (!canMountReadOnly()) {
-        GTEST_SKIP() << "root only: a read-only mount needs root and a mount namespace of its own";
+        GTEST_SKIP() << whyNoReadOnlyMount();
     }
     struct Case {
         std::string existingOutput;  // empty: none

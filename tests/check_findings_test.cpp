@@ -377,8 +377,7 @@ struct UsageCase {
 };
 
 std::string badNumber(const std::string& argument) {
-    return "travenlocke_new: argument '" + argument +
-           "' needs a number of columns from 0 to 40; see 'travenlocke_new --help'";
+    return usageError("argument '" + argument + "' needs a number of columns from 0 to 40");
 }
 
 // K is 0 to 40 in plain decimal digits, one spelling each: a leading zero is refused.
@@ -395,28 +394,17 @@ TEST(CheckFindingsTest, NearTakesOnlyAColumnCountWithACheck) {
         {{"--check", "--near= 8"}, badNumber("--near= 8")},
         {{"--check", "--near=08"}, badNumber("--near=08")},
         {{"--near=x", "--check"}, badNumber("--near=x")},
-        {{"--check", "--nearly"},
-         "travenlocke_new: unknown argument '--nearly'; see 'travenlocke_new --help'"},
-        {{"--check", "--NEAR=8"},
-         "travenlocke_new: unknown argument '--NEAR=8'; see 'travenlocke_new --help'"},
-        {{"--near=8"},
-         "travenlocke_new: argument '--near=8' needs '--check'; see 'travenlocke_new --help'"},
-        {{"--near=8", "-v"},
-         "travenlocke_new: argument '--near=8' needs '--check'; see 'travenlocke_new --help'"},
-        {{"-v", "--near=8"},
-         "travenlocke_new: argument '-v' needs '--check'; see 'travenlocke_new --help'"},
+        {{"--check", "--nearly"}, usageError("unknown argument '--nearly'")},
+        {{"--check", "--NEAR=8"}, usageError("unknown argument '--NEAR=8'")},
+        {{"--near=8"}, usageError("argument '--near=8' needs '--check'")},
+        {{"--near=8", "-v"}, usageError("argument '--near=8' needs '--check'")},
+        {{"-v", "--near=8"}, usageError("argument '-v' needs '--check'")},
         {{"--check", "--near=8", "--near=8"},
-         "travenlocke_new: argument '--near=8' may not follow '--near=8'; see 'travenlocke_new "
-         "--help'"},
+         usageError("argument '--near=8' may not follow '--near=8'")},
         {{"--check", "--near=3", "--near=5"},
-         "travenlocke_new: argument '--near=5' may not follow '--near=3'; see 'travenlocke_new "
-         "--help'"},
-        {{"--near=8", "--help"},
-         "travenlocke_new: argument '--help' may not follow '--near=8'; see 'travenlocke_new "
-         "--help'"},
-        {{"--version", "--near=8"},
-         "travenlocke_new: argument '--near=8' may not follow '--version'; see "
-         "'travenlocke_new --help'"},
+         usageError("argument '--near=5' may not follow '--near=3'")},
+        {{"--near=8", "--help"}, usageError("argument '--help' may not follow '--near=8'")},
+        {{"--version", "--near=8"}, usageError("argument '--near=8' may not follow '--version'")},
     };
     for (const UsageCase& c : cases) {
         std::string label;

@@ -506,6 +506,107 @@ TEST(CheckTest, TellsEachTrapAndLeavesTheFolderAsItWas) {
     }
 }
 
+struct LookalikeCase {
+    std::string name;
+    std::vector<std::string> files;  // the names the folder holds, each an empty file
+    std::vector<std::string> lines;  // what the check prints after the trap of the missing list
+    bool linuxOnly = false;          // names Windows takes for the list itself, or cannot hold
+};
+
+const std::string kExtensionWhy =
+    "  why: Windows hides known extensions, so a list saved there as trklist.txt can be named "
+    "trklist.txt.txt";
+const std::string kCaseWhy =
+    "  why: names here tell letter case apart, and a run opens trklist.txt in lower case only";
+const std::string kTrailingWhy =
+    "  why: names here keep trailing blanks and dots, and a run opens trklist.txt without them";
+const std::string kRename = "  rename the list to trklist.txt for a run to read it";
+
+std::string holds(const std::string& name, const std::string& difference) {
+    return "  the folder holds '" + name + "': trklist.txt " + difference;
+}
+
+// Where the list is missing, the check names the files of the folder whose names differ from
+// trklist.txt only in what a user does not see, in byte order, at most five; a run lists no
+// folder.
+TEST(CheckTest, MissingListNamesTheFilesNamedLikeIt) {
+    const LookalikeCase cases[] = {
+        {"a second extension",
+         {"trklist.txt.txt", "other.trk"},
+         {holds("trklist.txt.txt", "with a second extension"), kExtensionWhy, kRename}},
+        {"second extensions, in byte order",
+         {"trklist.txt.txt", "trklist.txt.bak", "trklist.txt.TXT"},
+         {holds("trklist.txt.TXT", "with a second extension"),
+          holds("trklist.txt.bak", "with a second extension"),
+          holds("trklist.txt.txt", "with a second extension"), kExtensionWhy, kRename}},
+        {"at most five, and how many more",
+         {"trklist.txt.1", "trklist.txt.7", "trklist.txt.3", "trklist.txt.2", "trklist.txt.6",
+          "trklist.txt.5", "trklist.txt.4"},
+         {holds("trklist.txt.1", "with a second extension"),
+          holds("trklist.txt.2", "with a second extension"),
+          holds("trklist.txt.3", "with a second extension"),
+          holds("trklist.txt.4", "with a second extension"),
+          holds("trklist.txt.5", "with a second extension"), "  and 2 more such names",
+          kExtensionWhy, kRename}},
+        {"names that are not like it",
+         {"xtrklist.txt", "trklist.txt.a.b", "trklist.txtx", "trklist.tx", "trklist.txt.tx t",
+          "trklist_txt", "list.txt"},
+         {},
+         false},
+        {"other letter case",
+         {"TrkList.txt", "trklist.TXT"},
+         {holds("TrkList.txt", "in other letter case"),
+          holds("trklist.TXT", "in other letter case"), kCaseWhy, kRename},
+         true},
+        {"trailing blanks and dots",
+         {"trklist.txt ", "trklist.txt..", "trklist.txt. "},
+         {holds("trklist.txt ", "with trailing blanks or dots"),
+          holds("trklist.txt. ", "with trailing blanks or dots"),
+          holds("trklist.txt..", "with trailing blanks or dots"), kTrailingWhy, kRename},
+         true},
+        {"all three at once",
+         {"Trklist.txt.bak "},
+         {holds("Trklist.txt.bak ",
+                "with a second extension, in other letter case, with trailing blanks or dots"),
+          kExtensionWhy, kCaseWhy, kTrailingWhy, kRename},
+         true},
+    };
+    const std::string trap =
+        "trap: trklist.txt does not exist: a run would create it empty and handle no entry";
+    const std::string summary =
+        "checked 0 entries: no failure, 1 trap, no junction, no touch, no near miss; a run would "
+        "end with exit status 0";
+    for (const LookalikeCase& c : cases) {
+        if (kToolUnderWine && c.linuxOnly) {
+            std::cout << "Linux only, not run on the Windows build: the case '" << c.name
+                      << "' holds names that Windows takes for trklist.txt or cannot hold\n";
+            continue;
+        }
+        TempDir dir;
+        for (const std::string& name : c.files) {
+            dir.write(name, "");
+        }
+        const auto before = folderState(dir);
+        const ToolResult run = runTool(dir.path(), checkOptions());
+        std::vector<std::string> expected = {trap};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        expected.push_back(summary);
+        EXPECT_EQ(checkLines(run.out), expected) << c.name;
+        EXPECT_EQ(run.status, 1) << c.name;
+        EXPECT_EQ(run.err, "") << c.name;
+        EXPECT_EQ(folderState(dir), before) << c.name;
+    }
+    // The run itself names no other file: it creates the list and ends with 0.
+    TempDir dir;
+    dir.write("trklist.txt.txt", "ridge.trk\n");
+    const ToolResult run = runTool(dir.path());
+    EXPECT_EQ(run.out, "READING DATA...\r\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{
+                               {"trklist.txt", ""}, {"trklist.txt.txt", "ridge.trk\n"}}));
+}
+
 std::string exampleFile(const std::string& name) {
     std::ifstream in(fs::path(KESTRO_EXAMPLES_DIR) / name, std::ios::binary);
     std::ostringstream bytes;
@@ -1014,7 +1115,7 @@ TEST(CheckTest, ForecastIsWhatARunOfACopyDoesInAFolderWhereNoFileMayBeAdded) {
 TEST(CheckTest, ForecastIsWhatARunOfACopyDoesOnAReadOnlyFileSystem) {
     KESTRO_LINUX_ONLY("the read-only mount is made in a Linux mount namespace");
     if (!canMountReadOnly()) {
-        GTEST_SKIP() << "root only: a read-only mount needs root and a mount namespace of its own";
+        GTEST_SKIP() << whyNoReadOnlyMount();
     }
     ToolOptions options;
     options.readOnlyFolder = true;

@@ -25,16 +25,19 @@ struct ArgumentCase {
 // the Windows zip holds no manual page but the same page as text beside the exe, and there /?
 // asks for the help as it does of Windows' own programs.
 const char* const kLinuxHelp[] = {
-    "Usage: travenlocke_new [--check [-v] [--near=K] | --help | --version]",
+    "Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] | --help | --version]",
     "",
     "Joins the pieces of tracks of every track file listed in trklist.txt in the",
     "current folder: tracks whose end point records are equal in all 120 columns",
     "are chained, and each chain is written as one track to <base>_conn.trk, where",
     "<base> is the listed name up to its first \".\".",
     "",
-    "Run it without arguments in the folder that holds trklist.txt. A run replaces",
-    "existing _conn.trk files and creates listed names that do not exist.",
+    "Run it without arguments in the folder that holds trklist.txt, or name that",
+    "folder with -C. A run replaces existing _conn.trk files and creates listed",
+    "names that do not exist.",
     "",
+    "  -C DIR         enter the folder DIR first and work as if started there; may be",
+    "                 given more than once, each DIR relative to the one before",
     "  --check        tell what a run would do with every list entry, and every trap",
     "                 (outputs that replace each other or a listed file, missing",
     "                 names, ...), without creating, changing or writing any file,",
@@ -50,16 +53,19 @@ const char* const kLinuxHelp[] = {
     "end with 0 and no trap was found, else 1. More: man travenlocke_new",
 };
 const char* const kWindowsHelp[] = {
-    "Usage: travenlocke_new [--check [-v] [--near=K] | --help | --version]",
+    "Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] | --help | --version]",
     "",
     "Joins the pieces of tracks of every track file listed in trklist.txt in the",
     "current folder: tracks whose end point records are equal in all 120 columns",
     "are chained, and each chain is written as one track to <base>_conn.trk, where",
     "<base> is the listed name up to its first \".\".",
     "",
-    "Run it without arguments in the folder that holds trklist.txt. A run replaces",
-    "existing _conn.trk files and creates listed names that do not exist.",
+    "Run it without arguments in the folder that holds trklist.txt, or name that",
+    "folder with -C. A run replaces existing _conn.trk files and creates listed",
+    "names that do not exist.",
     "",
+    "  -C DIR         enter the folder DIR first and work as if started there; may be",
+    "                 given more than once, each DIR relative to the one before",
     "  --check        tell what a run would do with every list entry, and every trap",
     "                 (outputs that replace each other or a listed file, missing",
     "                 names, ...), without creating, changing or writing any file,",
@@ -91,17 +97,15 @@ const std::string kCheckFirstLine =
 const std::string kVersionLine = "travenlocke_new " KESTRO_TEST_VERSION "\r\n";
 
 std::string unknown(const std::string& argument) {
-    return "travenlocke_new: unknown argument '" + argument + "'; see 'travenlocke_new --help'\r\n";
+    return usageError("unknown argument '" + argument + "'") + "\r\n";
 }
 
 std::string notAfter(const std::string& argument, const std::string& first) {
-    return "travenlocke_new: argument '" + argument + "' may not follow '" + first +
-           "'; see 'travenlocke_new --help'\r\n";
+    return usageError("argument '" + argument + "' may not follow '" + first + "'") + "\r\n";
 }
 
 std::string needsCheck(const std::string& argument) {
-    return "travenlocke_new: argument '" + argument +
-           "' needs '--check'; see 'travenlocke_new --help'\r\n";
+    return usageError("argument '" + argument + "' needs '--check'") + "\r\n";
 }
 
 // Help (the whole text of this build), version, check and usage errors, each in a folder that a

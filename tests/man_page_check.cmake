@@ -36,6 +36,41 @@ foreach(device ps utf8 ascii)
     endif()
   endforeach()
 endforeach()
+# No word is hyphenated at a line end, in either rendering: a command or a file name broken
+# there cannot be copied. The page renders as it does with hyphenation switched off for good
+# (and .hy made to do nothing), at the width of the Windows text and of a terminal.
+file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/no_hyphenation.tmac" ".nh\n.de hy\n..\n")
+foreach(width 78n 65n)
+  foreach(windows OFF ON)
+    set(register "")
+    if(windows)
+      set(register -rwindows=1)
+    endif()
+    foreach(preamble "" "${CMAKE_CURRENT_BINARY_DIR}/no_hyphenation.tmac")
+      execute_process(
+        COMMAND "${GROFF}" -man -Tascii -P-c -P-b -P-u -rLL=${width} ${register} ${preamble}
+                "${PAGE}"
+        RESULT_VARIABLE status
+        OUTPUT_VARIABLE out
+        ERROR_VARIABLE err)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR "groff could not render ${PAGE} (status ${status}):\n${err}")
+      endif()
+      # (The text holds ";": no list of the two.)
+      if(preamble STREQUAL "")
+        set(as_is "${out}")
+      else()
+        set(unhyphenated "${out}")
+      endif()
+    endforeach()
+    if(NOT as_is STREQUAL unhyphenated)
+      file(WRITE "${CMAKE_CURRENT_BINARY_DIR}/hyphenated.txt" "${as_is}")
+      message(FATAL_ERROR "${PAGE} hyphenates words at line ends (-rLL=${width} ${register}): "
+                          "see ${CMAKE_CURRENT_BINARY_DIR}/hyphenated.txt")
+    endif()
+  endforeach()
+endforeach()
+
 find_program(MAN man)
 if(NOT MAN)
   message(FATAL_ERROR "man is not installed (Debian package man-db): the width was not checked")

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Runs the commands that the manual page's "Many folders" shows, exactly as they stand there,
-# over a tree of 20 generated folders: a check pass, then a run, two folders at a time.
+# over a tree of 20 generated folders: a check pass, then a run, two folders at a time; or, for
+# the Windows build (way "cmd"), the batch file that its text shows, under Wine's cmd, over five
+# folders (one of whose runs fails) below the Wine user's %USERPROFILE%\tracks.
 #
 # tests/many_folders_check.sh xargs|parallel <manual page> <tool> <examples folder> <work folder>
+# tests/many_folders_check.sh cmd <manual page> <tool .exe> <examples folder> <work folder> \
+#   <launcher: the build's wine-run>
 #
 # The commands are taken from the manual page's source, between the markers
 # "many-folders-<way>-begin" and "many-folders-<way>-end", with the page's escapes undone and
@@ -13,11 +17,15 @@
 # must be the one it expects: in the status files (xargs) or the job logs (GNU parallel), and in
 # what the commands print about the folders that did not end with 0.
 #
+# For cmd, the lines are saved as %USERPROFILE%\tracks-all.cmd with CR LF line ends and run as the
+# page says, "tracks-all --check" then "tracks-all", by Wine's cmd in %USERPROFILE%, with the
+# folder of the .exe on the PATH (WINEPATH); the folders' names are then Windows names.
+#
 # Without GNU parallel the parallel way says "GNU parallel is not installed", which the test's
 # registration turns into a skip.
 set -euo pipefail
 
-way=$1 man_page=$2 tool=$3 examples=$4 work=$5
+way=$1 man_page=$2 tool=$3 examples=$4 work=$5 launcher=${6:-}
 
 if [ "$way" = parallel ] && ! parallel --version 2>/dev/null | grep -q 'GNU parallel'; then
   echo "GNU parallel is not installed: the parallel commands of the manual page were not run"
@@ -44,13 +52,23 @@ if printf '%s\n' "$script" | grep -q '\\'; then
 $(printf '%s\n' "$script" | grep '\\')"
 fi
 script=$(printf '%s\n' "$script" | sed -e 's/\x01/\\/g')
-case "$script" in '$ '*) ;; *) fail "the commands do not start with a '\$ ' prompt" ;; esac
-script=$(printf '%s\n' "$script" | sed -e 's/^\$ //')
+if [ "$way" != cmd ]; then
+  case "$script" in '$ '*) ;; *) fail "the commands do not start with a '\$ ' prompt" ;; esac
+  script=$(printf '%s\n' "$script" | sed -e 's/^\$ //')
+fi
 
 # --- the tree
 rm -rf "$work"
 home=$work/home
 expected=$work/expected
+if [ "$way" = cmd ]; then
+  # The Wine user's profile folder, as a Windows name and as the Linux folder it lies in.
+  windows_name() { "$launcher" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+  profile=$("$launcher" cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')
+  home=$("$launcher" winepath -u "$profile" 2>/dev/null | tr -d '\r')
+  [ -n "$profile" ] && [ -d "$home" ] || fail "no profile folder of the Wine user: '$profile'"
+  rm -rf "$home/tracks" "$home/tracks-all.cmd" "$home/check-status.txt" "$home/run-status.txt"
+fi
 mkdir -p "$home/tracks" "$expected" "$work/bin"
 ln -s "$tool" "$work/bin/travenlocke_new"
 
@@ -81,19 +99,39 @@ check_entry() { # number name base [what follows, after a run's stop]
   fi
 }
 
+# Each folder below tracks/ and what it holds: 20 for the Linux ways, seven kinds in turn; five
+# for cmd, with blanks and brackets in their names, one of whose runs fails.
 kinds=(all reversed missing blank limit pair single)
+relatives=()
+folder_kinds=()
+if [ "$way" = cmd ]; then
+  relatives=("north/day01" "north/day 02" "south side/day03" "south side/day 04 (old)"
+    "south side/day05")
+  folder_kinds=(all missing single pair reversed)
+else
+  for i in $(seq 1 20); do
+    if [ "$i" -le 10 ]; then region=north; else region="south side"; fi
+    if [ $((i % 3)) -eq 0 ]; then day=$(printf 'day %02d' "$i"); else day=$(printf 'day%02d' "$i"); fi
+    relatives+=("$region/$day")
+    folder_kinds+=("${kinds[$(((i - 1) % ${#kinds[@]}))]}")
+  done
+fi
 folders=()
 check_statuses=()
 run_statuses=()
-for i in $(seq 1 20); do
-  if [ "$i" -le 10 ]; then region=north; else region="south side"; fi
-  if [ $((i % 3)) -eq 0 ]; then day=$(printf 'day %02d' "$i"); else day=$(printf 'day%02d' "$i"); fi
-  relative="$region/$day"
+for k in "${!relatives[@]}"; do
+  relative=${relatives[$k]}
+  kind=${folder_kinds[$k]}
   dir=$home/tracks/$relative
   want=$expected/$relative
   mkdir -p "$dir" "$want"
-  absolute=$(cd "$dir" && pwd -P)
-  kind=${kinds[$(((i - 1) % ${#kinds[@]}))]}
+  if [ "$way" = cmd ]; then
+    absolute=$(windows_name "$dir")
+    separator='\'
+  else
+    absolute=$(cd "$dir" && pwd -P)
+    separator=/
+  fi
   listed=()
   case $kind in
     all) listed=(ridge.trk valley.trk lake.trk saddle.trk) ;;
@@ -130,7 +168,7 @@ for i in $(seq 1 20); do
       printf 'READING DATA...\r\n' >> "$want/run.log"
       check_status=0 run_status=0 ;;
     missing)
-      report="kestro: severe (24): end-of-file during read, unit 20, file $absolute/gone.trk"
+      report="kestro: severe (24): end-of-file during read, unit 20, file $absolute${separator}gone.trk"
       { check_entry 1 ridge.trk ridge
         printf 'entry 2 gone.trk: does not exist; a run would create it empty, then fail here: %s\r\n' "$report"
         check_entry 3 lake.trk lake ' (only if a run went on after entry 2)'
@@ -178,18 +216,39 @@ for i in $(seq 1 20); do
       cp "$examples/ridge_conn.trk" "$want/"
       check_status=1 run_status=0 ;;
   esac
-  folders+=("$home/tracks/$relative")
+  if [ "$way" = cmd ]; then
+    folders+=("$absolute")
+  else
+    folders+=("$home/tracks/$relative")
+  fi
   check_statuses+=("$check_status")
   run_statuses+=("$run_status")
 done
 
 # --- the commands
-(cd "$home" && HOME=$home PATH=$work/bin:$PATH KESTRO_DISABLE_STACK_TRACE=1 \
-  sh -c "$script" > "$work/printed" 2> "$work/errors") ||
-  fail "the commands ended with status $?:
+if [ "$way" = cmd ]; then
+  printf '%s\n' "$script" | sed -e 's/$/\r/' > "$home/tracks-all.cmd"
+  for pass in --check ""; do
+    (cd "$home" && WINEPATH=$(windows_name "$(dirname "$tool")") KESTRO_DISABLE_STACK_TRACE=1 \
+      "$launcher" cmd /c "tracks-all $pass" >> "$work/printed" 2>> "$work/errors") ||
+      fail "'tracks-all $pass' ended with status $?:
 $script
 standard error:
 $(cat "$work/errors")"
+  done
+  tr -d '\r' < "$work/printed" > "$work/printed.lf" && mv "$work/printed.lf" "$work/printed"
+  for pass in check run; do
+    tr -d '\r' < "$home/$pass-status.txt" > "$work/$pass-status.txt"
+  done
+else
+  (cd "$home" && HOME=$home PATH=$work/bin:$PATH KESTRO_DISABLE_STACK_TRACE=1 \
+    sh -c "$script" > "$work/printed" 2> "$work/errors") ||
+    fail "the commands ended with status $?:
+$script
+standard error:
+$(cat "$work/errors")"
+  cp "$home/check-status.txt" "$home/run-status.txt" "$work/" 2>/dev/null || true
+fi
 [ ! -s "$work/errors" ] || fail "the commands wrote to the standard error:
 $(cat "$work/errors")"
 
@@ -219,13 +278,13 @@ expected_lines() { # statuses...
 nonzero() { awk '$1 != 0' | LC_ALL=C sort; }
 want_check=$(expected_lines "${check_statuses[@]}")
 want_run=$(expected_lines "${run_statuses[@]}")
-if [ "$way" = xargs ]; then
-  [ "$(LC_ALL=C sort "$home/check-status.txt")" = "$want_check" ] ||
+if [ "$way" = xargs ] || [ "$way" = cmd ]; then
+  [ "$(LC_ALL=C sort "$work/check-status.txt")" = "$want_check" ] ||
     fail "check-status.txt is not every folder with its check's status:
-$(diff <(echo "$want_check") <(LC_ALL=C sort "$home/check-status.txt") || true)"
-  [ "$(LC_ALL=C sort "$home/run-status.txt")" = "$want_run" ] ||
+$(diff <(echo "$want_check") <(LC_ALL=C sort "$work/check-status.txt") || true)"
+  [ "$(LC_ALL=C sort "$work/run-status.txt")" = "$want_run" ] ||
     fail "run-status.txt is not every folder with its run's status:
-$(diff <(echo "$want_run") <(LC_ALL=C sort "$home/run-status.txt") || true)"
+$(diff <(echo "$want_run") <(LC_ALL=C sort "$work/run-status.txt") || true)"
   want_printed=$( (echo "$want_check"; echo "$want_run") | nonzero)
   [ "$(nonzero < "$work/printed")" = "$want_printed" ] && [ "$(wc -l < "$work/printed")" -eq \
     "$(echo "$want_printed" | wc -l)" ] || fail "the awk commands printed:
@@ -242,10 +301,10 @@ else
       folder=${folders[$k]}
       status=${statuses[$k]}
       # The command names the folder in the shell's quoting: without its backslashes and
-      # apostrophes it reads "cd <folder> && ...".
+      # apostrophes it reads "travenlocke_new -C <folder> ...".
       got=$(folder=$folder awk -F '\t' '
         NR > 1 { command = $9; gsub(/\\/, "", command); gsub(/\047/, "", command)
-                 if (index(command, "cd " ENVIRON["folder"] " ")) print $7 }' "$log")
+                 if (index(command, "-C " ENVIRON["folder"] " ")) print $7 }' "$log")
       [ "$got" = "$status" ] ||
         fail "$pass.joblog gives '$got' as the status of $folder, not $status:
 $(cat "$log")"
@@ -260,4 +319,9 @@ $(cat "$work/printed")
 and not the $failed folders whose run did not end with 0"
 fi
 
-echo "the manual page's $way commands ran 20 folders, two at a time: every file and status as expected"
+if [ "$way" = cmd ]; then
+  rm -rf "$home/tracks" "$home/tracks-all.cmd" "$home/check-status.txt" "$home/run-status.txt"
+  echo "the Windows text's cmd batch file ran ${#folders[@]} folders under Wine's cmd: every file and status as expected"
+else
+  echo "the manual page's $way commands ran 20 folders, two at a time: every file and status as expected"
+fi

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "app/list_lookalikes.h"
 #include "records/check_view.h"
 #include "records/file_identity.h"
 #include "records/units.h"
@@ -249,6 +250,7 @@ void printListTraps(CheckTables& check) {
         startTrap(check, line)
             << kListFileName << " does not exist: a run would create it empty and handle no entry";
         line.end();
+        printListLookalikes();
     }
     if (check.listNotRead) {
         ConsoleLine line;

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include "records/bounded_text.h"
+#include "records/failure_report.h"
 #include "records/help_conventions.h"
 #include "records/record_output.h"
 #include "records/run_end.h"
@@ -13,6 +14,7 @@ constexpr std::string_view kProgramName = "travenlocke_new";
 
 constexpr std::string_view kCheckName = "--check";
 constexpr std::string_view kNearName = "--near";
+constexpr std::string_view kFolderName = "-C";
 
 // What an argument asks for. -v and --near=K only add to a check, and so have no action of
 // their own.
@@ -105,16 +107,19 @@ struct HelpLine {
 };
 
 constexpr HelpLine kHelpLines[] = {
-    {"Usage: travenlocke_new [--check [-v] [--near=K] | --help | --version]"},
+    {"Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] | --help | --version]"},
     {""},
     {"Joins the pieces of tracks of every track file listed in trklist.txt in the"},
     {"current folder: tracks whose end point records are equal in all 120 columns"},
     {"are chained, and each chain is written as one track to <base>_conn.trk, where"},
     {"<base> is the listed name up to its first \".\"."},
     {""},
-    {"Run it without arguments in the folder that holds trklist.txt. A run replaces"},
-    {"existing _conn.trk files and creates listed names that do not exist."},
+    {"Run it without arguments in the folder that holds trklist.txt, or name that"},
+    {"folder with -C. A run replaces existing _conn.trk files and creates listed"},
+    {"names that do not exist."},
     {""},
+    {"  -C DIR         enter the folder DIR first and work as if started there; may be"},
+    {"                 given more than once, each DIR relative to the one before"},
     {"  --check        tell what a run would do with every list entry, and every trap"},
     {"                 (outputs that replace each other or a listed file, missing"},
     {"                 names, ...), without creating, changing or writing any file,"},
@@ -159,14 +164,31 @@ void printVersion() {
     writeRecord(kConsoleUnit, kVersionFormat);
 }
 
+// The usage errors point at the help as this system asks for it ("/?" on Windows).
+void appendHelpPointer(BoundedText& line) {
+    const std::string_view systemHelp = systemHelpArgument();
+    line.append("; see '");
+    line.append(kProgramName);
+    line.append(" ");
+    line.append(systemHelp.empty() ? std::string_view("--help") : systemHelp);
+    line.append("'");
+}
+
 // "travenlocke_new: unknown argument 'x'; see 'travenlocke_new --help'", "argument 'x'
 // may not follow '--help'" when it follows one it may not follow, "argument '-v' needs
-// '--check'", or "argument '--near=41' needs a number of columns from 0 to 40".
+// '--check'", "argument '--near=41' needs a number of columns from 0 to 40", or "argument '-C'
+// needs the name of a folder after it"; with "(did you mean '--near=3'?)" where the value seems
+// to have been given after a blank.
 [[noreturn]] void refuse(const CommandLine& commandLine) {
     char storage[1024];
     BoundedText line(storage, 0, sizeof storage);
     line.append(kProgramName);
-    if (commandLine.badNumber) {
+    if (commandLine.noFolder) {
+        line.append(": argument '");
+        line.append(commandLine.badArgument);
+        line.append(commandLine.emptyFolder ? "' needs the name of a folder, not an empty one"
+                                            : "' needs the name of a folder after it");
+    } else if (commandLine.badNumber) {
         line.append(": argument '");
         line.append(commandLine.badArgument);
         line.append("' needs a number of columns from 0 to ");
@@ -188,10 +210,59 @@ void printVersion() {
         line.append(commandLine.after);
         line.append("'");
     }
-    line.append("; see '");
-    line.append(kProgramName);
-    line.append(" --help'");
+    if (!commandLine.meant.empty()) {
+        line.append(" (did you mean '");
+        line.append(commandLine.meant);
+        line.append("'?)");
+    }
+    appendHelpPointer(line);
     reportUsageError(line.view());
+}
+
+// "travenlocke_new: cannot enter the folder 'x' given with -C: No such file or directory".
+[[noreturn]] void refuseFolder(std::string_view folder, int error) {
+    char storage[2048];
+    BoundedText line(storage, 0, sizeof storage);
+    line.append(kProgramName);
+    line.append(": cannot enter the folder '");
+    line.append(folder);
+    line.append("' given with ");
+    line.append(kFolderName);
+    line.append(": ");
+    line.append(osErrorText(error));
+    reportUsageError(line.view());
+}
+
+// The value an argument that is refused seems to have been meant with: the next argument after
+// a --near that takes its K after "=" ("--near 3" for "--near=3"), and what follows -C when it
+// is written together with it ("-Cdir" for "-C dir"). The hint is built in `storage`.
+std::string_view meantArgument(std::string_view argument, std::string_view next, char* storage,
+                               std::size_t capacity) {
+    BoundedText meant(storage, 0, capacity);
+    if (argument == kNearName && !next.empty() && next.front() != '-' && next.front() != '/') {
+        meant.append(kNearName);
+        meant.append("=");
+        meant.append(next);
+    } else if (argument.size() > kFolderName.size() && argument.starts_with(kFolderName)) {
+        meant.append(kFolderName);
+        meant.append(" ");
+        meant.append(argument.substr(kFolderName.size()));
+    }
+    return meant.view();
+}
+
+// Room for the hint of a refused argument: the longest argument and a few characters.
+char gMeantStorage[4096];
+
+CommandLine refusal(CommandLine refused, std::span<const char* const> arguments, std::size_t at) {
+    const std::string_view next = at + 1 < arguments.size() ? arguments[at + 1] : "";
+    refused.action = CommandAction::refuse;
+    refused.arguments = arguments;
+    if (refused.after.empty() && refused.needs.empty() && !refused.noFolder) {
+        refused.meant =
+            meantArgument(refused.badArgument, next, gMeantStorage, sizeof gMeantStorage);
+    }
+    return refused;
 }
 
 }  // namespace
@@ -202,22 +273,33 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
     const KnownArgument* previousKnown = nullptr;
     std::string_view addition;  // the first -v or --near=K: they need --check
     int nearColumns = kDefaultNearColumns;
-    for (const std::string_view argument : arguments) {
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string_view argument = arguments[at];
+        // A folder goes with whatever else is asked, wherever it stands.
+        if (argument == kFolderName) {
+            if (at + 1 == arguments.size() || *arguments[at + 1] == '\0') {
+                return refusal({.badArgument = argument,
+                                .noFolder = true,
+                                .emptyFolder = at + 1 < arguments.size()},
+                               arguments, at);
+            }
+            ++at;
+            continue;
+        }
         const KnownArgument* known = findKnown(argument);
         const bool followsAlone = previousKnown != nullptr && standsAlone(*previousKnown);
         if (known == nullptr && !followsAlone) {
-            return {.action = CommandAction::refuse, .badArgument = argument};
+            return refusal({.badArgument = argument}, arguments, at);
         }
         // Nothing follows help or version, they follow nothing, and nothing comes twice.
         if (followsAlone ||
             (previousKnown != nullptr && (standsAlone(*known) || seen[meaningIndex(*known)]))) {
-            return {.action = CommandAction::refuse, .badArgument = argument, .after = previous};
+            return refusal({.badArgument = argument, .after = previous}, arguments, at);
         }
         if (known->meaning == Meaning::nearColumns) {
             nearColumns = nearColumnsOf(argument);
             if (nearColumns < 0) {
-                return {
-                    .action = CommandAction::refuse, .badArgument = argument, .badNumber = true};
+                return refusal({.badArgument = argument, .badNumber = true}, arguments, at);
             }
         }
         if (addition.empty() &&
@@ -229,19 +311,35 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
         previousKnown = known;
     }
     if (seen[meaningIndex(Meaning::help)]) {
-        return {.action = CommandAction::showHelp};
+        return {.action = CommandAction::showHelp, .arguments = arguments};
     }
     if (seen[meaningIndex(Meaning::version)]) {
-        return {.action = CommandAction::showVersion};
+        return {.action = CommandAction::showVersion, .arguments = arguments};
     }
     if (seen[meaningIndex(Meaning::check)]) {
         const bool verbose = seen[meaningIndex(Meaning::verbose)];
-        return {.action = CommandAction::check, .verbose = verbose, .nearColumns = nearColumns};
+        return {.action = CommandAction::check,
+                .arguments = arguments,
+                .verbose = verbose,
+                .nearColumns = nearColumns};
     }
     if (!addition.empty()) {
-        return {.action = CommandAction::refuse, .badArgument = addition, .needs = kCheckName};
+        return refusal({.badArgument = addition, .needs = kCheckName}, arguments, arguments.size());
     }
-    return {};
+    return {.arguments = arguments};
+}
+
+void enterFolders(const CommandLine& commandLine) {
+    const std::span<const char* const> arguments = commandLine.arguments;
+    for (std::size_t at = 0; at + 1 < arguments.size(); ++at) {
+        if (arguments[at] != kFolderName) {
+            continue;
+        }
+        const char* const folder = arguments[++at];
+        if (const int error = enterFolder(folder); error != 0) {
+            refuseFolder(folder, error);
+        }
+    }
 }
 
 void answerCommandLine(const CommandLine& commandLine) {

@@ -1,9 +1,12 @@
-// The command line: the tool runs only when it is given no argument at all.
+// The command line: the tool runs only when it is given no argument but the folders to work in
+// (-C DIR).
 //
-// A run overwrites outputs and creates listed names that do not exist, so an argument never
+// A run overwrites outputs and creates listed names that do not exist, so no other argument
 // starts one: a user who types --help before reading the manual must find the folder as it
-// was. Every argument is either asked for (help, version, a check) or refused as a usage
-// error.
+// was. Every argument is either asked for (a folder, help, version, a check) or refused as a
+// usage error. -C names where the run works, as make and git take it, so that a script need
+// not change its own folder: the folders are entered first, each relative to the one before,
+// and the tool then does exactly what it does when started in the last one.
 #pragma once
 
 #include <span>
@@ -17,21 +20,33 @@ enum class CommandAction { run, check, showHelp, showVersion, refuse };
 
 struct CommandLine {
     CommandAction action = CommandAction::run;
-    bool verbose = false;                   // with check: -v
-    int nearColumns = kDefaultNearColumns;  // with check: --near=K
-    std::string_view badArgument{};         // with refuse: the argument named in the error
-    std::string_view after{};               // with refuse: the argument it may not follow, if any
-    std::string_view needs{};               // with refuse: the argument that badArgument needs
-    bool badNumber = false;  // with refuse: badArgument is --near without a K it takes
+    std::span<const char* const> arguments{};  // all of them, for the folders of -C
+    bool verbose = false;                      // with check: -v
+    int nearColumns = kDefaultNearColumns;     // with check: --near=K
+    std::string_view badArgument{};            // with refuse: the argument named in the error
+    std::string_view after{};  // with refuse: the argument it may not follow, if any
+    std::string_view needs{};  // with refuse: the argument that badArgument needs
+    bool badNumber = false;    // with refuse: badArgument is --near without a K it takes
+    bool noFolder = false;     // with refuse: badArgument is a -C without a folder after it,
+    bool emptyFolder = false;  // or with an empty one
+    // With refuse: the argument that badArgument seems to have been meant with, given after a
+    // blank ("--near 3", "-Cdir"), for a hint; empty for none.
+    std::string_view meant{};
 };
 
-// Reads the arguments after the program name. No arguments: run. Exactly one of -h, --help
-// (or the system's own request for help, "/?" on Windows), -V or --version: show that. --check,
-// alone or with -v and --near=K in any order: check. Anything else is refused, naming the first
-// argument that is not understood, the first one that follows an argument it may not follow (one
-// that must stand alone, or itself), a --near without a K from 0 to 40, or a -v or --near=K
+// Reads the arguments after the program name. "-C DIR" may stand anywhere, any number of times,
+// and is left out of what follows; DIR may not be empty. No other arguments: run. Exactly one of
+// -h, --help (or the system's own request for help, "/?" on Windows), -V or --version: show that.
+// --check, alone or with -v and --near=K in any order: check. Anything else is refused, naming the
+// first argument that is not understood, the first one that follows an argument it may not follow
+// (one that must stand alone, or itself), a --near without a K from 0 to 40, or a -v or --near=K
 // without --check.
 CommandLine parseCommandLine(std::span<const char* const> arguments);
+
+// Enters the folders of -C, in the order given, each relative to the one before. A folder that
+// cannot be entered is a usage error that names it and the system's reason; nothing is opened
+// or created. REQUIRES: no unit has been opened.
+void enterFolders(const CommandLine& commandLine);
 
 // Carries out a command line that is neither a run nor a check: prints the help or the version on
 // the standard output, or the usage error on the standard error, and ends the process without

@@ -16,6 +16,10 @@ int main(int argc, char* argv[]) {
     const kestro::CommandLine commandLine =
         kestro::parseCommandLine(std::span<const char* const>(argv + 1, argv + argc));
     const bool check = commandLine.action == kestro::CommandAction::check;
+    // A refused command line enters no folder; everything else is done in the folder of -C.
+    if (commandLine.action != kestro::CommandAction::refuse) {
+        kestro::enterFolders(commandLine);
+    }
     if (commandLine.action != kestro::CommandAction::run && !check) {
         kestro::answerCommandLine(commandLine);
     }

@@ -89,6 +89,21 @@ int compareNamesInFolder(std::string_view a, std::string_view b);
 // hash.
 std::uint64_t hashNameInFolder(std::string_view leaf);
 
+// How the system takes the last step of a name: whether two spellings that differ in the case
+// of a letter name two files (POSIX systems) or one (Windows), and whether trailing dots and
+// blanks are part of the name (POSIX systems) or dropped (Windows).
+bool namesTellCaseApart();
+bool namesKeepTrailingDotsAndBlanks();
+
+// Called with the last step of each name a folder holds, and `context`.
+using FolderNameVisit = void (*)(void* context, std::string_view name);
+
+// Hands every name that the working folder holds, but "." and "..", to `visit`, in the
+// system's order. The one listing of a folder the tool makes: a check does it when the list
+// file is missing, to name the files whose names are like it. Returns 0 or the system's error
+// code; names handed before an error stay handed.
+int listWorkingFolder(FolderNameVisit visit, void* context);
+
 // A total order of keys in which two are equal exactly when they stand for the same file.
 // `nameA` and `nameB` are the names the keys were made from; last steps in one folder are
 // compared as the file system compares names (byte for byte here; without case on Windows).

@@ -1,5 +1,6 @@
 // File facts on POSIX systems.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -332,6 +333,37 @@ std::uint64_t hashNameInFolder(std::string_view leaf) {
 int compareNamesInFolder(std::string_view a, std::string_view b) {
     const int order = a.compare(b);
     return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+bool namesTellCaseApart() {
+    return true;
+}
+
+bool namesKeepTrailingDotsAndBlanks() {
+    return true;
+}
+
+int listWorkingFolder(FolderNameVisit visit, void* context) {
+    DIR* const folder = ::opendir(".");
+    if (folder == nullptr) {
+        return errno;
+    }
+    int error = 0;
+    for (;;) {
+        // readdir tells its end from an error only by errno.
+        errno = 0;
+        const dirent* const entry = ::readdir(folder);
+        if (entry == nullptr) {
+            error = errno;
+            break;
+        }
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            visit(context, name);
+        }
+    }
+    ::closedir(folder);
+    return error;
 }
 
 }  // namespace kestro::platform

@@ -422,4 +422,39 @@ int compareNamesInFolder(std::string_view a, std::string_view b) {
     return order == CSTR_LESS_THAN ? -1 : (order == CSTR_GREATER_THAN ? 1 : 0);
 }
 
+bool namesTellCaseApart() {
+    return false;
+}
+
+bool namesKeepTrailingDotsAndBlanks() {
+    return false;
+}
+
+int listWorkingFolder(FolderNameVisit visit, void* context) {
+    WIN32_FIND_DATAW found{};
+    // The basic information leaves the short (8.3) names out: the check tells of names as the
+    // user sees them.
+    const HANDLE search =
+        ::FindFirstFileExW(L"*", FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? 0 : static_cast<int>(error);
+    }
+    // The names go to the check in the ANSI code page, as the list's bytes name files.
+    static char name[4 * MAX_PATH];
+    do {
+        const int length = ::WideCharToMultiByte(CP_ACP, 0, found.cFileName, -1, name,
+                                                 static_cast<int>(sizeof name), nullptr, nullptr);
+        const std::string_view leaf =
+            length > 1 ? std::string_view(name, static_cast<std::size_t>(length - 1))
+                       : std::string_view();
+        if (!leaf.empty() && leaf != "." && leaf != "..") {
+            visit(context, leaf);
+        }
+    } while (::FindNextFileW(search, &found));
+    const DWORD error = ::GetLastError();
+    ::FindClose(search);
+    return error == ERROR_NO_MORE_FILES ? 0 : static_cast<int>(error);
+}
+
 }  // namespace kestro::platform

@@ -64,8 +64,13 @@ enum class FileKind {
 // What `path` stands for, without opening it.
 FileKind kindOfFile(const char* path);
 
-// The working folder followed by the separator, asked for once: the tool never changes it.
-// Empty when the system cannot name it.
+// Makes the folder `path` the working folder, taken relative to the working folder before.
+// Only before the working folder is first asked for (workingFolder), which then names the last
+// folder entered. Returns 0 or the system's error code.
+int enterFolder(const char* path);
+
+// The working folder followed by the separator, asked for once: after the folders of the
+// command line are entered, the tool never changes it. Empty when the system cannot name it.
 std::string_view workingFolder();
 
 // What goes in front of `name` to give its absolute form, without normalising it: empty for

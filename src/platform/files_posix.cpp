@@ -103,6 +103,10 @@ FileKind kindOfFile(const char* path) {
     return FileKind::other;
 }
 
+int enterFolder(const char* path) {
+    return ::chdir(path) == 0 ? 0 : errno;
+}
+
 std::string_view workingFolder() {
     static char folder[kFolderCapacity];
     static const std::size_t length = [] {

@@ -180,6 +180,14 @@ FileKind kindOfFile(const char* path) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::directory : FileKind::regular;
 }
 
+int enterFolder(const char* path) {
+    const wchar_t* const name = detail::systemName(path);
+    if (*name == L'\0') {
+        return ERROR_PATH_NOT_FOUND;
+    }
+    return ::SetCurrentDirectoryW(name) ? 0 : static_cast<int>(::GetLastError());
+}
+
 std::string_view workingFolder() {
     static char folder[kFolderCapacity];
     static const std::size_t length = [] {

@@ -72,6 +72,18 @@ FileKey keyOfFileName(std::string_view field) {
     return pathOf(field, path) ? detail::fileKeyOf(platform::viewFactsOf(path).key) : FileKey{};
 }
 
+bool namesTellCaseApart() {
+    return platform::namesTellCaseApart();
+}
+
+bool namesKeepTrailingDotsAndBlanks() {
+    return platform::namesKeepTrailingDotsAndBlanks();
+}
+
+int listWorkingFolder(FolderNameVisit visit, void* context) {
+    return platform::listWorkingFolder(visit, context);
+}
+
 std::string_view forecastEndName() {
     return gEndName;
 }

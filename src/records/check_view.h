@@ -42,6 +42,20 @@ FileKind kindOfFileName(std::string_view field);
 // stay for compareFileKeys.
 FileKey keyOfFileName(std::string_view field);
 
+// How the system takes the last step of a name: whether two spellings that differ in the case
+// of a letter name two files (POSIX systems) or one (Windows), and whether trailing dots and
+// blanks are part of the name (POSIX systems) or dropped (Windows).
+bool namesTellCaseApart();
+bool namesKeepTrailingDotsAndBlanks();
+
+// Called with the last step of each name a folder holds, and `context`.
+using FolderNameVisit = void (*)(void* context, std::string_view name);
+
+// Hands every name the working folder holds on the disk, but "." and "..", to `visit`, in the
+// system's order: the tool's one listing of a folder, for a check whose list file is missing.
+// Returns 0 or the system's error code.
+int listWorkingFolder(FolderNameVisit visit, void* context);
+
 // The name of the file at which the forecast ended.
 std::string_view forecastEndName();
 

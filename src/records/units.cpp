@@ -331,6 +331,10 @@ void guardStandardStreams() {
     platform::standardStreams().guard();
 }
 
+int enterFolder(const char* name) {
+    return platform::enterFolder(name);
+}
+
 void openUnit(int number, std::string_view name) {
     std::unique_lock lock(detail::recordLock());
     Unit& unit = prepareUnit(number, name);

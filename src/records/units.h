@@ -31,6 +31,13 @@ inline constexpr std::string_view kTextTargetFileName = "Internal Formatted Writ
 // file. To be called first, before any unit is opened.
 void guardStandardStreams();
 
+// Makes the folder `name` the working folder, relative to the working folder before: every
+// relative name is then taken against it, and the absolute names in failure reports begin with
+// it. REQUIRES: no unit has been opened yet (their absolute names are formed from the working
+// folder, which is asked for once). Returns 0 or the system's error code (osErrorText in
+// failure_report.h describes it).
+int enterFolder(const char* name);
+
 // Opens `unit` on the file named by the text field `name`: leading blanks, and trailing blanks
 // and NUL bytes, are not part of the name. The file is opened for reading and writing at its
 // first byte, created empty when it does not exist, and never shortened at open; when

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -201,6 +202,11 @@ const SharedToolCopy& sharedToolCopy() {
 
 }  // namespace
 
+std::string usageError(std::string_view what) {
+    return "travenlocke_new: " + std::string(what) + "; see 'travenlocke_new " +
+           (kToolUnderWine ? "/?" : "--help") + "'";
+}
+
 bool canDropPrivileges() {
     return ::geteuid() == 0;
 }
@@ -208,31 +214,67 @@ bool canDropPrivileges() {
 namespace {
 
 // In a child: `dir` becomes a read-only view of itself, for this process and its children only.
-// Mounts made here stay in the namespace made here and are not propagated back.
-bool mountReadOnly(const char* dir) {
-    return ::unshare(CLONE_NEWNS) == 0 &&
-           ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           ::mount(dir, dir, nullptr, MS_BIND, nullptr) == 0 &&
-           ::mount(nullptr, dir, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+// Mounts made here stay in the namespace made here and are not propagated back. Returns the step
+// that failed (with errno set), or nullptr.
+const char* mountReadOnly(const char* dir) {
+    if (::unshare(CLONE_NEWNS) != 0) {
+        return "no private mount namespace here: unshare(CLONE_NEWNS)";
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return "no private mount namespace here (its mounts cannot be made private, as where / "
+               "is no mount point, in a chroot): mount(\"/\", MS_REC | MS_PRIVATE)";
+    }
+    if (::mount(dir, dir, nullptr, MS_BIND, nullptr) != 0) {
+        return "no bind mount here: mount(MS_BIND)";
+    }
+    if (::mount(nullptr, dir, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+        return "a bind mount cannot be made read-only here: mount(MS_REMOUNT | MS_RDONLY)";
+    }
+    return nullptr;
 }
 
 }  // namespace
 
-bool canMountReadOnly() {
-    static const bool can = [] {
+std::string whyNoReadOnlyMount() {
+    static const std::string why = []() -> std::string {
         if (::geteuid() != 0) {
-            return false;
+            return "not root: a read-only mount of the folder needs root";
         }
         const TempDir dir;
+        int report[2];
+        if (::pipe2(report, O_CLOEXEC) != 0) {
+            return "no pipe to the child that tries the mount";
+        }
         const pid_t child = ::fork();
         if (child == 0) {
-            _exit(mountReadOnly(dir.path().c_str()) ? 0 : 1);
+            const char* const failed = mountReadOnly(dir.path().c_str());
+            if (failed != nullptr) {
+                const std::string text = std::string(failed) + ": " + std::strerror(errno);
+                [[maybe_unused]] const ssize_t written =
+                    ::write(report[1], text.data(), text.size());
+            }
+            _exit(failed == nullptr ? 0 : 1);
         }
+        ::close(report[1]);
+        std::string text;
+        char buffer[256];
+        for (ssize_t got = 0; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        ::close(report[0]);
         int status = 0;
-        return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-               WEXITSTATUS(status) == 0;
+        const bool mounted = child > 0 && ::waitpid(child, &status, 0) == child &&
+                             WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (mounted) {
+            return "";
+        }
+        return text.empty() ? "the child that tries the mount did not end with 0" : text;
     }();
-    return can;
+    return why;
+}
+
+bool canMountReadOnly() {
+    return whyNoReadOnlyMount().empty();
 }
 
 ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
@@ -313,7 +355,7 @@ ToolProcess::ToolProcess(const fs::path& dir, const ToolOptions& options) {
             ::umask(static_cast<mode_t>(options.umask));
         }
         // Mounted before the change of folder, so that the working folder is the read-only one.
-        if (options.readOnlyFolder && !mountReadOnly(workDir.c_str())) {
+        if (options.readOnlyFolder && mountReadOnly(workDir.c_str()) != nullptr) {
             childFailed("cannot mount the folder read-only\n");
         }
         if (::chdir(workDir.c_str()) != 0) {

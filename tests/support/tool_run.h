@@ -123,6 +123,10 @@ bool canMountReadOnly();
 // control byte (below 0x20, and 0x7F) as "<xHH>", the rest as they are.
 std::string shownInCheck(std::string_view bytes);
 
+// Why a run may not have its folder mounted read-only here, naming the cause ("not root", "no
+// private mount namespace here: ..." with the system's reason); empty when it may.
+std::string whyNoReadOnlyMount();
+
 // Text with CR, LF and non-printing bytes shown, for readable assertion messages.
 std::string visible(std::string_view bytes);
 
@@ -150,6 +154,10 @@ std::string withDirectory(std::string text, const std::string& dir);
 // ("kestro: " that is not a message line) differs between platforms: under Wine such a line must
 // stand where the expected report has one, in any words. Every other byte must be equal.
 ::testing::AssertionResult sameReport(std::string_view actual, std::string_view expected);
+
+// The line of a usage error, without its line end: "travenlocke_new: <what>" and the pointer
+// at the help as the build under test names it ("--help", or "/?" on Windows).
+std::string usageError(std::string_view what);
 
 // Skips a test that only Linux can run, by name, saying why.
 #define KESTRO_LINUX_ONLY(why)                                                     \
