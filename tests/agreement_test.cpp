@@ -1097,6 +1097,10 @@ TEST(AgreementOfFixedFolders, CheckForetellsARunUnderAFileSizeLimit) {
 // (dynamically linked), the same for both.
 TEST(AgreementOfFixedFolders, CheckForetellsARunUnderALowDescriptorLimit) {
     KESTRO_LINUX_ONLY("the descriptor limit is set with setrlimit");
+    if (KESTRO_SANITIZED) {
+        GTEST_SKIP() << "the sanitizers' run-time checks need descriptors of their own, which a "
+                        "limit of a few leaves them without";
+    }
     const std::string oneTrack = trackFile({{"1", "2"}, {"2", "3"}});
     const Folder folder = fixedFolder(
         "two entries, the second replacing an output",
