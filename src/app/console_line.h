@@ -26,6 +26,10 @@ class ConsoleLine {
         if (text.size() > sizeof storage_ - length) {
             return appendInPieces(text);
         }
+        // An empty piece may have no bytes at all to copy from.
+        if (text.empty()) {
+            return *this;
+        }
         std::memcpy(storage_ + length, text.data(), text.size());
         text_.setLength(length + text.size());
         return *this;
