@@ -300,10 +300,10 @@ int creationError(const char* path) {
 }
 
 FileFacts fileFactsOf(const char* path) {
-    FileFacts facts{kindOfFile(path), 0, FileKey{}, {}};
+    FileFacts facts{kindOfFile(path), 0, {FileIdentity::Kind::spelling, 0, 0, path}};
     if (facts.kind == FileKind::regular || facts.kind == FileKind::directory) {
-        if (identityOf(path, facts.key.volume, facts.key.fileIndex)) {
-            facts.key.kind = FileKey::Kind::file;
+        if (std::uint64_t volume = 0, index = 0; identityOf(path, volume, index)) {
+            facts.identity = {FileIdentity::Kind::file, volume, index, {}};
         }
         return facts;
     }
@@ -329,14 +329,11 @@ FileFacts fileFactsOf(const char* path) {
     if (!leafInName(name, leaf, leafStart, leafLength)) {
         return facts;
     }
-    bool isFolder = false;
-    if (gLastFolder.identity(folder, facts.key.volume, facts.key.fileIndex, isFolder) && isFolder) {
-        facts.key.kind = FileKey::Kind::nameInFolder;
-        facts.key.leafStart = static_cast<std::uint16_t>(leafStart);
-        facts.key.leafLength = static_cast<std::uint16_t>(leafLength);
-        facts.leaf = name.substr(leafStart, leafLength);
-    } else {
-        facts.key = FileKey{};
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    if (bool isFolder = false; gLastFolder.identity(folder, volume, index, isFolder) && isFolder) {
+        facts.identity = {FileIdentity::Kind::nameInFolder, volume, index,
+                          name.substr(leafStart, leafLength)};
     }
     return facts;
 }
