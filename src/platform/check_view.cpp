@@ -64,7 +64,7 @@ class TextStore {
 };
 
 // What the system said of the names asked for: a run asks after one name several times within
-// a list entry (its kind, then the open; the check its kind and key before), and the check has
+// a list entry (its kind, then the open; the check its file number before), and the check has
 // asked after every listed name once before the run starts. Nothing on the disk changes under a
 // check, so the answers are kept, found by the name's hash, as many as the tables hold; when
 // the answers or their names fill their room, all are dropped and asked again as needed.
@@ -503,27 +503,35 @@ class CheckView final : public FileSystem {
         return file;
     }
 
-    // The file, marked changed by the entry at hand; a kept file's bytes are taken from the
-    // disk at its first change.
+    // The file, marked changed by the entry at hand. Called for every write: what is new to
+    // the entry or to the run is marked apart.
     ViewFile& change(int file) {
         ViewFile& viewed = files_[file];
+        if (viewed.changesTag != entryTag_ || !viewed.changed) [[unlikely]] {
+            markChange(viewed, file);
+        }
+        return viewed;
+    }
+
+    // A kept file's bytes are taken from the disk at its first change.
+    void markChange(ViewFile& viewed, int file) {
         if (viewed.changesTag != entryTag_) {
             viewed.changesTag = entryTag_;
             viewed.changes = {};
         }
-        if (!viewed.changed) {
-            viewed.changed = true;
-            viewed.changes.replaced = viewed.onDisk;
-            changed_.push_back(file);
-            if (viewed.keepsBytes) {
-                viewed.bytes = static_cast<std::uint32_t>(keptBytes_.size());
-                keptBytes_.emplace_back();
-                if (viewed.onDisk) {
-                    readWhole(viewed);
-                }
+        if (viewed.changed) {
+            return;
+        }
+        viewed.changed = true;
+        viewed.changes.replaced = viewed.onDisk;
+        changed_.push_back(file);
+        if (viewed.keepsBytes) {
+            viewed.bytes = static_cast<std::uint32_t>(keptBytes_.size());
+            keptBytes_.emplace_back();
+            if (viewed.onDisk) {
+                readWhole(viewed);
             }
         }
-        return viewed;
     }
 
     void readWhole(ViewFile& viewed) {
