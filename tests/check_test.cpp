@@ -180,10 +180,13 @@ std::vector<CheckCase> checkCases() {
          1,
          {"trap: entry 1 writes a_conn.trk, listed as entry 2: a run would replace it before "
           "entry 2 reads it, which then reads the joined tracks"},
+         // The file is told by the name a run first opens it by.
          {"entry 2 b.trk: a run would fail here: kestro: severe (24): end-of-file during read, "
-          "unit 20, file @/b.trk"},
-         "checked 2 entries: 1 failure, 1 trap, no junction, no touch, 1 near miss; a run would "
-         "stop at entry 2 with exit status 24"},
+          "unit 20, file @/b.trk",
+          "file a_conn.trk: 333 bytes, CRC-32 94e03246"},
+         "checked 2 entries: 1 failure, 1 trap, no note, no junction, no touch, 1 near miss; a run "
+         "would stop at entry 2 with exit status 24",
+         {"-v", "--check"}},
         {"a listed name does not exist",
          {{"trklist.txt", "ok.trk\ngone.trk\nother.trk\n"},
           {"ok.trk", kOneTrack},
@@ -195,6 +198,16 @@ std::vector<CheckCase> checkCases() {
           "severe (24): end-of-file during read, unit 20, file @/gone.trk"},
          "checked 3 entries: 1 failure, 1 trap, no junction, no touch, 2 near misses; a run would "
          "stop at entry 2 with exit status 24"},
+        // Entry 2 reads the empty file entry 1 created: it fails alike, but creates nothing.
+        {"a missing name listed twice",
+         {{"trklist.txt", "gone.trk\ngone.trk\n"}},
+         {},
+         1,
+         {"trap: entry 1 gone.trk does not exist: a run would create it empty and fail with 24"},
+         {"entry 2 gone.trk: a run would fail here: kestro: severe (24): end-of-file during read, "
+          "unit 20, file @/gone.trk (only if a run went on after entry 1)"},
+         "checked 2 entries: 2 failures, 1 trap, no junction, no touch, no near miss; a run would "
+         "stop at entry 1 with exit status 24"},
         {"the list is missing",
          {},
          {},
