@@ -279,7 +279,10 @@ void printMarkTrap(CheckTables& check, const MarkTrap& trap, int number) {
         line << outputFileName(check, check.entries[number - 1], room) << trap.afterOutput;
     }
     if (trap.failure != 0) {
-        line << trap.failure << trap.afterFailure;
+        line << trap.failure;
+    }
+    if (!trap.afterFailure.empty()) {
+        line << trap.afterFailure;
     }
     line.end();
 }
