@@ -523,7 +523,8 @@ void keepListedFiles(RunTables& run) {
 void checkList(RunTables& run, CheckTables& check) {
     check.listFile = fileNumberOfFileName(kListFileName);
     keepListedFiles(run);
-    // The list's first open, there, created it: a run would create it empty.
+    // The list's first open over the view, above, is the run's: where it created the list, a
+    // run would create it empty.
     check.listMissing = entryChangesOf(check.listFile).created;
     if (!openList(check)) {
         return;
