@@ -164,6 +164,29 @@ std::vector<CheckCase> checkCases() {
          {},
          "checked 1 entry: no failure, 1 trap, no junction, no touch, 1 near miss; a run would "
          "end with exit status 0"},
+        // A link to a missing file stands for the file a create through it makes: entry 1
+        // creates c_conn.trk, which entry 2 then replaces.
+        {"two outputs are one file through a dangling link",
+         {{"trklist.txt", "a.trk\nc.trk\n"}, {"a.trk", kOneTrack}, {"c.trk", kOneTrack}},
+         [](const TempDir& dir) { fs::create_symlink("c_conn.trk", dir.path() / "a_conn.trk"); },
+         1,
+         {"trap: entries 1 and 2 write the same a_conn.trk: a run would keep entry 2's"},
+         {},
+         "checked 2 entries: no failure, 1 trap, no junction, no touch, 2 near misses; a run would "
+         "end with exit status 0"},
+        {"an output is a listed track file through a dangling link",
+         {{"trklist.txt", "a.trk\nb.trk\n"}, {"a.trk", kOneTrack}},
+         [](const TempDir& dir) { fs::create_symlink("b.trk", dir.path() / "a_conn.trk"); },
+         1,
+         {"trap: entry 1 writes a_conn.trk, listed as entry 2: a run would replace it before "
+          "entry 2 reads it, which then reads the joined tracks"},
+         // The file is told by the name a run first opens it by.
+         {"entry 2 b.trk: a run would fail here: kestro: severe (24): end-of-file during read, "
+          "unit 20, file @/b.trk",
+          "file a_conn.trk: 333 bytes, CRC-32 94e03246"},
+         "checked 2 entries: 1 failure, 1 trap, no note, no junction, no touch, 1 near miss; a run "
+         "would stop at entry 2 with exit status 24",
+         {"-v", "--check"}},
         {"a listed name does not exist",
          {{"trklist.txt", "ok.trk\ngone.trk\nother.trk\n"},
           {"ok.trk", kOneTrack},
@@ -175,6 +198,16 @@ std::vector<CheckCase> checkCases() {
           "severe (24): end-of-file during read, unit 20, file @/gone.trk"},
          "checked 3 entries: 1 failure, 1 trap, no junction, no touch, 2 near misses; a run would "
          "stop at entry 2 with exit status 24"},
+        // Entry 2 reads the empty file entry 1 created: it fails alike, but creates nothing.
+        {"a missing name listed twice",
+         {{"trklist.txt", "gone.trk\ngone.trk\n"}},
+         {},
+         1,
+         {"trap: entry 1 gone.trk does not exist: a run would create it empty and fail with 24"},
+         {"entry 2 gone.trk: a run would fail here: kestro: severe (24): end-of-file during read, "
+          "unit 20, file @/gone.trk (only if a run went on after entry 1)"},
+         "checked 2 entries: 2 failures, 1 trap, no junction, no touch, no near miss; a run would "
+         "stop at entry 1 with exit status 24"},
         {"the list is missing",
          {},
          {},
@@ -416,7 +449,8 @@ std::vector<CheckCase> checkCases() {
           "on after entry 1)"},
          "checked 4 entries: 3 failures, 1 trap, no junction, no touch, 2 near misses; a run would "
          "stop at entry 1 with exit status 59"},
-        // An output that exists is opened, not cut, before the title fails: nothing is left.
+        // An output that exists is opened, not cut, before the title fails: nothing is left,
+        // and nothing is replaced.
         {"no room for the title's number, over an existing output",
          {{"trklist.txt", "x" + longBase.substr(0, 73) + ".trk\n"},
           {"x" + longBase.substr(0, 73) + ".trk", kOneTrack},
@@ -425,8 +459,9 @@ std::vector<CheckCase> checkCases() {
          1,
          {},
          {},
-         "checked 1 entry: 1 failure, no trap, no junction, no touch, 1 near miss; a run would "
-         "stop at entry 1 with exit status 66"},
+         "checked 1 entry: 1 failure, no trap, no note, no junction, no touch, 1 near miss; a run "
+         "would stop at entry 1 with exit status 66",
+         {"-v", "--check"}},
         {"an output that is a folder",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}, {"ok_conn.trk/keep", ""}},
          {},
@@ -445,6 +480,28 @@ std::vector<CheckCase> checkCases() {
          {kOkLine, "note: entry 1 would replace the existing file ok_conn.trk"},
          "checked 1 entry: no failure, no trap, 1 note, no junction, no touch, 1 near miss; a run "
          "would end with exit status 0",
+         {"-v", "--check"}},
+        // A note tells of a file on the disk before the run, once: what a later entry replaces
+        // is an earlier entry's output, which the trap tells.
+        {"an output that an earlier entry writes is no existing file",
+         {{"trklist.txt", "ok.trk\nok.trk\n"}, {"ok.trk", kOneTrack}},
+         {},
+         1,
+         {"trap: entries 1 and 2 write the same ok_conn.trk: a run would keep entry 2's"},
+         {},
+         "checked 2 entries: no failure, 1 trap, no note, no junction, no touch, 2 near misses; a "
+         "run would end with exit status 0",
+         {"-v", "--check"}},
+        {"an existing output written twice is one note",
+         {{"trklist.txt", "ok.trk\nok.trk\n"},
+          {"ok.trk", kOneTrack},
+          {"ok_conn.trk", "old output\n"}},
+         {},
+         1,
+         {"trap: entries 1 and 2 write the same ok_conn.trk: a run would keep entry 2's"},
+         {"note: entry 1 would replace the existing file ok_conn.trk"},
+         "checked 2 entries: no failure, 1 trap, 1 note, no junction, no touch, 2 near misses; a "
+         "run would end with exit status 0",
          {"-v", "--check"}},
     };
 }
@@ -1110,6 +1167,33 @@ TEST(CheckTest, ForecastIsWhatARunOfACopyDoesInAFolderWhereNoFileMayBeAdded) {
     for (const AgreementCase& c : cases) {
         expectForecastOfRun(c);
     }
+}
+
+// A missing list in a folder where no file may be added is not created: the check tells the
+// failure a run meets at its open, and no trap of a list a run would create.
+TEST(CheckTest, MissingListThatCannotBeCreatedIsItsFailureAlone) {
+    if (kToolUnderWine) {
+        GTEST_SKIP() << "Windows build under Wine: Wine grants an open of a folder for adding a "
+                        "file whatever the folder's modes (see the test above)";
+    }
+    TempDir dir;
+    fs::create_directory(dir.path() / "ro");
+    fs::permissions(dir.path() / "ro", fs::perms::owner_read | fs::perms::owner_exec |
+                                           fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec);
+    ToolOptions options = checkOptions();
+    options.unprivileged = canDropPrivileges();
+    const ToolResult check = runTool(dir.path() / "ro", options);
+    EXPECT_EQ(visible(check.out),
+              visible(withDirectory(
+                  "trklist.txt: a run would fail before its first entry: kestro: severe (9): "
+                  "permission to access file denied, unit 10, file @/ro/trklist.txt (system: "
+                  "Permission denied)\r\nchecked 0 entries: 1 failure, no trap, no junction, no "
+                  "touch, no near miss; a run would end before its first entry with exit status "
+                  "9\r\n",
+                  dir.str())));
+    EXPECT_EQ(check.status, 1);
+    EXPECT_TRUE(fs::is_empty(dir.path() / "ro"));
 }
 
 TEST(CheckTest, ForecastIsWhatARunOfACopyDoesOnAReadOnlyFileSystem) {

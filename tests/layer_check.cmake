@@ -1,6 +1,7 @@
 # The layers above the records (src/app, src/tracks) reach the operating system only through
 # the records layer: no header they include, directly or through other headers of the project,
-# lies in src/platform.
+# lies in src/platform, but for the one header of plain types that the check's view hands up
+# its facts in (platform/view_facts.h), which includes nothing of the project or the system.
 #
 # cmake -DSOURCE_DIR=<the project's folder> -P layer_check.cmake
 cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...)
@@ -15,7 +16,9 @@ foreach(source IN LISTS sources)
     file(STRINGS ${file} lines REGEX "^#include \"")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
-      if(header MATCHES "^platform/")
+      if(header STREQUAL "platform/view_facts.h")
+        continue()
+      elseif(header MATCHES "^platform/")
         message(SEND_ERROR "${source} reaches ${header} (included by ${file})")
         math(EXPR failures "${failures} + 1")
       elseif(NOT header IN_LIST seen AND EXISTS ${SOURCE_DIR}/src/${header})
@@ -25,5 +28,35 @@ foreach(source IN LISTS sources)
     endforeach()
   endwhile()
 endforeach()
+# The header let through must stay plain: only headers of the C++ library.
+file(STRINGS ${SOURCE_DIR}/src/platform/view_facts.h plain_includes REGEX "^#include")
+foreach(line IN LISTS plain_includes)
+  if(NOT line MATCHES "^#include <[a-z_]+>$")
+    message(SEND_ERROR "platform/view_facts.h includes more than the C++ library: ${line}")
+    math(EXPR failures "${failures} + 1")
+  endif()
+endforeach()
+# One concept, one layer: no name of a file (less its extension and its platform) stands in two
+# layers, so that a file's name says which one it is.
+set(stems_seen "")
+foreach(layer IN ITEMS app tracks diag records platform)
+  file(GLOB_RECURSE layer_files RELATIVE ${SOURCE_DIR}/src/${layer}
+       ${SOURCE_DIR}/src/${layer}/*.h ${SOURCE_DIR}/src/${layer}/*.cpp)
+  set(layer_stems "")
+  foreach(file IN LISTS layer_files)
+    get_filename_component(stem ${file} NAME_WE)
+    string(REGEX REPLACE "_(posix|windows)$" "" stem "${stem}")
+    list(APPEND layer_stems ${stem})
+  endforeach()
+  list(REMOVE_DUPLICATES layer_stems)
+  foreach(stem IN LISTS layer_stems)
+    list(FIND stems_seen "${stem}" at)
+    if(at GREATER -1)
+      message(SEND_ERROR "files named ${stem} stand in src/${layer} and in another layer")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  endforeach()
+  list(APPEND stems_seen ${layer_stems})
+endforeach()
 list(LENGTH sources count)
-message(STATUS "${count} files of src/app and src/tracks, ${failures} platform headers reached")
+message(STATUS "${count} files of src/app and src/tracks, ${failures} faults of the layout")

@@ -9,13 +9,12 @@
 #include "app/console_line.h"
 #include "app/run_tables.h"
 #include "records/bounded_text.h"
-#include "records/check_view.h"
-#include "records/file_identity.h"
 #include "records/record_input.h"
 #include "records/run_end.h"
 #include "records/run_end_hooks.h"
 #include "records/text_field.h"
 #include "records/units.h"
+#include "records/viewed_files.h"
 #include "tracks/chaining.h"
 #include "tracks/track_reader.h"
 #include "tracks/track_writer.h"
@@ -30,7 +29,7 @@ struct EntryOutcome {
     Kind kind = Kind::joined;
     CaughtFailure failure{};  // failed
     TrackLimit limit = TrackLimit::tracksPerFile;
-    ForecastEndReason reason = ForecastEndReason::fifo;  // unforeseen
+    ForecastEnd reason = ForecastEnd::fifo;  // unforeseen
     EntryFacts facts;
 };
 
@@ -250,20 +249,20 @@ void printJoined(ConsoleLine& line, const TrackSet& tracks, const CheckTables& c
     line << " -> " << outputFileName(check, entry, room);
 }
 
-void appendForecastEnd(ConsoleLine& line, ForecastEndReason reason) {
+void appendForecastEnd(ConsoleLine& line, ForecastEnd reason) {
     switch (reason) {
-        case ForecastEndReason::fifo:
+        case ForecastEnd::fifo:
             line << "a run would open the FIFO " << forecastEndName()
                  << " here and wait for its other end";
             break;
-        case ForecastEndReason::device:
+        case ForecastEnd::device:
             line << "a run would open the device " << forecastEndName() << " here";
             break;
-        case ForecastEndReason::bytesNotKept:
+        case ForecastEnd::bytesNotKept:
             line << "a run would read " << forecastEndName()
                  << " here as an earlier entry rewrote it, whose bytes the check did not keep";
             break;
-        case ForecastEndReason::systemCreate:
+        case ForecastEnd::systemCreate:
             line << "a run would create " << forecastEndName()
                  << " here, on a file system of the system's own, which decides such a create "
                     "itself";
@@ -318,7 +317,7 @@ void noteRunEnd(CheckTables& check, int entry, int status) {
 }
 
 // Where the forecast ends; after a run's stop it only ends the check's reading on.
-void noteForecastEnd(CheckTables& check, int entry, ForecastEndReason reason) {
+void noteForecastEnd(CheckTables& check, int entry, ForecastEnd reason) {
     check.forecastEndEntry = entry;
     check.forecastEndReason = reason;
     check.forecastEndAfterStop = check.stopStatus != kNormalEndStatus;
@@ -326,20 +325,33 @@ void noteForecastEnd(CheckTables& check, int entry, ForecastEndReason reason) {
     check.forecastEndNameLength = name.copy(check.forecastEndName, sizeof check.forecastEndName);
 }
 
-// What the entry's names stand for before it runs: the traps and notes are told of these.
-void markNames(CheckTables& check, CheckedEntry& entry, const EntryNames& names,
-               FileKind& inputKind, FileKind& outputKind) {
-    inputKind = kindOfFileName(asText(names.listName));
-    outputKind = kindOfFileName(asText(names.outputName));
-    entry.inputFile =
-        check.files.numberOf(keyOfFileName(asText(names.listName)), listedName(check, entry));
-    NameField room;
-    entry.outputFile = check.files.numberOf(keyOfFileName(asText(names.outputName)),
-                                            outputFileName(check, entry, room));
+// The files the entry's names stand for, as the view numbers them.
+void markNames(CheckedEntry& entry, const EntryNames& names) {
+    entry.inputFile = fileNumberOfFileName(asText(names.listName));
+    entry.outputFile = fileNumberOfFileName(asText(names.outputName));
+}
+
+// What the entry's run did to its files, as the view recorded it.
+void markChanges(CheckedEntry& entry, const EntryOutcome& outcome) {
+    const FileChanges input = entryChangesOf(entry.inputFile);
+    const FileChanges output = entryChangesOf(entry.outputFile);
+    if (output.replaced) {
+        entry.marks |= kReplacesOutput;
+    }
+    if (outcome.kind != EntryOutcome::Kind::failed) {
+        return;
+    }
+    if (outcome.failure.unit == kTextTargetUnit && output.created && output.leftEmpty) {
+        entry.marks |= kLeavesEmptyFile;
+    }
+    if (outcome.failure.unit == kTrackUnit && outcome.failure.number == kEndOfFileDuringRead &&
+        input.created) {
+        entry.marks |= kCreatesTrackFile;
+    }
 }
 
 void markOutcome(CheckTables& check, CheckedEntry& entry, const RunTables& run,
-                 const EntryOutcome& outcome, FileKind inputKind, FileKind outputKind) {
+                 const EntryOutcome& outcome) {
     if (outcome.facts.file.headerTookDataRecord) {
         entry.marks |= kHeaderTookData;
     }
@@ -349,30 +361,20 @@ void markOutcome(CheckTables& check, CheckedEntry& entry, const RunTables& run,
     switch (outcome.kind) {
         case EntryOutcome::Kind::joined:
             entry.marks |= kWritesOutput;
-            if (outputKind == FileKind::regular) {
-                entry.marks |= kReplacesOutput;
-            }
             break;
         case EntryOutcome::Kind::failed:
-            if (outcome.failure.unit == kTextTargetUnit && outputKind == FileKind::missing) {
-                entry.marks |= kLeavesEmptyFile;
-            }
-            if (outcome.failure.unit == kTrackUnit && inputKind == FileKind::missing &&
-                outcome.failure.number == kEndOfFileDuringRead) {
-                entry.marks |= kMissingName;
-            }
-            break;
         case EntryOutcome::Kind::limit:
             break;
         case EntryOutcome::Kind::unforeseen:
-            if (!outcome.facts.loaded && outcome.reason != ForecastEndReason::bytesNotKept &&
-                outcome.reason != ForecastEndReason::systemCreate) {
+            if (!outcome.facts.loaded && outcome.reason != ForecastEnd::bytesNotKept &&
+                outcome.reason != ForecastEnd::systemCreate) {
                 entry.marks |= kNotRead;
             }
             // What a run reads from a FIFO or a device is not known: it may well write the output.
             entry.marks |= kWritesOutput;
             break;
     }
+    markChanges(entry, outcome);
     if (outcome.kind == EntryOutcome::Kind::failed) {
         noteRunEnd(check, static_cast<int>(&entry - check.entries.get()) + 1,
                    outcome.failure.number);
@@ -391,11 +393,10 @@ void checkEntry(RunTables& run, CheckTables& check, int number, bool cutOff) {
     entry.marks = 0;
     markListRecord(check, entry, run.names.listName, cutOff);
     markUtf8(check, entry, asText(run.names.listName), number == 1);
-    FileKind inputKind = FileKind::unknown;
-    FileKind outputKind = FileKind::unknown;
-    markNames(check, entry, run.names, inputKind, outputKind);
+    markNames(entry, run.names);
+    beginViewedEntry();
     const EntryOutcome outcome = runEntry(run, check);
-    markOutcome(check, entry, run, outcome, inputKind, outputKind);
+    markOutcome(check, entry, run, outcome);
     if (outcome.kind == EntryOutcome::Kind::unforeseen) {
         noteForecastEnd(check, number, outcome.reason);
     }
@@ -406,7 +407,8 @@ void checkEntry(RunTables& run, CheckTables& check, int number, bool cutOff) {
         failedAtOutput(outcome)) {
         chainCount = countChains(run, check);
     }
-    printEntry(run, check, number, entry, outcome, chainCount, (entry.marks & kMissingName) != 0);
+    printEntry(run, check, number, entry, outcome, chainCount,
+               (entry.marks & kCreatesTrackFile) != 0);
     if (outcome.facts.loaded) {
         printFindings(check, run.tracks, number);
     }
@@ -459,7 +461,7 @@ ListRead readListRecord(RunTables& run, CheckTables& check, int number, bool& cu
             printListFailure(check, number, failure);
         }
     } catch (const ForecastEnded& ended) {
-        check.listNotRead = number == 1 && ended.reason != ForecastEndReason::bytesNotKept;
+        check.listNotRead = number == 1 && ended.reason != ForecastEnd::bytesNotKept;
         noteForecastEnd(check, number, ended.reason);
     }
     return ListRead::stopped;
@@ -492,7 +494,7 @@ void printNotForeseen(RunTables& run, CheckTables& check) {
             deriveNames(run.names);
             keepNames(check, entry, run.names);
             entry.marks = 0;
-            entry.inputFile = entry.outputFile = 0;
+            entry.inputFile = entry.outputFile = kNoFileNumber;
             ConsoleLine line;
             appendEntryName(line, check, number);
             line << ": not foreseen";
@@ -525,9 +527,11 @@ void keepListedFiles(RunTables& run) {
 }
 
 void checkList(RunTables& run, CheckTables& check) {
-    check.listFile = check.files.numberOf(keyOfFileName(kListFileName), kListFileName);
-    check.listMissing = kindOfFileName(kListFileName) == FileKind::missing;
+    check.listFile = fileNumberOfFileName(kListFileName);
     keepListedFiles(run);
+    // The list's first open over the view, above, is the run's: where it created the list, a
+    // run would create it empty.
+    check.listMissing = entryChangesOf(check.listFile).created;
     if (!openList(check)) {
         return;
     }

@@ -61,39 +61,6 @@ void appendEntryName(ConsoleLine& line, const CheckTables& check, int number) {
     line << "entry " << number << " " << (name.empty() ? "(blank)" : name);
 }
 
-std::uint32_t FileTable::numberOf(const FileKey& key, std::string_view name) {
-    if (2 * (files_.size() + 1) > slots_.size()) {
-        slots_.assign(slots_.empty() ? 1024 : 2 * slots_.size(), 0);
-        for (std::uint32_t number = 0; number < files_.size(); ++number) {
-            place(number);
-        }
-    }
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hashFileKey(key, name) & mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t taken = slots_[slot];
-        if (taken == 0) {
-            files_.push_back({key, static_cast<std::uint32_t>(names_.size()),
-                              static_cast<std::uint32_t>(name.size())});
-            names_.insert(names_.end(), name.begin(), name.end());
-            slots_[slot] = static_cast<std::uint32_t>(files_.size());
-            return static_cast<std::uint32_t>(files_.size() - 1);
-        }
-        const KnownFile& known = files_[taken - 1];
-        if (compareFileKeys(known.key, nameOf(known), key, name) == 0) {
-            return taken - 1;
-        }
-    }
-}
-
-void FileTable::place(std::uint32_t number) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = hashFileKey(files_[number].key, nameOf(files_[number])) & mask;
-    while (slots_[slot] != 0) {
-        slot = (slot + 1) & mask;
-    }
-    slots_[slot] = number + 1;
-}
-
 void EntryNumbers::add(int number) {
     if (count_ < kShown) {
         shown_[count_] = number;

@@ -9,39 +9,39 @@
 
 #include "app/console_line.h"
 #include "app/run_tables.h"
-#include "records/check_view.h"
-#include "records/file_identity.h"
 #include "records/run_end.h"
 #include "records/text_field.h"
+#include "records/viewed_files.h"
 #include "tracks/findings.h"
 
 namespace kestro::check {
 
-// What the traps and notes need to know of one list entry, one bit each.
+// What the traps and notes need to know of one list entry, one bit each: of its record, of
+// what its run found, and of what its run did to its files as the view tells it.
 enum EntryMark : std::uint16_t {
-    kCommentMark = 1U << 0,      // the name starts with "#" or ";"
-    kTabInName = 1U << 1,        // the 80 columns hold a tab
-    kCutName = 1U << 2,          // the record goes on after column 80
-    kMissingName = 1U << 3,      // the track file does not exist: a run creates it
-    kHeaderTookData = 1U << 4,   // a header item took an "H" or "T  N" record
-    kNoTrack = 1U << 5,          // the file holds no track
-    kNotRead = 1U << 6,          // a FIFO or a device: named, not opened
-    kReplacesOutput = 1U << 7,   // a note: a run replaces an existing output file
-    kWritesOutput = 1U << 8,     // a run would write the output (unless a FIFO's data fail)
-    kLeavesEmptyFile = 1U << 9,  // a run would create the output, then fail with 66
-    kUtf8Text = 1U << 10,        // the 80 columns hold UTF-8 sequences of non-ASCII bytes
+    kCommentMark = 1U << 0,       // the name starts with "#" or ";"
+    kTabInName = 1U << 1,         // the 80 columns hold a tab
+    kCutName = 1U << 2,           // the record goes on after column 80
+    kCreatesTrackFile = 1U << 3,  // a run creates the track file, then fails with 24
+    kHeaderTookData = 1U << 4,    // a header item took an "H" or "T  N" record
+    kNoTrack = 1U << 5,           // the file holds no track
+    kNotRead = 1U << 6,           // a FIFO or a device: named, not opened
+    kReplacesOutput = 1U << 7,    // a note: a run replaces an output file that is on the disk
+    kWritesOutput = 1U << 8,      // a run would write the output (unless a FIFO's data fail)
+    kLeavesEmptyFile = 1U << 9,   // a run creates the output empty, then fails with 66
+    kUtf8Text = 1U << 10,         // the 80 columns hold UTF-8 sequences of non-ASCII bytes
 };
 
 // What the check keeps of every entry until the traps are told: small, since a list may have
-// 100,000 entries. The names lie in the check's name store; the files are numbers in its table
-// of files, one number for all the names of one file.
+// 100,000 entries. The names lie in the check's name store; the files are the view's numbers
+// of them, one number for all the names of one file.
 struct CheckedEntry {
     std::uint32_t nameStart;    // the listed name, then what the output's name adds to it
     std::uint8_t listedLength;  // the name a run opens for the track file
     std::uint8_t outputShared;  // the output's name starts with this much of the listed name,
     std::uint8_t outputAdded;   // then holds this many bytes of its own
-    std::uint32_t inputFile;
-    std::uint32_t outputFile;
+    FileNumber inputFile;
+    FileNumber outputFile;
     std::uint16_t marks;
 };
 
@@ -52,35 +52,6 @@ enum class KeyRole : std::uint8_t { output, input, listFile };
 struct KeyRef {
     std::uint32_t entry : 30;  // 0 for the list file
     KeyRole role : 2;
-};
-
-// The files the list names, each once: a key and the name it was made from.
-class FileTable {
-  public:
-    // Room for `files` files and their names, taken at once so that the tables never move as
-    // they fill; only what a list fills is touched.
-    FileTable(std::size_t files, std::size_t nameBytes) {
-        files_.reserve(files);
-        names_.reserve(nameBytes);
-    }
-
-    // The number of the file `key` stands for, made from `name`; a new number for a file not
-    // seen before.
-    std::uint32_t numberOf(const FileKey& key, std::string_view name);
-
-  private:
-    struct KnownFile {
-        FileKey key;
-        std::uint32_t nameStart;  // in names_
-        std::uint32_t nameLength;
-    };
-    std::string_view nameOf(const KnownFile& file) const {
-        return {names_.data() + file.nameStart, file.nameLength};
-    }
-    void place(std::uint32_t number);
-    std::vector<KnownFile> files_;
-    std::vector<char> names_;
-    std::vector<std::uint32_t> slots_;  // numbers + 1 by hash; 0 for a free slot
 };
 
 // The check's own tables, sized once for the longest list and filled only as far as the list
@@ -94,9 +65,7 @@ struct CheckTables {
         std::size_t{2} * kNameColumns * (kMaxListEntries + 1));
     std::uint32_t namesUsed = 0;
     NameField firstRecord{};  // entry 1's 80 columns, for the traps of the list's encoding
-    FileTable files{2 * std::size_t{kMaxListEntries} + 1,
-                    std::size_t{2} * kNameColumns*(kMaxListEntries + 1)};
-    std::uint32_t listFile = 0;
+    FileNumber listFile = 0;
     std::unique_ptr<KeyRef[]> keys =
         std::make_unique_for_overwrite<KeyRef[]>(2 * kMaxListEntries + 1);
     int entryCount = 0;
@@ -112,13 +81,13 @@ struct CheckTables {
     // Where the check could not go on as a run would (a FIFO, a device, bytes not kept): the
     // entry (1 also for the list itself), 0 when it went to the end.
     int forecastEndEntry = 0;
-    ForecastEndReason forecastEndReason = ForecastEndReason::fifo;
+    ForecastEnd forecastEndReason = ForecastEnd::fifo;
     bool forecastEndAfterStop = false;  // a run would have stopped before that entry
     char forecastEndName[4096 + 1 + 80] = {};
     std::size_t forecastEndNameLength = 0;
     int notForeseen = 0;  // entries listed after the forecast ended
     // The files a run would have created or changed when it stops, as they would stand then.
-    std::vector<ChangedFileFacts> filesAtStop;
+    std::vector<ChangedFile> filesAtStop;
     // Why pieces were not joined: the ends of the chains of the entry at hand, the search's
     // tables, and the findings of all entries.
     ChainEnds chainEnds;

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "app/list_lookalikes.h"
-#include "records/check_view.h"
-#include "records/file_identity.h"
+#include "records/failure_report.h"
 #include "records/units.h"
+#include "records/viewed_files.h"
 
 namespace kestro::check {
 namespace {
@@ -46,7 +46,7 @@ KeyRef keyRef(std::uint32_t entry, KeyRole role) {
     return ref;
 }
 
-std::uint32_t fileOf(const CheckTables& check, const KeyRef& ref) {
+FileNumber fileOf(const CheckTables& check, const KeyRef& ref) {
     switch (ref.role) {
         case KeyRole::output:
             return check.entries[ref.entry - 1].outputFile;
@@ -59,8 +59,8 @@ std::uint32_t fileOf(const CheckTables& check, const KeyRef& ref) {
 }
 
 int compareKeys(const CheckTables& check, const KeyRef& a, const KeyRef& b) {
-    const std::uint32_t fileA = fileOf(check, a);
-    const std::uint32_t fileB = fileOf(check, b);
+    const FileNumber fileA = fileOf(check, a);
+    const FileNumber fileB = fileOf(check, b);
     return fileA < fileB ? -1 : (fileA > fileB ? 1 : 0);
 }
 
@@ -271,14 +271,18 @@ struct MarkTrap {
     EntryMark mark;
     std::string_view text;
     std::string_view afterOutput = {};  // when not empty: the output's name, then this
+    int failure = 0;                    // when not 0: the failure a run would end with, then
+    std::string_view afterFailure = {};
 };
 
 // In the order the traps are told; each line names the entry and its listed name.
 constexpr MarkTrap kMarkTraps[] = {
-    {kMissingName, " does not exist: a run would create it empty and fail with 24"},
-    {kLeavesEmptyFile, " would leave an empty file ",
-     ": a run would create it, then fail with 66 (the base leaves no room for the title's "
-     "number)"},
+    {kCreatesTrackFile,
+     " does not exist: a run would create it empty and fail with ",
+     {},
+     kEndOfFileDuringRead},
+    {kLeavesEmptyFile, " would leave an empty file ", ": a run would create it, then fail with ",
+     kOutputOverflowsRecord, " (the base leaves no room for the title's number)"},
     {kCommentMark, " looks like a comment: a run would take it as a file name"},
     {kTabInName, " holds a tab: a run would keep it in the name"},
     {kCutName, " goes on after column 80: a run would cut the name there"},
@@ -289,20 +293,29 @@ constexpr MarkTrap kMarkTraps[] = {
     {kNotRead, " is a FIFO or a device: the check cannot tell what a run would read"},
 };
 
+void printMarkTrap(CheckTables& check, const MarkTrap& trap, int number) {
+    ConsoleLine line;
+    startTrap(check, line);
+    appendEntryName(line, check, number);
+    line << trap.text;
+    if (!trap.afterOutput.empty()) {
+        NameField room;
+        line << outputFileName(check, check.entries[number - 1], room) << trap.afterOutput;
+    }
+    if (trap.failure != 0) {
+        line << trap.failure;
+    }
+    if (!trap.afterFailure.empty()) {
+        line << trap.afterFailure;
+    }
+    line.end();
+}
+
 void printEntryTraps(CheckTables& check) {
     for (const MarkTrap& trap : kMarkTraps) {
         for (int number = 1; number <= check.entryCount; ++number) {
-            const CheckedEntry& entry = check.entries[number - 1];
-            if ((entry.marks & trap.mark) != 0) {
-                ConsoleLine line;
-                startTrap(check, line);
-                appendEntryName(line, check, number);
-                line << trap.text;
-                if (!trap.afterOutput.empty()) {
-                    NameField room;
-                    line << outputFileName(check, entry, room) << trap.afterOutput;
-                }
-                line.end();
+            if ((check.entries[number - 1].marks & trap.mark) != 0) {
+                printMarkTrap(check, trap, number);
             }
         }
     }
@@ -319,7 +332,7 @@ void printRecordsBeyond(CheckTables& check) {
     line.end();
 }
 
-void printChangedFile(const ChangedFileFacts& changed) {
+void printChangedFile(const ChangedFile& changed) {
     static constexpr char kHexDigits[] = "0123456789abcdef";
     char crc[8];
     for (int digit = 0; digit < 8; ++digit) {
@@ -338,16 +351,16 @@ void printChangedFile(const ChangedFileFacts& changed) {
 void appendForecastEnd(ConsoleLine& line, const CheckTables& check) {
     const std::string_view name(check.forecastEndName, check.forecastEndNameLength);
     switch (check.forecastEndReason) {
-        case ForecastEndReason::fifo:
+        case ForecastEnd::fifo:
             line << "a run would wait on the FIFO " << name;
             break;
-        case ForecastEndReason::device:
+        case ForecastEnd::device:
             line << "a run would open the device " << name;
             break;
-        case ForecastEndReason::bytesNotKept:
+        case ForecastEnd::bytesNotKept:
             line << "a run would read back " << name << ", rewritten by an earlier entry,";
             break;
-        case ForecastEndReason::systemCreate:
+        case ForecastEnd::systemCreate:
             line << "a run would create " << name << " on a file system of the system's own";
             break;
     }
@@ -379,7 +392,7 @@ void printNotes(CheckTables& check) {
 
 void printChangedFiles(const CheckTables& check) {
     if (check.stopStatus != kNormalEndStatus) {
-        for (const ChangedFileFacts& changed : check.filesAtStop) {
+        for (const ChangedFile& changed : check.filesAtStop) {
             printChangedFile(changed);
         }
         return;

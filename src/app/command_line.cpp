@@ -2,9 +2,9 @@
 
 #include "records/bounded_text.h"
 #include "records/failure_report.h"
-#include "records/help_conventions.h"
 #include "records/record_output.h"
 #include "records/run_end.h"
+#include "records/system_help.h"
 #include "records/units.h"
 
 namespace kestro {

@@ -6,7 +6,7 @@
 
 #include "app/console_line.h"
 #include "app/run_tables.h"
-#include "records/check_view.h"
+#include "records/viewed_files.h"
 
 namespace kestro::check {
 namespace {

@@ -40,40 +40,6 @@ std::uint32_t extendCrc(std::uint32_t crc, std::string_view bytes) {
     return ~crc;
 }
 
-// Which file a name stands for: an existing one by its volume and number there, one a run
-// would create by its folder and last step, one whose folder is missing by its spelling.
-struct Identity {
-    FileKey::Kind kind = FileKey::Kind::nothing;
-    std::uint64_t volume = 0;
-    std::uint64_t index = 0;
-    std::string_view leaf;  // nameInFolder: the last step; nothing: the whole name
-};
-
-bool sameFile(const Identity& a, const Identity& b) {
-    return a.kind == b.kind && a.volume == b.volume && a.index == b.index &&
-           (a.kind == FileKey::Kind::file || compareNamesInFolder(a.leaf, b.leaf) == 0);
-}
-
-std::uint64_t hashOf(const Identity& id) {
-    std::uint64_t hash = (id.volume * 0x9E3779B97F4A7C15ULL) ^ id.index;
-    if (id.kind != FileKey::Kind::file) {
-        hash ^= hashNameInFolder(id.leaf) * 0xC2B2AE3D27D4EB4FULL;
-    }
-    return hash ^ (hash >> 29);
-}
-
-Identity identityOf(const FileFacts& facts, const char* path) {
-    switch (facts.key.kind) {
-        case FileKey::Kind::file:
-            return {FileKey::Kind::file, facts.key.volume, facts.key.fileIndex, {}};
-        case FileKey::Kind::nameInFolder:
-            return {FileKey::Kind::nameInFolder, facts.key.volume, facts.key.fileIndex, facts.leaf};
-        case FileKey::Kind::nothing:
-            break;
-    }
-    return {FileKey::Kind::nothing, 0, 0, path};
-}
-
 // Bytes that stay where they are for the process: the names and last steps the tables point to,
 // each followed by a NUL byte, so that a name can be handed to the system as it is.
 class TextStore {
@@ -97,60 +63,8 @@ class TextStore {
     std::size_t used_ = 0;
 };
 
-// Identities and where each stands in a table, found by hash.
-class IdentityIndex {
-  public:
-    // Room for `count` identities without moving them; the slots grow with the identities, so
-    // that a short list touches little memory.
-    void reserve(std::size_t count) {
-        ids_.reserve(count);
-        slots_.assign(1024, -1);
-    }
-
-    int find(const Identity& id) const {
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t slot = hashOf(id) & mask;; slot = (slot + 1) & mask) {
-            const int at = slots_[slot];
-            if (at < 0 || sameFile(ids_[static_cast<std::size_t>(at)], id)) {
-                return at;
-            }
-        }
-    }
-
-    // REQUIRES: find(id) < 0; the leaf lies in kept text.
-    int add(const Identity& id) {
-        if (2 * (ids_.size() + 1) > slots_.size()) {
-            grow();
-        }
-        ids_.push_back(id);
-        const int at = static_cast<int>(ids_.size() - 1);
-        place(at);
-        return at;
-    }
-
-  private:
-    void place(int at) {
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t slot = hashOf(ids_[static_cast<std::size_t>(at)]) & mask;
-        while (slots_[slot] >= 0) {
-            slot = (slot + 1) & mask;
-        }
-        slots_[slot] = at;
-    }
-
-    void grow() {
-        slots_.assign(2 * slots_.size(), -1);
-        for (std::size_t at = 0; at < ids_.size(); ++at) {
-            place(static_cast<int>(at));
-        }
-    }
-
-    std::vector<Identity> ids_;
-    std::vector<int> slots_;
-};
-
 // What the system said of the names asked for: a run asks after one name several times within
-// a list entry (its kind, then the open; the check its kind and key before), and the check has
+// a list entry (its kind, then the open; the check its file number before), and the check has
 // asked after every listed name once before the run starts. Nothing on the disk changes under a
 // check, so the answers are kept, found by the name's hash, as many as the tables hold; when
 // the answers or their names fill their room, all are dropped and asked again as needed.
@@ -186,7 +100,8 @@ class RecentNames {
         const FileFacts facts = fileFactsOf(path);
         // Kept where its last step lies in the name; a symbolic link's target lies in a buffer
         // of the system's answer that the next question reuses.
-        const bool leafInName = facts.leaf.empty() || name.ends_with(facts.leaf);
+        const std::string_view leaf = facts.identity.leaf;
+        const bool leafInName = leaf.empty() || name.ends_with(leaf);
         if (name.size() > kLongestKeptName || !leafInName) {
             once_ = {facts, kUnasked, kUnasked};
             return once_;
@@ -200,7 +115,7 @@ class RecentNames {
         Kept& entry = *std::construct_at(
             reinterpret_cast<Kept*>(answers_[keptCount_].bytes),
             Kept{{facts, kUnasked, kUnasked}, namesUsed_, static_cast<std::uint32_t>(name.size())});
-        entry.answers.facts.leaf = {kept + name.size() - facts.leaf.size(), facts.leaf.size()};
+        entry.answers.facts.identity.leaf = {kept + name.size() - leaf.size(), leaf.size()};
         namesUsed_ += name.size() + 1;
         index_[slot] = static_cast<std::uint16_t>(++keptCount_);
         return entry.answers;
@@ -257,21 +172,89 @@ class RecentNames {
     Answers once_{};  // the answers of a name that is not kept
 };
 
-// One file as the view holds it. Small: a list of 100,000 entries may name 200,000 files, and
-// only the few whose bytes are kept hold them, elsewhere.
+// One file as the view holds it: every file the run opens or the check asks after, whatever
+// names lead to it. Small: a list of 100,000 entries may name 200,000 files, and only the few
+// whose bytes are kept hold them, elsewhere.
 struct ViewFile {
     static constexpr std::uint32_t kNoBytes = UINT32_MAX;
 
-    std::string_view name;  // the name it was first opened by
+    FileIdentity identity;  // its last step or spelling in the view's kept text
+    // The name it was first opened by; until then the name it was first asked after.
+    std::string_view name;
     // Not kept: the length, and the checksum of its first crcLength bytes.
     std::int64_t length = 0;
     std::int64_t crcLength = 0;
     std::uint32_t crc = 0;
-    std::uint32_t bytes = kNoBytes;  // keep: the whole file once changed, in the view's keptBytes_
-    bool onDisk = false;             // it existed before the run
+    std::uint32_t bytes = kNoBytes;  // kept: the whole file once changed, in the view's keptBytes_
+    std::uint32_t changesTag = 0;    // the entry that `changes` tell of; 0: none yet
+    FileChanges changes;
+    bool onDisk = false;      // it existed before the run
+    bool opened = false;      // a run's open reached it
+    bool created = false;     // a run's open created it
+    bool keepsBytes = false;  // its bytes are kept once it changes
     bool changed = false;
     bool cut = false;  // cut since the run began: no byte of the disk's is left beyond `length`
-    bool keep() const { return bytes != kNoBytes; }
+    bool holdsBytes() const { return bytes != kNoBytes; }
+};
+
+// A changed file whose bytes are not kept can still be read where it holds none: created, or
+// cut to nothing, and not written since.
+bool holdsNoByte(const ViewFile& viewed) {
+    return viewed.length == 0 && (!viewed.onDisk || viewed.cut);
+}
+
+// The files, each once, found by identity. Reserved for the longest list and filled from the
+// front; the slots grow with the files, so that a short list touches little memory.
+class FileTable {
+  public:
+    void reserve(std::size_t count) {
+        files_.reserve(count);
+        slots_.assign(1024, -1);
+    }
+
+    int find(const FileIdentity& id) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = hashOf(id) & mask;; slot = (slot + 1) & mask) {
+            const int at = slots_[slot];
+            if (at < 0 || sameFile(files_[static_cast<std::size_t>(at)].identity, id)) {
+                return at;
+            }
+        }
+    }
+
+    // REQUIRES: find(file.identity) < 0; its last step lies in kept text.
+    int add(const ViewFile& file) {
+        if (2 * (files_.size() + 1) > slots_.size()) {
+            grow();
+        }
+        files_.push_back(file);
+        const int at = static_cast<int>(files_.size() - 1);
+        place(at);
+        return at;
+    }
+
+    ViewFile& operator[](int at) { return files_[static_cast<std::size_t>(at)]; }
+    const ViewFile& operator[](int at) const { return files_[static_cast<std::size_t>(at)]; }
+
+  private:
+    void place(int at) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t slot = hashOf((*this)[at].identity) & mask;
+        while (slots_[slot] >= 0) {
+            slot = (slot + 1) & mask;
+        }
+        slots_[slot] = at;
+    }
+
+    void grow() {
+        slots_.assign(2 * slots_.size(), -1);
+        for (std::size_t at = 0; at < files_.size(); ++at) {
+            place(static_cast<int>(at));
+        }
+    }
+
+    std::vector<ViewFile> files_;
+    std::vector<int> slots_;
 };
 
 struct ViewHandle {
@@ -286,8 +269,6 @@ class CheckView final : public FileSystem {
     CheckView(ForecastEndHandler onEnd, std::size_t maxNames, bool checksums)
         : onEnd_(onEnd), checksums_(checksums), descriptorsLeft_(descriptorsLeft(kRunFiles)) {
         files_.reserve(maxNames);
-        fileIndex_.reserve(maxNames);
-        keepIndex_.reserve(maxNames);
         changed_.reserve(maxNames);
     }
 
@@ -329,7 +310,7 @@ class CheckView final : public FileSystem {
     std::int64_t read(FileHandle file, char* destination, std::size_t capacity,
                       int& error) override {
         ViewHandle& handle = handleOf(file);
-        ViewFile& viewed = files_[static_cast<std::size_t>(handle.file)];
+        ViewFile& viewed = files_[handle.file];
         error = 0;
         if (!viewed.changed) {
             if (handle.disk == kNoFile) {
@@ -350,9 +331,8 @@ class CheckView final : public FileSystem {
             handle.diskEnded = got >= 0 && static_cast<std::size_t>(got) < capacity;
             return got;
         }
-        // A file left empty (created, or cut to nothing) needs no bytes kept to be read.
-        if (!viewed.keep()) {
-            if (viewed.length != 0 || (viewed.onDisk && !viewed.cut)) {
+        if (!viewed.holdsBytes()) {
+            if (!holdsNoByte(viewed)) {
                 end(ForecastEnd::bytesNotKept, viewed.name.data());
             }
             return 0;
@@ -382,7 +362,7 @@ class CheckView final : public FileSystem {
     void writeInView(ViewHandle& handle, std::string_view bytes, std::int64_t& written) {
         ViewFile& viewed = change(handle.file);
         const auto count = static_cast<std::int64_t>(bytes.size());
-        if (viewed.keep()) {
+        if (viewed.holdsBytes()) {
             std::string& kept = bytesOf(viewed);
             const auto at = static_cast<std::size_t>(handle.position);
             if (kept.size() < at + bytes.size()) {
@@ -406,7 +386,8 @@ class CheckView final : public FileSystem {
 
     int cut(FileHandle file, std::int64_t length) override {
         ViewFile& viewed = change(handleOf(file).file);
-        if (viewed.keep()) {
+        viewed.changes.cut = true;
+        if (viewed.holdsBytes()) {
             bytesOf(viewed).resize(static_cast<std::size_t>(length));
         } else {
             viewed.length = length;
@@ -427,31 +408,45 @@ class CheckView final : public FileSystem {
 
     FileKind kindOf(const char* path) override {
         const FileFacts facts = recent_.of(path).facts;
-        if (facts.kind == FileKind::missing && fileIndex_.find(identityOf(facts, path)) >= 0) {
-            return FileKind::regular;
+        if (facts.kind == FileKind::missing) {
+            if (const int known = files_.find(facts.identity);
+                known >= 0 && files_[known].created) {
+                return FileKind::regular;
+            }
         }
         return facts.kind;
     }
 
-    FileFacts factsOf(const char* path) { return recent_.of(path).facts; }
+    FileNumber numberOf(const char* path) {
+        const FileFacts facts = recent_.of(path).facts;
+        return static_cast<FileNumber>(fileAt(path, facts));
+    }
 
     void keepBytesOf(const char* path) {
         const FileFacts facts = recent_.of(path).facts;
-        if (facts.kind != FileKind::missing && facts.kind != FileKind::regular) {
-            return;
+        if (facts.kind == FileKind::missing || facts.kind == FileKind::regular) {
+            files_[fileAt(path, facts)].keepsBytes = true;
         }
-        Identity id = identityOf(facts, path);
-        if (keepIndex_.find(id) < 0) {
-            id.leaf = text_.keep(id.leaf);
-            keepIndex_.add(id);
+    }
+
+    void beginEntry() { ++entryTag_; }
+
+    FileChanges entryChangesOf(FileNumber number) const {
+        const ViewFile& viewed = files_[static_cast<int>(number)];
+        if (viewed.changesTag != entryTag_) {
+            return {};
         }
+        FileChanges changes = viewed.changes;
+        changes.leftEmpty =
+            viewed.holdsBytes() ? keptBytes_[viewed.bytes].empty() : holdsNoByte(viewed);
+        return changes;
     }
 
     std::size_t changedCount() const { return changed_.size(); }
 
     ChangedFile changedAt(std::size_t index) const {
-        const ViewFile& viewed = files_[static_cast<std::size_t>(changed_[index])];
-        if (viewed.keep()) {
+        const ViewFile& viewed = files_[changed_[index]];
+        if (viewed.holdsBytes()) {
             const std::string& kept = keptBytes_[viewed.bytes];
             return {viewed.name, static_cast<std::int64_t>(kept.size()),
                     checksums_ ? extendCrc(0, kept) : 0};
@@ -466,9 +461,9 @@ class CheckView final : public FileSystem {
     }
 
     OpenResult openMissing(const char* path, const FileFacts& facts, OpenMode mode) {
-        const Identity id = identityOf(facts, path);
-        if (const int known = fileIndex_.find(id); known >= 0) {
-            return handleOn(known, kNoFile);
+        const int file = fileAt(path, facts);
+        if (files_[file].created) {
+            return handleOn(opened(file, path), kNoFile);
         }
         // An empty name, or an open that does not create: the system's own refusal.
         if (mode != OpenMode::readWriteCreate || *path == '\0') {
@@ -481,9 +476,10 @@ class CheckView final : public FileSystem {
         if (error != 0) {
             return {kNoFile, error};
         }
-        const int created = addFile(id, path, false);
-        change(created);
-        return handleOn(created, kNoFile);
+        ViewFile& created = change(file);
+        created.created = true;
+        created.changes.created = true;
+        return handleOn(opened(file, path), kNoFile);
     }
 
     OpenResult openExisting(const char* path, const FileFacts& facts, OpenMode mode) {
@@ -492,50 +488,77 @@ class CheckView final : public FileSystem {
                 return {kNoFile, error};
             }
         }
-        const Identity id = identityOf(facts, path);
-        int known = fileIndex_.find(id);
-        if (known < 0) {
-            known = addFile(id, path, true);
-        }
+        const int file = opened(fileAt(path, facts), path);
         // The probe answered for an open for writing: its bytes are opened at the first read,
         // which an output never makes. A read-only open is itself the system's answer.
         if (mode != OpenMode::readOnly) {
-            return handleOn(known, kNoFile);
+            return handleOn(file, kNoFile);
         }
         const OpenResult disk = openForReading(path);
         if (disk.file == kNoFile) {
             return disk;
         }
-        return handleOn(known, disk.file);
+        return handleOn(file, disk.file);
     }
 
-    int addFile(Identity id, const char* path, bool onDisk) {
-        const std::string_view name = text_.keep(std::string_view(path));
+    // The file `path` stands for, added when it is not known yet.
+    int fileAt(const char* path, const FileFacts& facts) {
+        if (const int known = files_.find(facts.identity); known >= 0) {
+            return known;
+        }
+        ViewFile viewed;
+        viewed.name = text_.keep(std::string_view(path));
         // The last step mostly ends the name itself: kept once.
-        id.leaf = name.ends_with(id.leaf) ? name.substr(name.size() - id.leaf.size())
-                                          : text_.keep(id.leaf);
-        const int at = fileIndex_.add(id);
-        ViewFile& viewed = files_.emplace_back();
-        viewed.name = name;
-        viewed.onDisk = onDisk;
-        if (keepIndex_.find(id) >= 0) {
+        const std::string_view leaf = facts.identity.leaf;
+        viewed.identity = facts.identity;
+        viewed.identity.leaf = viewed.name.ends_with(leaf)
+                                   ? viewed.name.substr(viewed.name.size() - leaf.size())
+                                   : text_.keep(leaf);
+        viewed.onDisk = facts.kind != FileKind::missing;
+        return files_.add(viewed);
+    }
+
+    // The file, reached by a run's open of `path`: its first open names it.
+    int opened(int file, const char* path) {
+        ViewFile& viewed = files_[file];
+        if (!viewed.opened) {
+            viewed.opened = true;
+            if (viewed.name != path) {
+                viewed.name = text_.keep(std::string_view(path));
+            }
+        }
+        return file;
+    }
+
+    // The file, marked changed by the entry at hand. Called for every write: what is new to
+    // the entry or to the run is marked apart.
+    ViewFile& change(int file) {
+        ViewFile& viewed = files_[file];
+        if (viewed.changesTag != entryTag_ || !viewed.changed) [[unlikely]] {
+            markChange(viewed, file);
+        }
+        return viewed;
+    }
+
+    // A kept file's bytes are taken from the disk at its first change.
+    void markChange(ViewFile& viewed, int file) {
+        if (viewed.changesTag != entryTag_) {
+            viewed.changesTag = entryTag_;
+            viewed.changes = {};
+        }
+        if (viewed.changed) {
+            return;
+        }
+        viewed.changed = true;
+        viewed.changes.replaced = viewed.onDisk;
+        changed_.push_back(file);
+        if (viewed.keepsBytes) {
             viewed.bytes = static_cast<std::uint32_t>(keptBytes_.size());
             keptBytes_.emplace_back();
-        }
-        return at;
-    }
-
-    // The file, marked changed; a kept file's bytes are taken from the disk at its first change.
-    ViewFile& change(int file) {
-        ViewFile& viewed = files_[static_cast<std::size_t>(file)];
-        if (!viewed.changed) {
-            viewed.changed = true;
-            changed_.push_back(file);
-            if (viewed.keep() && viewed.onDisk) {
+            if (viewed.onDisk) {
                 readWhole(viewed);
             }
         }
-        return viewed;
     }
 
     void readWhole(ViewFile& viewed) {
@@ -581,12 +604,11 @@ class CheckView final : public FileSystem {
     int runHolds_ = 0;  // files the run over the view holds open
     RecentNames recent_;
     TextStore text_;
-    std::vector<ViewFile> files_;
-    IdentityIndex fileIndex_;  // stands in step with files_
-    IdentityIndex keepIndex_;
+    FileTable files_;
     std::vector<int> changed_;
     std::vector<std::string> keptBytes_;  // of the files whose bytes are kept
     std::array<ViewHandle, 8> handles_{};
+    std::uint32_t entryTag_ = 1;  // the entry whose changes are recorded now
 };
 
 CheckView* gView = nullptr;
@@ -604,8 +626,16 @@ void keepBytesOf(const char* path) {
     gView->keepBytesOf(path);
 }
 
-FileFacts viewFactsOf(const char* path) {
-    return gView->factsOf(path);
+FileNumber fileNumberOf(const char* path) {
+    return gView->numberOf(path);
+}
+
+void beginEntry() {
+    gView->beginEntry();
+}
+
+FileChanges entryChangesOf(FileNumber file) {
+    return gView->entryChangesOf(file);
 }
 
 std::size_t changedFileCount() {

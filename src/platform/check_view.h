@@ -8,35 +8,22 @@
 // (file_facts.h), and whether a missing name could be created, the answer its folder gives. A
 // FIFO or a device is never opened: where a run would open one, the view cannot tell what
 // would follow, and hands that to the check.
+//
+// The view keeps one table of files by identity (file_identity.h), which the check asks too:
+// which file a list name stands for, and what each list entry created, replaced, cut or left
+// empty, as the run over the view did it.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <string_view>
 
-#include "platform/file_facts.h"
 #include "platform/file_system.h"
+#include "platform/view_facts.h"
 
 namespace kestro::platform {
-
-// Why the view cannot go on where a run would.
-enum class ForecastEnd {
-    fifo,          // the run would open a FIFO: it would wait for the other end
-    device,        // the run would open a device
-    bytesNotKept,  // the run would read back a file the view kept only the length of
-    systemCreate,  // the run would create a file on a file system of the system's own
-};
 
 // Called where the view cannot tell what the system would give, with the name concerned; must
 // not return.
 using ForecastEndHandler = void (*)(ForecastEnd why, const char* path);
-
-// A file that a run would create or change, as it would stand after the run.
-struct ChangedFile {
-    std::string_view name;  // the name it was first opened by
-    std::int64_t length;
-    std::uint32_t crc32;  // of its bytes (the zlib polynomial)
-};
 
 // The view, with its tables allocated on the first call (sized for `maxNames` names of files)
 // and kept for the process. Every call hands back the same view. Without `checksums` the
@@ -48,8 +35,16 @@ FileSystem& checkView(ForecastEndHandler onEnd, std::size_t maxNames, bool check
 // checksum only. To be called before the run over the view starts.
 void keepBytesOf(const char* path);
 
-// The facts of `path` on the disk (file_facts.h), as the view last asked for them.
-FileFacts viewFactsOf(const char* path);
+// The number of the file `path` stands for in the view (view_facts.h), the next number for a
+// file not met before. Asks the disk at most once per name, and changes nothing.
+FileNumber fileNumberOf(const char* path);
+
+// From now on the view records the changes of the next list entry (before the first call: of
+// the run's start, such as the list's open).
+void beginEntry();
+
+// What the entry at hand has done to `file` so far. REQUIRES: fileNumberOf gave `file`.
+FileChanges entryChangesOf(FileNumber file);
 
 // The files a run over the view created or changed so far, in the order of their first change.
 std::size_t changedFileCount();

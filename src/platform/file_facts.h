@@ -1,5 +1,5 @@
 // Facts about files that the check's view asks of the operating system: what a name stands
-// for, which names stand for the same file, whether the run's open of it would be granted or
+// for, which file it is (file_identity.h), whether the run's open of it would be granted or
 // could create it, and the view's own open, for reading only.
 //
 // Nothing here creates, cuts or writes a file. The run itself never uses this interface.
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/file_identity.h"
 #include "platform/files.h"
 
 namespace kestro::platform {
@@ -52,30 +53,16 @@ int tooManyOpenFilesError();
 std::int64_t fileSizeLimit();
 int fileTooLargeError();
 
-// What tells two names apart. A name of a file that exists stands for that file (the volume
-// and the file's number on it: device and inode here, volume serial and file index on
-// Windows); a name of a missing file stands for its last step in the folder that would hold
-// it; a name whose folder does not exist stands for its spelling alone.
-// A key of zeros (FileKey{}) stands for nothing. Trivial, so that a table of keys for every
-// list entry costs nothing before it is filled.
-struct FileKey {
-    enum class Kind : std::uint8_t { nothing, file, nameInFolder };
-    Kind kind;
-    std::uint64_t volume;
-    std::uint64_t fileIndex;  // of the file, or of the folder that would hold it
-    std::uint16_t leafStart;  // nameInFolder: the last step of the name it was made from
-    std::uint16_t leafLength;
-};
-
 // What a name stands for now, found with one question to the file system (symbolic links
 // followed).
 struct FileFacts {
     FileKind kind;
     int osError;  // the system's error that came with `unknown`, else 0
-    FileKey key;  // made from the name, whose bytes must stay for compareFileKeys
-    // For `missing`: the last step of the name a create would make, after the symbolic links
-    // the name leads through; it lies in the name or in a buffer that the next call reuses.
-    std::string_view leaf;
+    // An existing file by its volume and number; a missing one by its folder and the last step
+    // a create would make, after the symbolic links the name leads through; a name whose folder
+    // does not exist by its spelling. The last step lies in the name or in a buffer that the
+    // next call reuses.
+    FileIdentity identity;
 };
 
 // The facts of `path` (NUL-terminated).
@@ -103,11 +90,5 @@ using FolderNameVisit = void (*)(void* context, std::string_view name);
 // file is missing, to name the files whose names are like it. Returns 0 or the system's error
 // code; names handed before an error stay handed.
 int listWorkingFolder(FolderNameVisit visit, void* context);
-
-// A total order of keys in which two are equal exactly when they stand for the same file.
-// `nameA` and `nameB` are the names the keys were made from; last steps in one folder are
-// compared as the file system compares names (byte for byte here; without case on Windows).
-int compareFileKeys(const FileKey& a, std::string_view nameA, const FileKey& b,
-                    std::string_view nameB);
 
 }  // namespace kestro::platform

@@ -286,7 +286,7 @@ int fileTooLargeError() {
 }
 
 FileFacts fileFactsOf(const char* path) {
-    FileFacts facts{FileKind::unknown, 0, FileKey{}, {}};
+    FileFacts facts{FileKind::unknown, 0, {FileIdentity::Kind::spelling, 0, 0, path}};
     struct stat status {};
     // One question for a name that is no symbolic link: lstat answers as stat does, and a name
     // that is missing without a link in the way is the name a create makes.
@@ -297,7 +297,7 @@ FileFacts fileFactsOf(const char* path) {
     }
     if (answer == 0) {
         facts.kind = kindOfMode(status.st_mode);
-        facts.key = {FileKey::Kind::file, status.st_dev, status.st_ino, 0, 0};
+        facts.identity = {FileIdentity::Kind::file, status.st_dev, status.st_ino, {}};
         return facts;
     }
     if (answer != ENOENT) {
@@ -305,19 +305,13 @@ FileFacts fileFactsOf(const char* path) {
         return facts;
     }
     facts.kind = FileKind::missing;
-    const std::string_view given(path);
+    // A dangling link stands for the file a create through it would make, where it leads.
     const std::string_view name = link ? createdName(path) : gLast.notALink(path);
-    const std::size_t leafStart = leafStartOf(name);
-    facts.leaf = name.substr(leafStart);
+    const std::string_view leaf = name.substr(leafStartOf(name));
     char folder[PATH_MAX];
-    if (!namesNoFileInFolder(facts.leaf) && folderOf(name, folder) &&
+    if (!namesNoFileInFolder(leaf) && folderOf(name, folder) &&
         gLast.statFolder(folder, status) == 0 && S_ISDIR(status.st_mode)) {
-        // The key's last step lies in the name it was made from (for a link, the link's own
-        // last step in its target's folder); `leaf` tells the view the target's.
-        const std::size_t givenLeaf = leafStartOf(given);
-        facts.key = {FileKey::Kind::nameInFolder, status.st_dev, status.st_ino,
-                     static_cast<std::uint16_t>(givenLeaf),
-                     static_cast<std::uint16_t>(given.size() - givenLeaf)};
+        facts.identity = {FileIdentity::Kind::nameInFolder, status.st_dev, status.st_ino, leaf};
     }
     return facts;
 }

@@ -74,14 +74,17 @@ HANDLE openFolder(std::wstring_view folder, DWORD access) {
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-// The volume and the file's index on it from an open handle, and whether it is a folder.
-bool identityOfHandle(HANDLE file, std::uint64_t& volume, std::uint64_t& index, bool& folder) {
+// The file's identity from an open handle (its volume and its index there), and whether it is
+// a folder.
+bool identityOfHandle(HANDLE file, FileIdentity& id, bool& folder) {
     BY_HANDLE_FILE_INFORMATION information{};
     if (::GetFileInformationByHandle(file, &information) == 0) {
         return false;
     }
-    volume = information.dwVolumeSerialNumber;
-    index = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    id = {FileIdentity::Kind::file,
+          information.dwVolumeSerialNumber,
+          (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow,
+          {}};
     folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     return true;
 }
@@ -91,21 +94,18 @@ bool identityOfHandle(HANDLE file, std::uint64_t& volume, std::uint64_t& index, 
 // nothing on the disk changes under a check, so the last answers are kept.
 class LastFolder {
   public:
-    // The folder's volume and index, and whether it is a folder; false when it cannot be opened.
-    bool identity(std::wstring_view folder, std::uint64_t& volume, std::uint64_t& index,
-                  bool& isFolder) {
+    // The folder's identity, and whether it is a folder; false when it cannot be opened.
+    bool identity(std::wstring_view folder, FileIdentity& id, bool& isFolder) {
         ask(folder);
         if (!known_) {
             known_ = true;
             const HANDLE holder = openFolder(folder, 0);
-            opened_ = holder != INVALID_HANDLE_VALUE &&
-                      identityOfHandle(holder, volume_, index_, isFolder_);
+            opened_ = holder != INVALID_HANDLE_VALUE && identityOfHandle(holder, id_, isFolder_);
             if (holder != INVALID_HANDLE_VALUE) {
                 ::CloseHandle(holder);
             }
         }
-        volume = volume_;
-        index = index_;
+        id = id_;
         isFolder = isFolder_;
         return opened_;
     }
@@ -142,8 +142,7 @@ class LastFolder {
     bool known_ = false;
     bool opened_ = false;
     bool isFolder_ = false;
-    std::uint64_t volume_ = 0;
-    std::uint64_t index_ = 0;
+    FileIdentity id_;
     DWORD addingError_ = kUnasked;
 };
 
@@ -179,8 +178,8 @@ bool fileIndexOf(HANDLE file, std::uint64_t& index) {
     return true;
 }
 
-// The volume and the file's index on it; false when the system cannot tell them.
-bool identityOf(const char* path, std::uint64_t& volume, std::uint64_t& index) {
+// The file's identity (its volume and its index there); false when the system cannot tell it.
+bool identityOf(const char* path, FileIdentity& id) {
     // A file that is no reparse point lies on the volume of the folder that holds it (a hard
     // link never leads to another volume): that folder's volume is asked once for all its
     // files. A symbolic link, a junction or a mount point may lead elsewhere: its target's
@@ -188,22 +187,21 @@ bool identityOf(const char* path, std::uint64_t& volume, std::uint64_t& index) {
     const DWORD attributes = ::GetFileAttributesW(detail::systemName(path));
     std::wstring_view folder;
     std::wstring_view leaf;
-    std::uint64_t folderIndex = 0;
     bool isFolder = false;
-    const bool onFoldersVolume =
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
-        fullNameOf(path, folder, leaf) && !leaf.empty() &&
-        gLastFolder.identity(folder, volume, folderIndex, isFolder) && isFolder;
+    const bool onFoldersVolume = attributes != INVALID_FILE_ATTRIBUTES &&
+                                 (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+                                 fullNameOf(path, folder, leaf) && !leaf.empty() &&
+                                 gLastFolder.identity(folder, id, isFolder) && isFolder;
     // No access asked for: the identity is readable also where the bytes are not.
     const HANDLE file = ::CreateFileW(detail::systemName(path), 0, kShareAll, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
-    bool known = onFoldersVolume && fileIndexOf(file, index);
+    bool known = onFoldersVolume && fileIndexOf(file, id.index);
     if (!known) {
         bool folderItself = false;
-        known = identityOfHandle(file, volume, index, folderItself);
+        known = identityOfHandle(file, id, folderItself);
     }
     ::CloseHandle(file);
     return known;
@@ -342,10 +340,10 @@ int fileTooLargeError() {
 }
 
 FileFacts fileFactsOf(const char* path) {
-    FileFacts facts{kindOfFile(path), 0, FileKey{}, {}};
+    FileFacts facts{kindOfFile(path), 0, {FileIdentity::Kind::spelling, 0, 0, path}};
     if (facts.kind == FileKind::regular || facts.kind == FileKind::directory) {
-        if (identityOf(path, facts.key.volume, facts.key.fileIndex)) {
-            facts.key.kind = FileKey::Kind::file;
+        if (FileIdentity id; identityOf(path, id)) {
+            facts.identity = id;
         }
         return facts;
     }
@@ -371,14 +369,10 @@ FileFacts fileFactsOf(const char* path) {
     if (!leafInName(name, leaf, leafStart, leafLength)) {
         return facts;
     }
-    bool isFolder = false;
-    if (gLastFolder.identity(folder, facts.key.volume, facts.key.fileIndex, isFolder) && isFolder) {
-        facts.key.kind = FileKey::Kind::nameInFolder;
-        facts.key.leafStart = static_cast<std::uint16_t>(leafStart);
-        facts.key.leafLength = static_cast<std::uint16_t>(leafLength);
-        facts.leaf = name.substr(leafStart, leafLength);
-    } else {
-        facts.key = FileKey{};
+    FileIdentity holder;
+    if (bool isFolder = false; gLastFolder.identity(folder, holder, isFolder) && isFolder) {
+        facts.identity = {FileIdentity::Kind::nameInFolder, holder.volume, holder.index,
+                          name.substr(leafStart, leafLength)};
     }
     return facts;
 }

@@ -8,8 +8,6 @@
 
 #include <string_view>
 
-#include "records/file_identity.h"
-
 namespace kestro {
 
 inline constexpr int kListUnit = 10;

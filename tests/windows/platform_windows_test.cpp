@@ -228,26 +228,25 @@ TEST(FileFactsTest, MissingNameIsTheLastStepOfItsFullNameInItsFolder) {
     const std::string first = base + "a_conn.trk";
     const platform::FileFacts facts = platform::fileFactsOf(first.c_str());
     ASSERT_EQ(facts.kind, platform::FileKind::missing);
-    ASSERT_EQ(facts.key.kind, platform::FileKey::Kind::nameInFolder);
-    EXPECT_EQ(facts.leaf, "a_conn.trk");
+    ASSERT_EQ(facts.identity.kind, platform::FileIdentity::Kind::nameInFolder);
+    EXPECT_EQ(facts.identity.leaf, "a_conn.trk");
     for (const std::string same : {"a_conn.trk.", "a_conn.trk. .", "A_CONN.TRK",
                                    "sub\\..\\a_conn.trk", "sub/../a_conn.trk"}) {
         const std::string name = base + same;
         const platform::FileFacts other = platform::fileFactsOf(name.c_str());
-        ASSERT_EQ(other.key.kind, platform::FileKey::Kind::nameInFolder) << same;
-        EXPECT_EQ(platform::compareFileKeys(facts.key, first, other.key, name), 0) << same;
-        EXPECT_EQ(platform::compareNamesInFolder(facts.leaf, other.leaf), 0) << same;
-        EXPECT_EQ(platform::hashNameInFolder(facts.leaf), platform::hashNameInFolder(other.leaf))
-            << same;
+        ASSERT_EQ(other.identity.kind, platform::FileIdentity::Kind::nameInFolder) << same;
+        EXPECT_TRUE(platform::sameFile(facts.identity, other.identity)) << same;
+        EXPECT_EQ(platform::hashOf(facts.identity), platform::hashOf(other.identity)) << same;
     }
     for (const std::string different : {"b_conn.trk", "sub\\a_conn.trk", "a_conn.trk.x"}) {
         const std::string name = base + different;
         const platform::FileFacts other = platform::fileFactsOf(name.c_str());
-        EXPECT_NE(platform::compareFileKeys(facts.key, first, other.key, name), 0) << different;
+        EXPECT_FALSE(platform::sameFile(facts.identity, other.identity)) << different;
     }
     // A name whose folder is missing stands for its spelling alone.
     const std::string lost = base + "nodir\\a_conn.trk";
-    EXPECT_EQ(platform::fileFactsOf(lost.c_str()).key.kind, platform::FileKey::Kind::nothing);
+    EXPECT_EQ(platform::fileFactsOf(lost.c_str()).identity.kind,
+              platform::FileIdentity::Kind::spelling);
 }
 
 // The volume and index of the file `path` opens, as the system's GetFileInformationByHandle
@@ -282,14 +281,14 @@ TEST(FileFactsTest, ExistingFileIsOneFileUnderEveryName) {
     const std::string first = base + "a.trk";
     const platform::FileFacts facts = platform::fileFactsOf(first.c_str());
     ASSERT_EQ(facts.kind, platform::FileKind::regular);
-    ASSERT_EQ(facts.key.kind, platform::FileKey::Kind::file);
+    ASSERT_EQ(facts.identity.kind, platform::FileIdentity::Kind::file);
     // The volume and number are the ones the system's own query of the file gives, though
     // the volume is asked of the folder: a symbolic link's key, asked of the link's target,
     // agrees.
     const auto own = systemsIdentity(first);
     ASSERT_TRUE(own.has_value());
-    EXPECT_EQ(facts.key.volume, own->first);
-    EXPECT_EQ(facts.key.fileIndex, own->second);
+    EXPECT_EQ(facts.identity.volume, own->first);
+    EXPECT_EQ(facts.identity.index, own->second);
     std::vector<std::string> same = {"A.TRK", "a.trk.", "sub\\..\\a.trk", "linked.trk"};
     // A symbolic link the system's own open follows to the file (Wine makes links that its open
     // does not follow).
@@ -303,13 +302,13 @@ TEST(FileFactsTest, ExistingFileIsOneFileUnderEveryName) {
     for (const std::string& name : same) {
         const std::string path = base + name;
         const platform::FileFacts other = platform::fileFactsOf(path.c_str());
-        ASSERT_EQ(other.key.kind, platform::FileKey::Kind::file) << name;
-        EXPECT_EQ(platform::compareFileKeys(facts.key, first, other.key, path), 0) << name;
+        ASSERT_EQ(other.identity.kind, platform::FileIdentity::Kind::file) << name;
+        EXPECT_TRUE(platform::sameFile(facts.identity, other.identity)) << name;
+        EXPECT_EQ(platform::hashOf(facts.identity), platform::hashOf(other.identity)) << name;
     }
     const std::string another = base + "sub\\a.trk";
-    EXPECT_NE(platform::compareFileKeys(facts.key, first,
-                                        platform::fileFactsOf(another.c_str()).key, another),
-              0);
+    EXPECT_FALSE(
+        platform::sameFile(facts.identity, platform::fileFactsOf(another.c_str()).identity));
     if (!symbolicLink) {
         GTEST_SKIP()
             << "no symbolic link that the system's open follows (Windows without the "

@@ -1,4 +1,4 @@
-#include "records/help_conventions.h"
+#include "records/system_help.h"
 
 #include "platform/help_conventions.h"
 

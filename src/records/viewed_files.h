@@ -1,29 +1,30 @@
 // A check runs the run itself over a view of the folder in which every read comes from the
 // disk and every create, write and cut stays in memory: nothing on the disk changes, and a later
-// list entry reads what an earlier one would have written. What the check needs of the view
-// and of file identity reaches it here.
+// list entry reads what an earlier one would have written. The view (platform/check_view.h)
+// reaches the check here, asked by the names of list records; its facts come in the view's own
+// plain types (platform/view_facts.h, the one header of the seam the check may include).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "records/file_identity.h"
+#include "platform/view_facts.h"
 
 namespace kestro {
 
-// Why the check cannot foretell what a run would do from some open on.
-enum class ForecastEndReason {
-    fifo,          // the run would open a FIFO and wait there for its other end
-    device,        // the run would open a device
-    bytesNotKept,  // the run would read back a file whose bytes the view did not keep
-    systemCreate,  // the run would create a file on a file system of the system's own
-};
+using platform::ChangedFile;
+using platform::FileChanges;
+using platform::FileNumber;
+using platform::ForecastEnd;
 
 // Thrown out of the unit operation that would meet it; forecastEndName() names the file.
 struct ForecastEnded {
-    ForecastEndReason reason;
+    ForecastEnd reason;
 };
+
+// The number of a name that no open takes (one with a NUL byte inside): it stands for no file.
+inline constexpr FileNumber kNoFileNumber = UINT32_MAX;
 
 // From now on every unit works on the view, sized for `maxNames` names of files; with
 // `checksums`, it reckons the CRC-32 of every file it changes (changedFile). Once, before the
@@ -34,13 +35,16 @@ void useCheckView(std::size_t maxNames, bool checksums);
 // it; of other files only the length and a checksum. Before the run over the view starts.
 void keepBytesOfFileName(std::string_view field);
 
-// What the text field `field` names now, in the file system in use: for the view, a file that
-// an earlier entry created counts as regular.
-FileKind kindOfFileName(std::string_view field);
+// The number of the file that the text field `field` names (the name fileNameOf takes, units.h):
+// one number for all the names of one file. Changes nothing.
+FileNumber fileNumberOfFileName(std::string_view field);
 
-// The key of the file `field` names, made from fileNameOf(field) (units.h), whose bytes must
-// stay for compareFileKeys.
-FileKey keyOfFileName(std::string_view field);
+// What follows is the next list entry's: entryChangesOf tells what it did.
+void beginViewedEntry();
+
+// What the list entry at hand has done to `file` in the view (before the first entry: the
+// run's start, such as the open of the list).
+FileChanges entryChangesOf(FileNumber file);
 
 // How the system takes the last step of a name: whether two spellings that differ in the case
 // of a letter name two files (POSIX systems) or one (Windows), and whether trailing dots and
@@ -59,13 +63,9 @@ int listWorkingFolder(FolderNameVisit visit, void* context);
 // The name of the file at which the forecast ended.
 std::string_view forecastEndName();
 
-// A file that a run over the view would create or change, as it would stand after the run.
-struct ChangedFileFacts {
-    std::string_view name;  // the name it was first opened by
-    std::int64_t length;
-    std::uint32_t crc32;
-};
+// The files a run over the view would create or change so far, in the order of their first
+// change, as they would stand.
 std::size_t changedFileCount();
-ChangedFileFacts changedFile(std::size_t index);
+ChangedFile changedFile(std::size_t index);
 
 }  // namespace kestro

@@ -1,4 +1,4 @@
-#include "records/check_view.h"
+#include "records/viewed_files.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,6 @@
 #include "platform/check_view.h"
 #include "platform/file_facts.h"
 #include "platform/file_system.h"
-#include "records/file_identity_of.h"
 #include "records/unit_table.h"
 #include "records/units.h"
 
@@ -15,25 +14,11 @@ namespace {
 
 char gEndName[detail::kFileNameCapacity];
 
-ForecastEndReason reasonOf(platform::ForecastEnd why) {
-    switch (why) {
-        case platform::ForecastEnd::fifo:
-            return ForecastEndReason::fifo;
-        case platform::ForecastEnd::device:
-            return ForecastEndReason::device;
-        case platform::ForecastEnd::systemCreate:
-            return ForecastEndReason::systemCreate;
-        case platform::ForecastEnd::bytesNotKept:
-            break;
-    }
-    return ForecastEndReason::bytesNotKept;
-}
-
-[[noreturn]] void throwForecastEnd(platform::ForecastEnd why, const char* path) {
+[[noreturn]] void throwForecastEnd(ForecastEnd why, const char* path) {
     const std::size_t length = std::min(std::strlen(path), sizeof gEndName - 1);
     std::copy_n(path, length, gEndName);
     gEndName[length] = '\0';
-    throw ForecastEnded{reasonOf(why)};
+    throw ForecastEnded{why};
 }
 
 // The name `field` opens, NUL-terminated in `path`; false for one no open takes (a NUL byte
@@ -61,15 +46,17 @@ void keepBytesOfFileName(std::string_view field) {
     }
 }
 
-FileKind kindOfFileName(std::string_view field) {
+FileNumber fileNumberOfFileName(std::string_view field) {
     char path[detail::kFileNameCapacity];
-    return pathOf(field, path) ? detail::fileKindOf(platform::fileSystem().kindOf(path))
-                               : FileKind::unknown;
+    return pathOf(field, path) ? platform::fileNumberOf(path) : kNoFileNumber;
 }
 
-FileKey keyOfFileName(std::string_view field) {
-    char path[detail::kFileNameCapacity];
-    return pathOf(field, path) ? detail::fileKeyOf(platform::viewFactsOf(path).key) : FileKey{};
+void beginViewedEntry() {
+    platform::beginEntry();
+}
+
+FileChanges entryChangesOf(FileNumber file) {
+    return file == kNoFileNumber ? FileChanges{} : platform::entryChangesOf(file);
 }
 
 bool namesTellCaseApart() {
@@ -92,9 +79,8 @@ std::size_t changedFileCount() {
     return platform::changedFileCount();
 }
 
-ChangedFileFacts changedFile(std::size_t index) {
-    const platform::ChangedFile changed = platform::changedFile(index);
-    return {changed.name, changed.length, changed.crc32};
+ChangedFile changedFile(std::size_t index) {
+    return platform::changedFile(index);
 }
 
 }  // namespace kestro
