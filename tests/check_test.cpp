@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <iostream>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -733,6 +737,138 @@ TEST(CheckTest, CreateOnAFileSystemOfTheSystemsOwnCannotBeTold) {
         // its end, 24), whatever the system's reason.
         EXPECT_NE(run.status, 0) << name;
         EXPECT_NE(run.status, 24) << name;
+    }
+}
+
+// A tmpfs of `kibibytes` mounted on a folder of its own for the test's life, where this process
+// may mount one (as root); otherwise why not.
+class SmallFileSystem {
+  public:
+    explicit SmallFileSystem(int kibibytes) {
+        const std::string size = "size=" + std::to_string(kibibytes) + "k";
+        if (::geteuid() != 0) {
+            why_ = "not root: mounting a small tmpfs needs root";
+        } else if (::mount("tmpfs", dir_.str().c_str(), "tmpfs", 0, size.c_str()) != 0) {
+            why_ = std::string("no tmpfs can be mounted here: ") + std::strerror(errno);
+        } else {
+            mounted_ = true;
+        }
+    }
+    ~SmallFileSystem() {
+        if (mounted_) {
+            ::umount2(dir_.str().c_str(), MNT_DETACH);
+        }
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    const std::string& whyNot() const { return why_; }
+    fs::path path() const { return dir_.path(); }
+    // What the file system itself tells of its room now.
+    std::int64_t freeBytes() const {
+        struct statvfs room {};
+        EXPECT_EQ(::statvfs(dir_.str().c_str(), &room), 0);
+        return static_cast<std::int64_t>(room.f_bavail) * static_cast<std::int64_t>(room.f_frsize);
+    }
+    std::int64_t blockSize() const {
+        struct statvfs room {};
+        EXPECT_EQ(::statvfs(dir_.str().c_str(), &room), 0);
+        return static_cast<std::int64_t>(room.f_frsize);
+    }
+
+  private:
+    TempDir dir_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+// A track file of one track whose output takes about `points` times 122 bytes.
+std::string trackOfPoints(int points) {
+    std::vector<std::string> records;
+    for (int point = 0; point < points; ++point) {
+        records.push_back(std::to_string(100000 + point) + std::string(100, 'x'));
+    }
+    return trackFile({records});
+}
+
+// Free room is a snapshot of the file system's own count: where the outputs a run would add
+// (in whole blocks, less what the outputs they replace held) need more, the check tells the
+// trap, and a run of a copy on a file system of the same room fails with 38 there; where they
+// fit, or a replaced output frees the room, no trap, and the run ends with 0.
+TEST(CheckTest, OutputsBeyondTheFreeRoomOfTheirFileSystemAreATrap) {
+    KESTRO_LINUX_ONLY("a tmpfs is mounted for it");
+    // In 4 KiB pages: the list and a.trk take one each, big.trk of 300 points nine and its
+    // output nine, of 20 points one each, and a_conn.trk one.
+    struct Case {
+        std::string name;
+        int kibibytes;
+        std::map<std::string, std::string> files;
+        bool trap;
+    };
+    const std::string list = "a.trk\nbig.trk\n";
+    const Case cases[] = {
+        {"the outputs need more room than is free",
+         80,
+         {{"trklist.txt", list}, {"a.trk", kOneTrack}, {"big.trk", trackOfPoints(300)}},
+         true},
+        {"the outputs fit the room exactly",
+         20,
+         {{"trklist.txt", list}, {"a.trk", kOneTrack}, {"big.trk", trackOfPoints(20)}},
+         false},
+        {"a replaced output frees the room its new bytes take",
+         96,
+         {{"trklist.txt", list},
+          {"a.trk", kOneTrack},
+          {"big.trk", trackOfPoints(300)},
+          {"big_conn.trk", std::string(36000, 'o')}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SmallFileSystem checked(c.kibibytes);
+        SmallFileSystem ran(c.kibibytes);
+        if (!checked.whyNot().empty()) {
+            GTEST_SKIP() << checked.whyNot();
+        }
+        for (const SmallFileSystem* room : {&checked, &ran}) {
+            for (const auto& [name, bytes] : c.files) {
+                std::ofstream file(room->path() / name, std::ios::binary);
+                file << bytes;
+                file.close();
+                ASSERT_TRUE(file.good()) << c.name << ": " << name << " does not fit";
+            }
+        }
+        // The room is what the test needs of it: less than the outputs take in all.
+        ASSERT_LT(checked.freeBytes(), 10 * checked.blockSize()) << c.name;
+        const std::int64_t freeBefore = checked.freeBytes();
+        const ToolResult check = runTool(checked.path(), checkOptions({"--check", "-v"}));
+        const ToolResult run = runTool(ran.path());
+        const std::vector<std::string> lines = checkLines(check.out);
+        const std::vector<std::string> traps = linesStartingWith(lines, "trap: ");
+        if (!c.trap) {
+            EXPECT_EQ(traps, std::vector<std::string>{}) << c.name;
+            EXPECT_EQ(run.status, 0) << c.name << "\n" << run.err;
+            continue;
+        }
+        // What a run adds: the files the check's -v names, in whole blocks.
+        std::int64_t added = 0;
+        static const std::regex kFileLine(R"(file [^:]+: (\d+) bytes, CRC-32 [0-9a-f]{8})");
+        for (const std::string& line : lines) {
+            std::smatch match;
+            if (std::regex_match(line, match, kFileLine)) {
+                const std::int64_t length = std::stoll(match[1]);
+                added +=
+                    (length + checked.blockSize() - 1) / checked.blockSize() * checked.blockSize();
+            }
+        }
+        EXPECT_EQ(traps,
+                  std::vector<std::string>{"trap: a_conn.trk may fail with 38: the file "
+                                           "system has " +
+                                           std::to_string(freeBefore) +
+                                           " bytes free now, a run adds " + std::to_string(added)})
+            << c.name << "\n"
+            << visible(check.out);
+        EXPECT_GT(added, freeBefore) << c.name;
+        EXPECT_EQ(check.status, 1) << c.name;
+        EXPECT_EQ(run.status, 38) << c.name << "\n" << run.err;
     }
 }
 

@@ -313,6 +313,7 @@ void noteRunEnd(CheckTables& check, int entry, int status) {
         for (std::size_t index = 0; index < changedFileCount(); ++index) {
             check.filesAtStop.push_back(changedFile(index));
         }
+        check.shortfallCount = spaceShortfalls(check.shortfalls.data(), check.shortfalls.size());
     }
 }
 
@@ -563,6 +564,9 @@ bool checkWorkingFolder(bool verbose, int nearColumns) {
     // The checksums are told with -v only.
     useCheckView(2 * static_cast<std::size_t>(kMaxListEntries) + 2, verbose);
     checkList(run, check);
+    if (check.stopStatus == kNormalEndStatus) {
+        check.shortfallCount = spaceShortfalls(check.shortfalls.data(), check.shortfalls.size());
+    }
     printTraps(check);
     if (verbose) {
         printNotes(check);

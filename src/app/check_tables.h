@@ -88,6 +88,9 @@ struct CheckTables {
     int notForeseen = 0;  // entries listed after the forecast ended
     // The files a run would have created or changed when it stops, as they would stand then.
     std::vector<ChangedFile> filesAtStop;
+    // The file systems those files would fill beyond the room they have free now.
+    std::array<SpaceShortfall, 4> shortfalls{};
+    std::size_t shortfallCount = 0;
     // Why pieces were not joined: the ends of the chains of the entry at hand, the search's
     // tables, and the findings of all entries.
     ChainEnds chainEnds;

@@ -332,6 +332,18 @@ void printRecordsBeyond(CheckTables& check) {
     line.end();
 }
 
+// The room free is a snapshot: other writers may take or give room before the run.
+void printSpaceShortfalls(CheckTables& check) {
+    for (std::size_t at = 0; at < check.shortfallCount; ++at) {
+        const SpaceShortfall& shortfall = check.shortfalls[at];
+        ConsoleLine line;
+        startTrap(check, line) << shortfall.name << " may fail with " << kErrorDuringWrite
+                               << ": the file system has " << shortfall.freeBytes
+                               << " bytes free now, a run adds " << shortfall.addedBytes;
+        line.end();
+    }
+}
+
 void printChangedFile(const ChangedFile& changed) {
     static constexpr char kHexDigits[] = "0123456789abcdef";
     char crc[8];
@@ -374,6 +386,7 @@ void printTraps(CheckTables& check) {
     printListTraps(check);
     printEntryTraps(check);
     printRecordsBeyond(check);
+    printSpaceShortfalls(check);
 }
 
 void printNotes(CheckTables& check) {

@@ -444,6 +444,32 @@ class CheckView final : public FileSystem {
 
     std::size_t changedCount() const { return changed_.size(); }
 
+    // Each file system's room is asked once, with the first changed file on it; the old
+    // lengths only on one where the new lengths alone would not fit.
+    std::size_t shortfalls(SpaceShortfall* out, std::size_t capacity) const {
+        std::array<VolumeRoom, kVolumesTold> volumes{};
+        std::size_t volumeCount = 0;
+        for (const int file : changed_) {
+            const ViewFile& viewed = files_[file];
+            VolumeRoom* room = roomOf(viewed, volumes, volumeCount);
+            if (room != nullptr && room->known) {
+                room->added += inBlocks(lengthOf(viewed), room->blockSize);
+            }
+        }
+        std::size_t told = 0;
+        for (std::size_t at = 0; at < volumeCount && told < capacity; ++at) {
+            VolumeRoom& room = volumes[at];
+            if (!room.known || room.added <= room.freeBytes) {
+                continue;
+            }
+            room.added -= oldBlocksOn(room);
+            if (room.added > room.freeBytes) {
+                out[told++] = {room.first->name, room.freeBytes, room.added};
+            }
+        }
+        return told;
+    }
+
     ChangedFile changedAt(std::size_t index) const {
         const ViewFile& viewed = files_[changed_[index]];
         if (viewed.holdsBytes()) {
@@ -455,6 +481,62 @@ class CheckView final : public FileSystem {
     }
 
   private:
+    // The room of one file system the changes reach, and what they add there.
+    struct VolumeRoom {
+        std::uint64_t volume = 0;
+        const ViewFile* first = nullptr;
+        bool known = false;
+        std::int64_t freeBytes = 0;
+        std::int64_t blockSize = 1;
+        std::int64_t added = 0;
+    };
+    // A run writes its outputs beside its track files: more file systems than this are not
+    // told.
+    static constexpr std::size_t kVolumesTold = 16;
+
+    static std::int64_t inBlocks(std::int64_t length, std::int64_t blockSize) {
+        return (length + blockSize - 1) / blockSize * blockSize;
+    }
+
+    std::int64_t lengthOf(const ViewFile& viewed) const {
+        return viewed.holdsBytes() ? static_cast<std::int64_t>(keptBytes_[viewed.bytes].size())
+                                   : viewed.length;
+    }
+
+    VolumeRoom* roomOf(const ViewFile& viewed, std::array<VolumeRoom, kVolumesTold>& volumes,
+                       std::size_t& count) const {
+        if (viewed.identity.kind == FileIdentity::Kind::spelling) {
+            return nullptr;
+        }
+        for (std::size_t at = 0; at < count; ++at) {
+            if (volumes[at].volume == viewed.identity.volume) {
+                return &volumes[at];
+            }
+        }
+        if (count == volumes.size()) {
+            return nullptr;
+        }
+        VolumeRoom& room = volumes[count++];
+        room.volume = viewed.identity.volume;
+        room.first = &viewed;
+        room.known = spaceOf(viewed.name.data(), room.freeBytes, room.blockSize);
+        return &room;
+    }
+
+    // What the files on the disk before the run held on that file system.
+    std::int64_t oldBlocksOn(const VolumeRoom& room) const {
+        std::int64_t blocks = 0;
+        for (const int file : changed_) {
+            const ViewFile& viewed = files_[file];
+            if (viewed.onDisk && viewed.identity.kind != FileIdentity::Kind::spelling &&
+                viewed.identity.volume == room.volume) {
+                blocks += inBlocks(std::max<std::int64_t>(0, diskSizeOf(viewed.name.data())),
+                                   room.blockSize);
+            }
+        }
+        return blocks;
+    }
+
     [[noreturn]] void end(ForecastEnd why, const char* path) {
         onEnd_(why, path);
         std::abort();  // the handler must not return
@@ -644,6 +726,10 @@ std::size_t changedFileCount() {
 
 ChangedFile changedFile(std::size_t index) {
     return gView->changedAt(index);
+}
+
+std::size_t spaceShortfalls(SpaceShortfall* shortfalls, std::size_t capacity) {
+    return gView == nullptr ? 0 : gView->shortfalls(shortfalls, capacity);
 }
 
 }  // namespace kestro::platform

@@ -50,4 +50,10 @@ FileChanges entryChangesOf(FileNumber file);
 std::size_t changedFileCount();
 ChangedFile changedFile(std::size_t index);
 
+// The file systems that the files changed so far would need more room on than they have free
+// now, at most `capacity` of them, in `shortfalls`; returns how many. Asks the disk for the
+// room of each file system the changes reach, and for the old length of the files on one that
+// they might fill.
+std::size_t spaceShortfalls(SpaceShortfall* shortfalls, std::size_t capacity);
+
 }  // namespace kestro::platform

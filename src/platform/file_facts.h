@@ -53,6 +53,14 @@ int tooManyOpenFilesError();
 std::int64_t fileSizeLimit();
 int fileTooLargeError();
 
+// The room on the file system that holds (or would hold) the file `path`, as it is now: the
+// bytes this process may still take there, and the size of the blocks it hands out. False when
+// the system cannot tell.
+bool spaceOf(const char* path, std::int64_t& freeBytes, std::int64_t& blockSize);
+
+// The length of the existing file `path` on the disk; -1 when the system cannot tell.
+std::int64_t diskSizeOf(const char* path);
+
 // What a name stands for now, found with one question to the file system (symbolic links
 // followed).
 struct FileFacts {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -283,6 +284,27 @@ std::int64_t fileSizeLimit() {
 
 int fileTooLargeError() {
     return EFBIG;
+}
+
+bool spaceOf(const char* path, std::int64_t& freeBytes, std::int64_t& blockSize) {
+    struct statvfs system {};
+    if (::statvfs(path, &system) != 0) {
+        // A file a run would create: the folder it would go in.
+        char folder[PATH_MAX];
+        const std::string_view name = createdName(path);
+        if (name.empty() || !folderOf(name, folder) || ::statvfs(folder, &system) != 0) {
+            return false;
+        }
+    }
+    const unsigned long block = system.f_frsize != 0 ? system.f_frsize : system.f_bsize;
+    blockSize = static_cast<std::int64_t>(block);
+    freeBytes = static_cast<std::int64_t>(system.f_bavail) * blockSize;
+    return blockSize > 0;
+}
+
+std::int64_t diskSizeOf(const char* path) {
+    struct stat status {};
+    return ::stat(path, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : -1;
 }
 
 FileFacts fileFactsOf(const char* path) {

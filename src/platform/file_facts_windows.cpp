@@ -339,6 +339,40 @@ int fileTooLargeError() {
     return ERROR_FILE_TOO_LARGE;
 }
 
+bool spaceOf(const char* path, std::int64_t& freeBytes, std::int64_t& blockSize) {
+    std::wstring_view folder;
+    std::wstring_view leaf;
+    if (!fullNameOf(path, folder, leaf)) {
+        return false;
+    }
+    static wchar_t folderName[kWideNameCapacity];
+    static wchar_t root[kWideNameCapacity];
+    std::copy(folder.begin(), folder.end(), folderName);
+    folderName[folder.size()] = L'\0';
+    ULARGE_INTEGER available{};
+    DWORD sectorsPerCluster = 0;
+    DWORD bytesPerSector = 0;
+    DWORD freeClusters = 0;
+    DWORD clusters = 0;
+    if (::GetDiskFreeSpaceExW(folderName, &available, nullptr, nullptr) == 0 ||
+        ::GetVolumePathNameW(folderName, root, static_cast<DWORD>(kWideNameCapacity)) == 0 ||
+        ::GetDiskFreeSpaceW(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters) ==
+            0) {
+        return false;
+    }
+    freeBytes = static_cast<std::int64_t>(available.QuadPart);
+    blockSize = static_cast<std::int64_t>(sectorsPerCluster) * bytesPerSector;
+    return blockSize > 0;
+}
+
+std::int64_t diskSizeOf(const char* path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (::GetFileAttributesExW(detail::systemName(path), GetFileExInfoStandard, &data) == 0) {
+        return -1;
+    }
+    return static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
+}
+
 FileFacts fileFactsOf(const char* path) {
     FileFacts facts{kindOfFile(path), 0, {FileIdentity::Kind::spelling, 0, 0, path}};
     if (facts.kind == FileKind::regular || facts.kind == FileKind::directory) {

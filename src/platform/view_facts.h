@@ -30,6 +30,15 @@ enum class ForecastEnd {
     systemCreate,  // the run would create a file on a file system of the system's own
 };
 
+// A file system that the files a run changed so far would need more room on than it has free
+// now: the first of those files, the bytes free there now, and the bytes the changes add, in
+// whole blocks of the file system, net of what they free.
+struct SpaceShortfall {
+    std::string_view name;
+    std::int64_t freeBytes;
+    std::int64_t addedBytes;
+};
+
 // A file that a run would create or change, as it would stand after the run.
 struct ChangedFile {
     std::string_view name;  // the name it was first opened by

@@ -83,4 +83,8 @@ ChangedFile changedFile(std::size_t index) {
     return platform::changedFile(index);
 }
 
+std::size_t spaceShortfalls(SpaceShortfall* shortfalls, std::size_t capacity) {
+    return platform::spaceShortfalls(shortfalls, capacity);
+}
+
 }  // namespace kestro

@@ -17,6 +17,7 @@ using platform::ChangedFile;
 using platform::FileChanges;
 using platform::FileNumber;
 using platform::ForecastEnd;
+using platform::SpaceShortfall;
 
 // Thrown out of the unit operation that would meet it; forecastEndName() names the file.
 struct ForecastEnded {
@@ -67,5 +68,9 @@ std::string_view forecastEndName();
 // change, as they would stand.
 std::size_t changedFileCount();
 ChangedFile changedFile(std::size_t index);
+
+// The file systems that the files changed so far would need more room on than they have free
+// now, at most `capacity` of them; returns how many.
+std::size_t spaceShortfalls(SpaceShortfall* shortfalls, std::size_t capacity);
 
 }  // namespace kestro
