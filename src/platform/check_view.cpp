@@ -82,8 +82,9 @@ class RecentNames {
         int probe;     // probeOpen, or kUnasked
     };
 
-    RecentNames()
-        : index_(std::make_unique<std::uint16_t[]>(kIndexSlots)),
+    explicit RecentNames(FileSystem& disk)
+        : disk_(disk),
+          index_(std::make_unique<std::uint16_t[]>(kIndexSlots)),
           answers_(std::make_unique_for_overwrite<KeptBytes[]>(kKeptAnswers)),
           names_(std::make_unique_for_overwrite<char[]>(kNameBytes)) {}
 
@@ -97,7 +98,7 @@ class RecentNames {
                 return kept.answers;
             }
         }
-        const FileFacts facts = fileFactsOf(path);
+        const FileFacts facts = disk_.factsOf(path);
         // Kept where its last step lies in the name; a symbolic link's target lies in a buffer
         // of the system's answer that the next question reuses.
         const std::string_view leaf = facts.identity.leaf;
@@ -124,7 +125,7 @@ class RecentNames {
     int creationError(const char* path) {
         Answers& answers = of(path);
         if (answers.creation == kUnasked) {
-            answers.creation = platform::creationError(path);
+            answers.creation = disk_.creationError(path);
         }
         return answers.creation;
     }
@@ -132,7 +133,7 @@ class RecentNames {
     int probeOpen(const char* path) {
         Answers& answers = of(path);
         if (answers.probe == kUnasked) {
-            answers.probe = platform::probeOpen(path, answers.facts.kind);
+            answers.probe = disk_.probeOpen(path, answers.facts.kind);
         }
         return answers.probe;
     }
@@ -164,6 +165,7 @@ class RecentNames {
         return *std::launder(reinterpret_cast<Kept*>(answers_[at].bytes));
     }
 
+    FileSystem& disk_;
     std::unique_ptr<std::uint16_t[]> index_;  // per hash: 1 + the place in answers_, 0: none
     std::unique_ptr<KeptBytes[]> answers_;    // filled from the front
     std::unique_ptr<char[]> names_;           // filled from the front
@@ -266,8 +268,14 @@ struct ViewHandle {
 
 class CheckView final : public FileSystem {
   public:
-    CheckView(ForecastEndHandler onEnd, std::size_t maxNames, bool checksums)
-        : onEnd_(onEnd), checksums_(checksums), descriptorsLeft_(descriptorsLeft(kRunFiles)) {
+    // Over `disk`, the file system a run would work on.
+    CheckView(ForecastEndHandler onEnd, std::size_t maxNames, bool checksums, FileSystem& disk)
+        : onEnd_(onEnd),
+          checksums_(checksums),
+          disk_(disk),
+          recent_(disk),
+          descriptorsLeft_(disk.descriptorsLeft(kRunFiles)),
+          sizeLimit_(disk.fileSizeLimit()) {
         files_.reserve(maxNames);
         changed_.reserve(maxNames);
     }
@@ -314,7 +322,7 @@ class CheckView final : public FileSystem {
         error = 0;
         if (!viewed.changed) {
             if (handle.disk == kNoFile) {
-                const OpenResult disk = openForReading(viewed.name.data());
+                const OpenResult disk = disk_.openForReading(viewed.name.data());
                 if (disk.file == kNoFile) {
                     error = disk.error;
                     return -1;
@@ -324,7 +332,7 @@ class CheckView final : public FileSystem {
             if (handle.diskEnded) {
                 return 0;
             }
-            const std::int64_t got = readFile(handle.disk, destination, capacity, error);
+            const std::int64_t got = disk_.read(handle.disk, destination, capacity, error);
             handle.position += got > 0 ? got : 0;
             // A regular file gives fewer bytes than asked for only at its end: the next read
             // would only say so.
@@ -399,7 +407,7 @@ class CheckView final : public FileSystem {
     int close(FileHandle file) override {
         ViewHandle& handle = handleOf(file);
         if (handle.disk != kNoFile) {
-            closeFile(handle.disk);
+            disk_.close(handle.disk);
         }
         handle = ViewHandle{};
         --runHolds_;
@@ -519,7 +527,7 @@ class CheckView final : public FileSystem {
         VolumeRoom& room = volumes[count++];
         room.volume = viewed.identity.volume;
         room.first = &viewed;
-        room.known = spaceOf(viewed.name.data(), room.freeBytes, room.blockSize);
+        room.known = disk_.spaceOf(viewed.name.data(), room.freeBytes, room.blockSize);
         return &room;
     }
 
@@ -530,7 +538,7 @@ class CheckView final : public FileSystem {
             const ViewFile& viewed = files_[file];
             if (viewed.onDisk && viewed.identity.kind != FileIdentity::Kind::spelling &&
                 viewed.identity.volume == room.volume) {
-                blocks += inBlocks(std::max<std::int64_t>(0, diskSizeOf(viewed.name.data())),
+                blocks += inBlocks(std::max<std::int64_t>(0, disk_.diskSizeOf(viewed.name.data())),
                                    room.blockSize);
             }
         }
@@ -565,6 +573,17 @@ class CheckView final : public FileSystem {
     }
 
     OpenResult openExisting(const char* path, const FileFacts& facts, OpenMode mode) {
+        // A listed file that no entry changed yet is read as the run reads it: the run's own
+        // open of it is its answer and gives the bytes, one question for two.
+        if (const int listed = files_.find(facts.identity);
+            mode != OpenMode::readOnly && listed >= 0 && files_[listed].keepsBytes &&
+            !files_[listed].changed) {
+            const OpenResult disk = disk_.openForReadingAndWriting(path);
+            if (disk.file == kNoFile) {
+                return disk;
+            }
+            return handleOn(opened(listed, path), disk.file);
+        }
         if (mode != OpenMode::readOnly) {
             if (const int error = recent_.probeOpen(path); error != 0) {
                 return {kNoFile, error};
@@ -576,7 +595,7 @@ class CheckView final : public FileSystem {
         if (mode != OpenMode::readOnly) {
             return handleOn(file, kNoFile);
         }
-        const OpenResult disk = openForReading(path);
+        const OpenResult disk = disk_.openForReading(path);
         if (disk.file == kNoFile) {
             return disk;
         }
@@ -644,16 +663,16 @@ class CheckView final : public FileSystem {
     }
 
     void readWhole(ViewFile& viewed) {
-        const OpenResult disk = openForReading(viewed.name.data());
+        const OpenResult disk = disk_.openForReading(viewed.name.data());
         if (disk.file == kNoFile) {
             end(ForecastEnd::bytesNotKept, viewed.name.data());
         }
         char block[1 << 16];
         int error = 0;
-        for (std::int64_t got = 0; (got = readFile(disk.file, block, sizeof block, error)) > 0;) {
+        for (std::int64_t got = 0; (got = disk_.read(disk.file, block, sizeof block, error)) > 0;) {
             bytesOf(viewed).append(block, static_cast<std::size_t>(got));
         }
-        closeFile(disk.file);
+        disk_.close(disk.file);
         if (error != 0) {
             end(ForecastEnd::bytesNotKept, viewed.name.data());
         }
@@ -681,10 +700,11 @@ class CheckView final : public FileSystem {
 
     ForecastEndHandler onEnd_;
     bool checksums_;
-    int descriptorsLeft_;  // for the files of a run, counted when the check started
-    std::int64_t sizeLimit_ = fileSizeLimit();
-    int runHolds_ = 0;  // files the run over the view holds open
+    FileSystem& disk_;  // the file system under the view, which it reads and asks
     RecentNames recent_;
+    int descriptorsLeft_;  // for the files of a run, counted when the check started
+    std::int64_t sizeLimit_;
+    int runHolds_ = 0;  // files the run over the view holds open
     TextStore text_;
     FileTable files_;
     std::vector<int> changed_;
@@ -699,7 +719,7 @@ CheckView* gView = nullptr;
 
 FileSystem& checkView(ForecastEndHandler onEnd, std::size_t maxNames, bool checksums) {
     if (gView == nullptr) {
-        gView = new CheckView(onEnd, maxNames, checksums);
+        gView = new CheckView(onEnd, maxNames, checksums, fileSystem());
     }
     return *gView;
 }

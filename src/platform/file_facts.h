@@ -20,6 +20,11 @@ namespace kestro::platform {
 // else.
 OpenResult openForReading(const char* path);
 
+// The run's own open of the existing regular file `path` for reading and writing, but never
+// creating it: the system's answer to that open of the run's, and a handle the view reads the
+// file's bytes through. Nothing is written through it. REQUIRES: as for openForReading.
+OpenResult openForReadingAndWriting(const char* path);
+
 // The system's answer to a run's open of the existing `path`, of kind `kind` (fileFactsOf), for
 // reading and writing, asked without creating, cutting or writing anything: for a regular file
 // the access rights of the effective ids (POSIX) or the same open with OPEN_EXISTING, closed at

@@ -200,6 +200,11 @@ OpenResult openForReading(const char* path) {
     return fd < 0 ? OpenResult{kNoFile, errno} : OpenResult{fd, 0};
 }
 
+OpenResult openForReadingAndWriting(const char* path) {
+    const int fd = ::open(path, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    return fd < 0 ? OpenResult{kNoFile, errno} : OpenResult{fd, 0};
+}
+
 int probeOpen(const char* path, FileKind kind) {
     // For a regular file the access rights with the effective ids answer as the open would:
     // EACCES, EROFS, ETXTBSY, EPERM for an immutable file.

@@ -269,6 +269,21 @@ OpenResult openForReading(const char* path) {
     return {reinterpret_cast<FileHandle>(file), 0};
 }
 
+OpenResult openForReadingAndWriting(const char* path) {
+    const wchar_t* const name = detail::systemName(path);
+    if (*name == L'\0') {
+        return {kNoFile, ERROR_PATH_NOT_FOUND};
+    }
+    // The run's access and sharing, never creating.
+    const HANDLE file =
+        ::CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return {kNoFile, static_cast<int>(::GetLastError())};
+    }
+    return {reinterpret_cast<FileHandle>(file), 0};
+}
+
 int probeOpen(const char* path, FileKind) {
     const wchar_t* const name = detail::systemName(path);
     if (*name == L'\0') {

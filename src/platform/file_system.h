@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/file_facts.h"
 #include "platform/files.h"
 
 namespace kestro::platform {
@@ -36,6 +37,25 @@ class FileSystem {
     }
     virtual bool namesInAnsiCodePage() { return platform::namesInAnsiCodePage(); }
     virtual int nameTooLongError() { return platform::nameTooLongError(); }
+
+    // What the check's view (check_view.h) asks of the file system under it, creating, cutting
+    // and writing nothing: each answers as the function of the same name in file_facts.h. The
+    // system's answers, but for the file system held in memory, which answers of its own files.
+    virtual FileFacts factsOf(const char* path) { return fileFactsOf(path); }
+    virtual int probeOpen(const char* path, FileKind kind) {
+        return platform::probeOpen(path, kind);
+    }
+    virtual int creationError(const char* path) { return platform::creationError(path); }
+    virtual OpenResult openForReading(const char* path) { return platform::openForReading(path); }
+    virtual OpenResult openForReadingAndWriting(const char* path) {
+        return platform::openForReadingAndWriting(path);
+    }
+    virtual int descriptorsLeft(int enough) { return platform::descriptorsLeft(enough); }
+    virtual std::int64_t fileSizeLimit() { return platform::fileSizeLimit(); }
+    virtual bool spaceOf(const char* path, std::int64_t& freeBytes, std::int64_t& blockSize) {
+        return platform::spaceOf(path, freeBytes, blockSize);
+    }
+    virtual std::int64_t diskSizeOf(const char* path) { return platform::diskSizeOf(path); }
 
   protected:
     FileSystem() = default;

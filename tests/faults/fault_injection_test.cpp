@@ -78,6 +78,10 @@ std::string kindName(CallKind kind) {
         {CallKind::close, "close"},
         {CallKind::consoleWrite, "console write"},
         {CallKind::errorWrite, "report write"},
+        {CallKind::facts, "lstat"},
+        {CallKind::probe, "access"},
+        {CallKind::creation, "folder access"},
+        {CallKind::space, "statvfs"},
     };
     return kNames.at(kind);
 }
@@ -230,6 +234,12 @@ Expectation callExpectation(const CallRecord& call, int error) {
             return fails(38, 6, "stdout", error);
         case CallKind::errorWrite:
             break;
+        // Asked by a check's view only, never by a run.
+        case CallKind::facts:
+        case CallKind::probe:
+        case CallKind::creation:
+        case CallKind::space:
+            return asReference();
     }
     Expectation e = asReference();
     e.reportLost = true;
@@ -523,6 +533,98 @@ void injectAllocationFaults(const std::string& shape, const std::vector<FolderFi
     EXPECT_EQ(failed, 0) << shape;
     std::cout << shape << ": " << ref.run.allocations.size()
               << " allocations, as many faulted runs\n";
+}
+
+// The calls that look a name up: what a file system pays for by name, more than for a read or
+// a write of an open file (under Wine each is a search of the folder).
+bool looksUpAName(CallKind kind) {
+    switch (kind) {
+        case CallKind::kindOfFile:
+        case CallKind::open:
+        case CallKind::facts:
+        case CallKind::probe:
+        case CallKind::creation:
+        case CallKind::space:
+            return true;
+        case CallKind::read:
+        case CallKind::write:
+        case CallKind::cut:
+        case CallKind::close:
+        case CallKind::consoleWrite:
+        case CallKind::errorWrite:
+            break;
+    }
+    return false;
+}
+
+// What a check asks of the file system, and what a run does to it, call by call through the
+// seam, on a list of a hundred small entries, with the outputs there to replace and without: a
+// check makes no more calls than a run, and looks up no more names, but for its own two (the
+// list, read once before the run to know the listed files, and the room of the file system).
+TEST(CallCountTest, ACheckMakesNoMoreCallsThanARun) {
+    constexpr std::int64_t kCheckOwnLookups = 2;
+    // A hundred small track files, the example's four in turn.
+    std::vector<FolderFile> examples;
+    for (const FolderFile& file : exampleFolder()) {
+        if (file.name != "trklist.txt") {
+            examples.push_back(file);
+        }
+    }
+    std::vector<FolderFile> folder;
+    std::string list;
+    for (std::size_t entry = 0; entry < 100; ++entry) {
+        const std::string name = "t" + std::to_string(1000 + entry) + ".trk";
+        folder.push_back({name, examples[entry % examples.size()].bytes});
+        list += name + "\n";
+    }
+    folder.push_back({"trklist.txt", list});
+    for (const bool outputsThere : {false, true}) {
+        loadFolder(folder);
+        std::string failure;
+        if (outputsThere) {
+            const RunResult first = countingRun(failure);
+            ASSERT_EQ(first.status, 0) << first.err;
+            std::vector<FolderFile> withOutputs = folder;
+            for (const auto& [name, bytes] : first.files) {
+                if (isOutput(name)) {
+                    withOutputs.push_back({name.substr(name.find_last_of('/') + 1), bytes});
+                }
+            }
+            loadFolder(withOutputs);
+        }
+        const RunResult run = countingRun(failure);
+        const RunResult check = countingRun(failure, RunKind::check);
+        ASSERT_EQ(failure, "");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(check.status, 0) << check.out;
+        std::map<std::string, int> runCalls;
+        std::map<std::string, int> checkCalls;
+        std::int64_t runLookups = 0;
+        std::int64_t checkLookups = 0;
+        for (const CallRecord& call : run.calls) {
+            ++runCalls[kindName(call.kind)];
+            runLookups += looksUpAName(call.kind) ? 1 : 0;
+        }
+        for (const CallRecord& call : check.calls) {
+            ++checkCalls[kindName(call.kind)];
+            checkLookups += looksUpAName(call.kind) ? 1 : 0;
+        }
+        std::string kinds;
+        for (const auto& [kind, count] : runCalls) {
+            checkCalls[kind] += 0;
+        }
+        for (const auto& [kind, count] : checkCalls) {
+            kinds +=
+                " " + kind + " " + std::to_string(count) + "/" + std::to_string(runCalls[kind]);
+        }
+        const std::string shape = outputsThere ? "outputs there" : "no outputs";
+        EXPECT_LE(check.calls.size(), run.calls.size()) << shape << ", check/run by kind:" << kinds;
+        EXPECT_LE(checkLookups, runLookups + kCheckOwnLookups)
+            << shape << ", check/run by kind:" << kinds;
+        std::cout << shape << ": a check makes " << check.calls.size() << " calls (" << checkLookups
+                  << " look a name up), a run " << run.calls.size() << " (" << runLookups
+                  << "); check/run by kind:" << kinds << "\n";
+    }
 }
 
 TEST(CallFaultTest, ExampleFolder) {

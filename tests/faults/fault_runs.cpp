@@ -7,10 +7,12 @@
 #include <stdexcept>
 
 #include "app/batch_driver.h"
+#include "app/check_driver.h"
 #include "faults/fault_runs_shared.h"
 #include "records/run_end.h"
 #include "records/run_end_hooks.h"
 #include "records/units.h"
+#include "tracks/findings.h"
 
 namespace kestro::testing {
 namespace {
@@ -25,9 +27,12 @@ struct EndedRun {
     throw EndedRun{status};
 }
 
-int runBatchInProcess() {
+int runBatchInProcess(RunKind kind) {
     setProcessEnder(throwEndedRun);
     try {
+        if (kind == RunKind::check) {
+            finishCheck(runCheck(false, kDefaultNearColumns));
+        }
         runBatch();
         finishRun();
     } catch (const EndedRun& end) {
@@ -60,7 +65,7 @@ const std::vector<FolderFile>& loadedFolder() {
     return folderCopy();
 }
 
-RunResult runWith(const Fault& fault, bool record) {
+RunResult runWith(const Fault& fault, bool record, RunKind kind) {
     if (record) {
         memory::recordCalls();
     }
@@ -72,7 +77,7 @@ RunResult runWith(const Fault& fault, bool record) {
     }
     startCountingAllocations(record);
     RunResult result;
-    result.status = runBatchInProcess();
+    result.status = runBatchInProcess(kind);
     stopCountingAllocations();
     result.out = memory::standardOutput();
     result.err = memory::standardError();

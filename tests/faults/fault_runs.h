@@ -51,13 +51,16 @@ struct FolderFile {
 // its working folder. Later runs start from this state.
 void loadFolder(const std::vector<FolderFile>& files);
 
-// Runs the batch without a fault, recording every call and allocation. Sets `failure` when
-// the run's process did not end normally.
+// What a run of the test program makes: the batch, or a check of the folder (--check).
+enum class RunKind { batch, check };
+
+// Runs the batch (or a check) without a fault, recording every call and allocation. Sets
+// `failure` when the run's process did not end normally.
 //
 // On Windows, in the test program started again for one run, the first countingRun of the
 // test makes that run over the folder just loaded instead, hands its result to the test
 // program that started it and ends the process.
-RunResult countingRun(std::string& failure);
+RunResult countingRun(std::string& failure, RunKind kind = RunKind::batch);
 
 // Checks, inside the run's process, what a faulted run left: `result` holds the status, the
 // streams and the counts, and the files are still in the in-memory platform. Returns "" when

@@ -165,9 +165,11 @@ int failPlannedCall(std::int64_t n, const memory::CallRecord&) {
 
 }  // namespace
 
-RunResult countingRun(std::string& failure) {
+RunResult countingRun(std::string& failure, RunKind kind) {
     const std::string answer = inForkedCopy(
-        [](int fd) { writeAll(fd, detail::encodeResult(detail::runWith(Fault{}, true))); },
+        [kind](int fd) {
+            writeAll(fd, detail::encodeResult(detail::runWith(Fault{}, true, kind)));
+        },
         failure);
     return failure.empty() ? detail::decodeResult(answer) : RunResult{};
 }

@@ -15,7 +15,7 @@ namespace kestro::testing::detail {
 // Runs the batch from the start with `fault` inside this process and returns what it left; the
 // files, calls and allocations only when `record` is set (the files stay in the in-memory
 // platform either way). Every end of the run, a failure report too, comes back here.
-RunResult runWith(const Fault& fault, bool record);
+RunResult runWith(const Fault& fault, bool record, RunKind kind = RunKind::batch);
 
 // After a run inside this process: closes any unit the run left open and lets the next run
 // end again, as a new process would.

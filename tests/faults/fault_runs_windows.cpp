@@ -36,6 +36,7 @@ constexpr int kStartAttempts = 3;
 constexpr const wchar_t* kRunVariable = L"KESTRO_FAULT_RUN";
 constexpr const wchar_t* kResultVariable = L"KESTRO_FAULT_RESULT";
 constexpr const char* kCountingRun = "count";
+constexpr const char* kCountingCheck = "count-check";
 
 std::wstring wide(std::string_view text) {
     std::wstring result;
@@ -96,7 +97,8 @@ std::string readWholeFile(const std::wstring& path) {
 // In the test program started for one run: makes that run over the folder just loaded, as
 // the first run of the process, writes its result with every file the run left, and ends.
 [[noreturn]] void makeTheRunAndEnd(const std::string& run) {
-    const bool counting = run == kCountingRun;
+    const bool check = run == kCountingCheck;
+    const bool counting = run == kCountingRun || check;
     Fault fault;
     int target = 0;
     long long n = 0;
@@ -104,7 +106,7 @@ std::string readWholeFile(const std::wstring& path) {
         fault.target = static_cast<Fault::Target>(target);
         fault.n = n;
     }
-    RunResult result = detail::runWith(fault, counting);
+    RunResult result = detail::runWith(fault, counting, check ? RunKind::check : RunKind::batch);
     result.files = memory::files();
     const bool sent =
         writeWholeFile(environmentVariableWide(kResultVariable), detail::encodeResult(result));
@@ -285,11 +287,11 @@ class HangWatch {
 
 }  // namespace
 
-RunResult countingRun(std::string& failure) {
+RunResult countingRun(std::string& failure, RunKind kind) {
     if (const std::string run = environmentVariable(kRunVariable); !run.empty()) {
         makeTheRunAndEnd(run);
     }
-    return runInOwnProcess(kCountingRun, failure);
+    return runInOwnProcess(kind == RunKind::check ? kCountingCheck : kCountingRun, failure);
 }
 
 std::vector<std::string> runCallFaults(const std::vector<Fault>& plan,

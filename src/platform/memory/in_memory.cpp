@@ -330,6 +330,17 @@ class InMemoryFileSystem final : public FileSystem {
     bool namesReservedDevice(std::string_view) override { return false; }
     bool namesInAnsiCodePage() override { return false; }
     int nameTooLongError() override { return systemErrors().nameTooLong; }
+
+    // One volume; a file's number is its node's.
+    FileFacts factsOf(const char* path) override;
+    int probeOpen(const char* path, FileKind kind) override;
+    int creationError(const char* path) override;
+    OpenResult openForReading(const char* path) override { return open(path, OpenMode::readOnly); }
+    OpenResult openForReadingAndWriting(const char* path) override;
+    int descriptorsLeft(int enough) override { return enough; }
+    std::int64_t fileSizeLimit() override { return INT64_MAX; }
+    bool spaceOf(const char* path, std::int64_t& freeBytes, std::int64_t& blockSize) override;
+    std::int64_t diskSizeOf(const char* path) override;
 };
 
 class InMemoryStreams final : public StandardStreams {
@@ -442,6 +453,94 @@ FileKind InMemoryFileSystem::kindOf(const char* path) {
                                                                   : FileKind::missing;
     }
     return node->folder ? FileKind::directory : FileKind::regular;
+}
+
+constexpr std::uint64_t kVolume = 1;
+
+FileFacts InMemoryFileSystem::factsOf(const char* path) {
+    PlatformCall inside;
+    const std::string absolute = absolutePath(path);
+    FileFacts facts{FileKind::unknown, 0, {FileIdentity::Kind::spelling, 0, 0, path}};
+    if (const int injected = countCall(CallKind::facts, absolute); injected != 0) {
+        facts.osError = injected;
+        return facts;
+    }
+    if (const std::shared_ptr<Node> node = findNode(absolute); node != nullptr) {
+        facts.kind = node->folder ? FileKind::directory : FileKind::regular;
+        facts.identity = {FileIdentity::Kind::file, kVolume, node->index, {}};
+        return facts;
+    }
+    const int error = folderError(absolute);
+    if (error == systemErrors().notAFolder) {
+        facts.osError = error;
+        return facts;
+    }
+    facts.kind = FileKind::missing;
+    const std::string_view leaf = lastPart(path);
+    if (error == 0 && !leaf.empty() && leaf != "." && leaf != "..") {
+        facts.identity = {FileIdentity::Kind::nameInFolder, kVolume,
+                          findNode(parentOf(absolute))->index, leaf};
+    }
+    return facts;
+}
+
+OpenResult InMemoryFileSystem::openForReadingAndWriting(const char* path) {
+    // Never created: a name gone meanwhile is refused as a read-only open refuses it.
+    if (findNode(absolutePath(path)) == nullptr) {
+        return open(path, OpenMode::readOnly);
+    }
+    return open(path, OpenMode::readWriteCreate);
+}
+
+int InMemoryFileSystem::probeOpen(const char* path, FileKind) {
+    PlatformCall inside;
+    const std::string absolute = absolutePath(path);
+    if (const int injected = countCall(CallKind::probe, absolute); injected != 0) {
+        return injected;
+    }
+    const std::shared_ptr<Node> node = findNode(absolute);
+    if (node == nullptr) {
+        const int error = folderError(absolute);
+        return error != 0 ? error : systemErrors().notFound;
+    }
+    if (node->folder) {
+        return systemErrors().isFolder;
+    }
+    return node->readOnly ? systemErrors().accessDenied : 0;
+}
+
+int InMemoryFileSystem::creationError(const char* path) {
+    PlatformCall inside;
+    const std::string absolute = absolutePath(path);
+    if (const int injected = countCall(CallKind::creation, absolute); injected != 0) {
+        return injected;
+    }
+    if (const int error = nameError(path, absolute); error != 0) {
+        return error;
+    }
+    return folderError(absolute);
+}
+
+bool InMemoryFileSystem::spaceOf(const char* path, std::int64_t& freeBytes,
+                                 std::int64_t& blockSize) {
+    PlatformCall inside;
+    if (countCall(CallKind::space, absolutePath(path)) != 0) {
+        return false;
+    }
+    // Room without end: a disk that fills is a fault of a write.
+    freeBytes = INT64_MAX / 2;
+    blockSize = 4096;
+    return true;
+}
+
+std::int64_t InMemoryFileSystem::diskSizeOf(const char* path) {
+    PlatformCall inside;
+    const std::string absolute = absolutePath(path);
+    if (countCall(CallKind::facts, absolute) != 0) {
+        return -1;
+    }
+    const std::shared_ptr<Node> node = findNode(absolute);
+    return node == nullptr || node->folder ? -1 : static_cast<std::int64_t>(node->bytes.size());
 }
 
 int InMemoryStreams::writeOutput(std::string_view bytes) {

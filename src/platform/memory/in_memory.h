@@ -3,8 +3,8 @@
 // (standard_streams.h) and large memory (large_memory.h) that a test picks at its start with
 // useInMemoryPlatform(), over folders and files in this process, with the working folder
 // kWorkingFolder; the rest of the seam (the system's error codes and their texts, the end of the
-// process) stays the real platform's, and so do the check's view and the facts it asks of the
-// system, which no run over this platform uses.
+// process) stays the real platform's. The file system also answers what a check's view asks of
+// the one under it (file_system.h): a check over this platform reads and asks these files.
 //
 // Every call the real platform would make into the system is counted, and one of them can be
 // made to fail with a chosen error code: the n-th call of a run fails, whatever its kind.
@@ -54,6 +54,11 @@ enum class CallKind {
     close,         // close
     consoleWrite,  // write of one record to the standard output
     errorWrite,    // write of a failure report to the standard error
+    // What a check's view asks of the file system under it; a run never asks these.
+    facts,     // lstat of a name (and stat where it is a link), or stat for a file's length
+    probe,     // access(2) for a run's open of an existing name
+    creation,  // stat and access(2) of the folder a create would add a name to
+    space,     // statvfs of a file's file system
 };
 
 // What a call concerned.
