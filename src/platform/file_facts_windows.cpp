@@ -18,10 +18,39 @@ constexpr std::size_t kWideNameCapacity = 32768;
 constexpr std::size_t kLongFormPrefix = 8;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The view asks after one name's kind, identity and create in a row, and nothing on the disk
+// changes under a check: the last name's attributes are asked once for all three (a lookup of
+// a name in a folder of many files costs the system a search of the folder).
 DWORD attributesOf(const char* path, DWORD& error) {
-    const DWORD attributes = ::GetFileAttributesW(detail::systemName(path));
-    error = attributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : 0;
-    return attributes;
+    static char lastPath[4 * kWideNameCapacity] = "\x01";  // no name starts so
+    static DWORD lastAttributes = INVALID_FILE_ATTRIBUTES;
+    static DWORD lastError = 0;
+    const std::size_t length = std::strlen(path);
+    if (length >= sizeof lastPath || std::strcmp(path, lastPath) != 0) {
+        lastAttributes = ::GetFileAttributesW(detail::systemName(path));
+        lastError = lastAttributes == INVALID_FILE_ATTRIBUTES ? ::GetLastError() : 0;
+        if (length < sizeof lastPath) {
+            std::memcpy(lastPath, path, length + 1);
+        }
+    }
+    error = lastError;
+    return lastAttributes;
+}
+
+// What kindOfFile (files.h) tells, from the attributes asked once.
+FileKind kindOfName(const char* path) {
+    if (namesReservedDevice(path)) {
+        return FileKind::device;
+    }
+    DWORD error = 0;
+    const DWORD attributes = attributesOf(path, error);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return *detail::systemName(path) == L'\0' || error == ERROR_FILE_NOT_FOUND ||
+                       error == ERROR_PATH_NOT_FOUND
+                   ? FileKind::missing
+                   : FileKind::unknown;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::directory : FileKind::regular;
 }
 
 // The full name of `path` as the system forms it for an open (the working folder in front, "."
@@ -72,6 +101,24 @@ HANDLE openFolder(std::wstring_view folder, DWORD access) {
     // rights unless the process holds the backup privilege and asks for it.
     return ::CreateFileW(name, access, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The status block of the system's own file queries.
+struct IoStatus {
+    union {
+        LONG status;
+        void* pointer;
+    };
+    ULONG_PTR information;
+};
+
+// A function of ntdll, asked for at its first use: the program imports no more than the
+// system's kernel.
+template <typename Function>
+Function ntdllFunction(const char* name) {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    const FARPROC found = ntdll == nullptr ? nullptr : ::GetProcAddress(ntdll, name);
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
 }
 
 // The file's identity from an open handle (its volume and its index there), and whether it is
@@ -152,22 +199,9 @@ LastFolder gLastFolder;
 // system's GetFileInformationByHandle reads too, without the volume's serial number, which
 // Wine takes milliseconds to find. False when the system does not tell it.
 bool fileIndexOf(HANDLE file, std::uint64_t& index) {
-    struct IoStatus {
-        union {
-            LONG status;
-            void* pointer;
-        };
-        ULONG_PTR information;
-    };
     using Query = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
     constexpr int kFileInternalInformation = 6;
-    // Asked of ntdll at its first use: the program imports no more than the system's kernel.
-    static const Query query = [] {
-        const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-        const FARPROC found =
-            ntdll == nullptr ? nullptr : ::GetProcAddress(ntdll, "NtQueryInformationFile");
-        return reinterpret_cast<Query>(reinterpret_cast<void (*)()>(found));
-    }();
+    static const Query query = ntdllFunction<Query>("NtQueryInformationFile");
     IoStatus status{};
     LARGE_INTEGER number{};
     if (query == nullptr ||
@@ -184,7 +218,8 @@ bool identityOf(const char* path, FileIdentity& id) {
     // link never leads to another volume): that folder's volume is asked once for all its
     // files. A symbolic link, a junction or a mount point may lead elsewhere: its target's
     // volume is asked of its own handle.
-    const DWORD attributes = ::GetFileAttributesW(detail::systemName(path));
+    DWORD error = 0;
+    const DWORD attributes = attributesOf(path, error);
     std::wstring_view folder;
     std::wstring_view leaf;
     bool isFolder = false;
@@ -226,6 +261,11 @@ std::wstring_view wideName(std::string_view name, wchar_t* into, std::size_t cap
 // without creating anything. True only there; a system without that conversion spells every
 // name it takes.
 bool hostCannotSpell(const wchar_t* fullName) {
+    // Every host spells ASCII.
+    if (std::all_of(fullName, fullName + std::wcslen(fullName),
+                    [](wchar_t c) { return c < 0x80; })) {
+        return false;
+    }
     using HostName = char*(CDECL*)(LPCWSTR);
     static const auto hostName = reinterpret_cast<HostName>(reinterpret_cast<void (*)()>(
         ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
@@ -307,7 +347,7 @@ int creationError(const char* path) {
         return ERROR_PATH_NOT_FOUND;
     }
     if (attributesOf(path, lookup) != INVALID_FILE_ATTRIBUTES) {
-        return 0;  // there meanwhile: the open takes it as it is
+        return 0;  // there after all: the open takes it as it is
     }
     // The open walks the name's folders as the lookup did: where the lookup did not reach the
     // folder that would hold the file (a missing folder, a file in a folder's place, a drive or
@@ -389,7 +429,7 @@ std::int64_t diskSizeOf(const char* path) {
 }
 
 FileFacts fileFactsOf(const char* path) {
-    FileFacts facts{kindOfFile(path), 0, {FileIdentity::Kind::spelling, 0, 0, path}};
+    FileFacts facts{kindOfName(path), 0, {FileIdentity::Kind::spelling, 0, 0, path}};
     if (facts.kind == FileKind::regular || facts.kind == FileKind::directory) {
         if (FileIdentity id; identityOf(path, id)) {
             facts.identity = id;
