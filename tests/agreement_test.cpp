@@ -6,8 +6,9 @@
 //
 // Folders come from fixed seeds. Every disagreement is printed with its seed, the folder (list,
 // files, links, modes) and both outputs, and the other folders go on; each case fails at its end
-// with the number of disagreements. A check that says it cannot tell (a FIFO or a device) is
-// counted and shown, and its folder is not run.
+// with the number of disagreements. A check that says it cannot tell is counted and shown where
+// a run may meet a FIFO or a device, and its folder is not run; anywhere else a forecast can be
+// made, and "cannot tell" is a disagreement.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -81,8 +83,11 @@ struct Folder {
     std::uint32_t seed = 0;
     std::string label;  // a fixed folder's, in place of a seed
     std::vector<Node> nodes;
+    // What a run may meet that no forecast sees through: a FIFO it may reach (a FIFO that lies
+    // past the entry a run stops at leaves this false); a listed device, or a name on a file
+    // system of the system's own (procfs, sysfs and the like), whose answers cannot be asked.
     bool hasFifo = false;
-    bool hasDevice = false;  // a listed name
+    bool hasDevice = false;
 
     std::string shownName() const {
         return label.empty() ? "seed " + std::to_string(seed) : "folder '" + label + "'";
@@ -645,6 +650,7 @@ struct Forecast {
     std::optional<Ending> ending;
     std::map<int, Counts> counts;
     std::map<std::string, FileFacts> files;  // by file key
+    std::vector<std::string> sameOutputs;    // the "write the same" trap lines, sorted
     std::vector<std::string> problems;       // lines the harness could not read
 };
 
@@ -665,6 +671,9 @@ Forecast readCheck(const std::string& out, const std::map<std::string, Entry>& s
             if (std::regex_search(line, match, kCounts) && forecast.counts.count(entry) == 0) {
                 forecast.counts[entry] = {std::stoi(match[1]), std::stoi(match[2])};
             }
+        } else if (line.starts_with("trap: entr") &&
+                   line.find(" write the same ") != std::string::npos) {
+            forecast.sameOutputs.push_back(line);
         } else if (std::regex_match(line, match, kFile)) {
             std::string name = match[1];
             name.erase(0, name.find_first_not_of(' '));
@@ -681,6 +690,7 @@ Forecast readCheck(const std::string& out, const std::map<std::string, Entry>& s
             }
         }
     }
+    std::sort(forecast.sameOutputs.begin(), forecast.sameOutputs.end());
     if (lines.empty()) {
         forecast.problems.push_back("no output");
         return forecast;
@@ -710,22 +720,24 @@ struct Outcome {
     bool timedOut = false;
     Ending ending;
     int began = 0;                           // entries whose progress line it printed
+    std::vector<std::string> outputs;        // each output it began to write, as its line names it
     std::map<int, Counts> counts;            // of the entries the run loaded
     std::map<std::string, FileFacts> files;  // created or changed, by file key
     std::map<std::string, std::string> removed;
+    std::map<std::string, Entry> after;  // the folder as the run left it
 };
 
 // Runs the tool; one that does not end within the time limit (blocked on a FIFO) is killed.
 // Under Wine a program now and then fails to start when two start at once (see
 // wineFailedToStart): it is started again, up to twice. Such a start has done nothing a run
 // would not do first anyway (at most created the missing list, empty).
-ToolResult runLimited(const fs::path& dir, const ToolOptions& options, bool& timedOut) {
+ToolResult runLimited(const fs::path& dir, const ToolOptions& options, int seconds,
+                      bool& timedOut) {
     for (int attempt = 0;; ++attempt) {
         ToolProcess process(dir, options);
         const auto start = std::chrono::steady_clock::now();
-        process.waitForOutput(std::string_view("\x01\x02\x03never", 8), kTimeLimitSeconds);
-        timedOut =
-            std::chrono::steady_clock::now() - start >= std::chrono::seconds(kTimeLimitSeconds);
+        process.waitForOutput(std::string_view("\x01\x02\x03never", 8), seconds);
+        timedOut = std::chrono::steady_clock::now() - start >= std::chrono::seconds(seconds);
         if (timedOut) {
             process.sendSignal(SIGKILL);
         }
@@ -770,7 +782,18 @@ Outcome readRun(ToolResult result, bool timedOut, const fs::path& dir,
     } else {
         outcome.ending = {"stop", began, status};
     }
+    // " NOW CONNECTING TO " and the output's name in 80 columns: the name the output is opened by.
+    constexpr std::string_view kConnecting = " NOW CONNECTING TO ";
+    constexpr std::size_t kNameColumns = 80;
+    for (std::size_t at = out.find(kConnecting); at != std::string::npos;
+         at = out.find(kConnecting, at + 1)) {
+        std::string name = out.substr(at + kConnecting.size(), kNameColumns);
+        name.erase(name.find_last_not_of(std::string_view(" \0", 2)) + 1);
+        name.erase(0, name.find_first_not_of(' '));
+        outcome.outputs.push_back(name);
+    }
     const std::map<std::string, Entry> after = folderState(dir);
+    outcome.after = after;
     for (const auto& [name, entry] : after) {
         if (entry.kind != "file") {
             continue;
@@ -786,6 +809,47 @@ Outcome readRun(ToolResult result, bool timedOut, const fs::path& dir,
         }
     }
     return outcome;
+}
+
+// "entry 3", "entries 3 and 7", "entries 1, 3 and 7"; past ten, the first ten and how many more.
+std::string entryNumbers(const std::vector<int>& entries) {
+    constexpr std::size_t kShown = 10;
+    std::string text = entries.size() == 1 ? "entry " : "entries ";
+    for (std::size_t at = 0; at < entries.size() && at < kShown; ++at) {
+        if (at > 0) {
+            text += at + 1 == entries.size() ? " and " : ", ";
+        }
+        text += std::to_string(entries[at]);
+    }
+    if (entries.size() > kShown) {
+        text += " and " + std::to_string(entries.size() - kShown) + " more";
+    }
+    return text;
+}
+
+// The "write the same" traps a check must tell of a run that ended with 0, sorted: one for
+// every file that two or more entries wrote, named as its first writer names it.
+std::vector<std::string> sameOutputTraps(const Outcome& run) {
+    std::map<std::string, std::vector<int>> writers;  // by file key
+    std::map<std::string, std::string> firstName;
+    for (std::size_t entry = 0; entry < run.outputs.size(); ++entry) {
+        std::string name = run.outputs[entry];
+        if (kToolUnderWine) {
+            std::replace(name.begin(), name.end(), '\\', '/');
+        }
+        const std::string key = fileKey(run.after, name);
+        writers[key].push_back(static_cast<int>(entry) + 1);
+        firstName.emplace(key, run.outputs[entry]);
+    }
+    std::vector<std::string> traps;
+    for (const auto& [key, entries] : writers) {
+        if (entries.size() > 1) {
+            traps.push_back("trap: " + entryNumbers(entries) + " write the same " + firstName[key] +
+                            ": a run would keep entry " + std::to_string(entries.back()) + "'s");
+        }
+    }
+    std::sort(traps.begin(), traps.end());
+    return traps;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -824,7 +888,122 @@ std::string differences(const std::map<std::string, Entry>& before,
     return text.str();
 }
 
-Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& tally) {
+// What a check foretold against what the run of a copy did; every difference goes to `found`.
+void compareWithRun(const Forecast& forecast, const Outcome& run,
+                    const std::map<std::string, Entry>& initial, std::vector<std::string>& found) {
+    if (forecast.ending && !(*forecast.ending == run.ending)) {
+        found.push_back("the check foretells that a run " + forecast.ending->shown() +
+                        "; the run " + run.ending.shown());
+    }
+    for (const auto& [entry, counts] : run.counts) {
+        const auto told = forecast.counts.find(entry);
+        if (told == forecast.counts.end()) {
+            found.push_back("entry " + std::to_string(entry) + ": the run loaded " +
+                            std::to_string(counts.tracks) + " tracks (largest " +
+                            std::to_string(counts.maxPoints) +
+                            " points); the check tells no counts");
+        } else if (!(told->second == counts)) {
+            found.push_back("entry " + std::to_string(entry) + ": the run loaded " +
+                            std::to_string(counts.tracks) + " tracks (largest " +
+                            std::to_string(counts.maxPoints) + " points); the check tells " +
+                            std::to_string(told->second.tracks) + " (largest " +
+                            std::to_string(told->second.maxPoints) + ")");
+        }
+    }
+    // Counts belong to an entry a run loads: none for one it began and did not load.
+    for (const auto& [entry, counts] : forecast.counts) {
+        if (entry <= run.began && run.counts.count(entry) == 0) {
+            found.push_back("entry " + std::to_string(entry) + ": the check tells " +
+                            std::to_string(counts.tracks) + " tracks (largest " +
+                            std::to_string(counts.maxPoints) +
+                            " points); the run began it and did not load it");
+        }
+    }
+    for (const auto& [key, facts] : run.files) {
+        const auto told = forecast.files.find(key);
+        if (told == forecast.files.end()) {
+            found.push_back("the run wrote " + key + " (" + shown(facts) +
+                            "); the check names no such file");
+        } else if (!(told->second == facts)) {
+            found.push_back("the run wrote " + key + " (" + shown(facts) + "); the check tells " +
+                            shown(told->second));
+        }
+    }
+    for (const auto& [key, facts] : forecast.files) {
+        if (run.files.count(key) != 0) {
+            continue;
+        }
+        // A file a run wrote again with the bytes it held does not show in the run's folder.
+        const auto old = initial.find(key);
+        const bool sameAsBefore =
+            old != initial.end() && old->second.kind == "file" &&
+            FileFacts{old->second.bytes.size(), crc32(old->second.bytes)} == facts;
+        if (!sameAsBefore) {
+            found.push_back("the check tells a file " + key + " (" + shown(facts) +
+                            "); the run left it " +
+                            (old == initial.end() ? std::string("missing") : old->second.shown()));
+        }
+    }
+    for (const auto& [name, kind] : run.removed) {
+        found.push_back("the run removed " + name + " (" + kind + ")");
+    }
+    // Where every entry wrote its output, the run shows which of them wrote the same file.
+    if (run.ending.how != "end") {
+        return;
+    }
+    const std::vector<std::string> expected = sameOutputTraps(run);
+    std::vector<std::string> extra;
+    std::vector<std::string> missing;
+    std::set_difference(forecast.sameOutputs.begin(), forecast.sameOutputs.end(), expected.begin(),
+                        expected.end(), std::back_inserter(extra));
+    std::set_difference(expected.begin(), expected.end(), forecast.sameOutputs.begin(),
+                        forecast.sameOutputs.end(), std::back_inserter(missing));
+    for (const std::string& trap : extra) {
+        found.push_back("the check tells '" + trap + "'; the run's outputs do not");
+    }
+    for (const std::string& trap : missing) {
+        found.push_back("the run's outputs make '" + trap + "'; the check does not tell it");
+    }
+}
+
+// Text of a console as the report shows it: a long one by its beginning and its end.
+std::string shownConsole(const std::string& text) {
+    constexpr std::size_t kShownPart = 6000;
+    if (text.size() <= 3 * kShownPart) {
+        return visible(text);
+    }
+    return visible(text.substr(0, kShownPart)) + "\n... (" +
+           std::to_string(text.size() - 2 * kShownPart) + " bytes left out) ...\n" +
+           visible(text.substr(text.size() - kShownPart));
+}
+
+Verdict reportDisagreement(const Folder& folder, const std::vector<std::string>& found,
+                           const ToolResult& check, const std::optional<Outcome>& run,
+                           Tally& tally) {
+    ++tally.disagreed;
+    tally.disagreeingSeeds.push_back(folder.seed);
+    std::ostringstream report;
+    report << "DISAGREEMENT, " << folder.shownName() << ":\n";
+    for (const std::string& what : found) {
+        report << "  - " << what << "\n";
+    }
+    report << describe(folder) << "check (status " << check.status << "):\n"
+           << shownConsole(check.out) << visible(check.err) << "\n";
+    if (run) {
+        report << "run (status " << run->result.status << ", signal " << run->result.signal
+               << "):\n"
+               << shownConsole(run->result.out) << "\nstandard error:\n"
+               << visible(run->result.err) << "\nfiles the run created or changed:\n";
+        for (const auto& [key, facts] : run->files) {
+            report << "    " << key << ": " << shown(facts) << "\n";
+        }
+    }
+    std::cout << report.str() << std::endl;
+    return Verdict::disagreed;
+}
+
+Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& tally,
+                       int timeLimitSeconds = kTimeLimitSeconds) {
     TempDir checked;
     TempDir ran;
     make(checked, folder);
@@ -835,10 +1014,11 @@ Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& 
     ToolOptions checkOptions = options;
     checkOptions.arguments = {"--check", "-v"};
     bool checkTimedOut = false;
-    const ToolResult check = runLimited(checked.path(), checkOptions, checkTimedOut);
+    const ToolResult check =
+        runLimited(checked.path(), checkOptions, timeLimitSeconds, checkTimedOut);
     const auto afterCheck = folderState(checked.path());
     if (checkTimedOut) {
-        found.push_back("the check did not end within " + std::to_string(kTimeLimitSeconds) +
+        found.push_back("the check did not end within " + std::to_string(timeLimitSeconds) +
                         " s and was killed");
     }
     if (afterCheck != before) {
@@ -853,107 +1033,41 @@ Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& 
     }
 
     std::optional<Outcome> run;
-    if (forecast.cannotTell && found.empty()) {
+    const bool unforeseeable = folder.hasFifo || folder.hasDevice;
+    if (forecast.cannotTell && unforeseeable) {
+        if (!found.empty()) {
+            return reportDisagreement(folder, found, check, run, tally);
+        }
         ++tally.cannotTell;
         tally.cannotTellSeeds.push_back(folder.seed);
         const std::vector<std::string> lines = consoleLines(check.out);
-        std::cout << "cannot tell, " << folder.shownName() << " ("
-                  << (folder.hasFifo || folder.hasDevice ? "a FIFO or a device"
-                                                         : "neither FIFO nor device")
-                  << " in the folder): " << visible(lines.empty() ? "" : lines.back()) << "\n";
+        std::cout << "cannot tell, " << folder.shownName()
+                  << " (a FIFO or a device in the folder): "
+                  << visible(lines.empty() ? "" : lines.back()) << "\n";
         return Verdict::cannotTell;
     }
-    if (!forecast.cannotTell) {
-        const auto initial = folderState(ran.path());
-        bool timedOut = false;
-        ToolResult result = runLimited(ran.path(), options, timedOut);
-        run = readRun(std::move(result), timedOut, ran.path(), initial);
-        if (run->timedOut) {
-            found.push_back("the run did not end within " + std::to_string(kTimeLimitSeconds) +
-                            " s and was killed (a FIFO, where the check did not say it cannot "
-                            "tell)");
-        } else if (forecast.ending && !(*forecast.ending == run->ending)) {
-            found.push_back("the check foretells that a run " + forecast.ending->shown() +
-                            "; the run " + run->ending.shown());
-        }
-        for (const auto& [entry, counts] : run->counts) {
-            const auto told = forecast.counts.find(entry);
-            if (told == forecast.counts.end()) {
-                found.push_back("entry " + std::to_string(entry) + ": the run loaded " +
-                                std::to_string(counts.tracks) + " tracks (largest " +
-                                std::to_string(counts.maxPoints) +
-                                " points); the check tells no counts");
-            } else if (!(told->second == counts)) {
-                found.push_back("entry " + std::to_string(entry) + ": the run loaded " +
-                                std::to_string(counts.tracks) + " tracks (largest " +
-                                std::to_string(counts.maxPoints) + " points); the check tells " +
-                                std::to_string(told->second.tracks) + " (largest " +
-                                std::to_string(told->second.maxPoints) + ")");
-            }
-        }
-        // Counts belong to an entry a run loads: none for one it began and did not load.
-        for (const auto& [entry, counts] : forecast.counts) {
-            if (entry <= run->began && run->counts.count(entry) == 0) {
-                found.push_back("entry " + std::to_string(entry) + ": the check tells " +
-                                std::to_string(counts.tracks) + " tracks (largest " +
-                                std::to_string(counts.maxPoints) +
-                                " points); the run began it and did not load it");
-            }
-        }
-        for (const auto& [key, facts] : run->files) {
-            const auto told = forecast.files.find(key);
-            if (told == forecast.files.end()) {
-                found.push_back("the run wrote " + key + " (" + shown(facts) +
-                                "); the check names no such file");
-            } else if (!(told->second == facts)) {
-                found.push_back("the run wrote " + key + " (" + shown(facts) +
-                                "); the check tells " + shown(told->second));
-            }
-        }
-        for (const auto& [key, facts] : forecast.files) {
-            if (run->files.count(key) != 0) {
-                continue;
-            }
-            // A file a run wrote again with the bytes it held does not show in the run's folder.
-            const auto old = initial.find(key);
-            const bool sameAsBefore =
-                old != initial.end() && old->second.kind == "file" &&
-                FileFacts{old->second.bytes.size(), crc32(old->second.bytes)} == facts;
-            if (!sameAsBefore) {
-                found.push_back(
-                    "the check tells a file " + key + " (" + shown(facts) + "); the run left it " +
-                    (old == initial.end() ? std::string("missing") : old->second.shown()));
-            }
-        }
-        for (const auto& [name, kind] : run->removed) {
-            found.push_back("the run removed " + name + " (" + kind + ")");
-        }
+    // Without a FIFO or a device, what a run meets is on the disk, and a check can foretell it.
+    // The run is made all the same, for the report.
+    if (forecast.cannotTell) {
+        found.push_back(
+            "the check cannot tell how a run would end, where a run meets neither a "
+            "FIFO nor a device");
     }
-
+    const auto initial = folderState(ran.path());
+    bool timedOut = false;
+    ToolResult result = runLimited(ran.path(), options, timeLimitSeconds, timedOut);
+    run = readRun(std::move(result), timedOut, ran.path(), initial);
+    if (run->timedOut) {
+        found.push_back("the run did not end within " + std::to_string(timeLimitSeconds) +
+                        " s and was killed (a FIFO, where the check did not say it cannot tell)");
+    } else if (!forecast.cannotTell) {
+        compareWithRun(forecast, *run, initial, found);
+    }
     if (found.empty()) {
         ++tally.agreed;
         return Verdict::agreed;
     }
-    ++tally.disagreed;
-    tally.disagreeingSeeds.push_back(folder.seed);
-    std::ostringstream report;
-    report << "DISAGREEMENT, " << folder.shownName() << ":\n";
-    for (const std::string& what : found) {
-        report << "  - " << what << "\n";
-    }
-    report << describe(folder) << "check (status " << check.status << "):\n"
-           << visible(check.out) << visible(check.err) << "\n";
-    if (run) {
-        report << "run (status " << run->result.status << ", signal " << run->result.signal
-               << "):\n"
-               << visible(run->result.out) << "\nstandard error:\n"
-               << visible(run->result.err) << "\nfiles the run created or changed:\n";
-        for (const auto& [key, facts] : run->files) {
-            report << "    " << key << ": " << shown(facts) << "\n";
-        }
-    }
-    std::cout << report.str() << std::endl;
-    return Verdict::disagreed;
+    return reportDisagreement(folder, found, check, run, tally);
 }
 
 // Modes bind the tool where it runs as a user other than root: as root it is run as uid
