@@ -1159,14 +1159,71 @@ TEST(AgreementOfFixedFolders, CheckForetellsARunOfACopy) {
         fixedFolder("one record fewer than the limit of data records",
                     {file("big.trk", header + "H  T\r\nT  N1\r\n" + repeated("x\r\n", 99996)),
                      file("trklist.txt", "big.trk\nbig_conn.trk\n")}),
+        // Names the view must keep apart: a NUL byte ends no name a run opens; names that agree
+        // in their first bytes, in one folder, or in two of which one is missing.
+        fixedFolder("a name with a NUL byte, and a file named by the bytes before it",
+                    {file("ok.trk", oneTrack), file("a", oneTrack),
+                     file("trklist.txt", std::string("ok.trk\na\0b.trk\n", 15))}),
+        fixedFolder("two missing names in one folder whose first 8 bytes agree",
+                    {file("abcdefgh1.trk", oneTrack),
+                     file("trklist.txt", "abcdefgh1.trk\nabcdefgh2_conn.trk\n")}),
+        fixedFolder("two missing names whose first 8 bytes agree, one's folder missing",
+                    {file("tracks_2024a/x.trk", oneTrack),
+                     file("trklist.txt", "tracks_2024a/x.trk\ntracks_2024b/y.trk\n")}),
     };
     if (!kToolUnderWine) {
-        folders.push_back(fixedFolder("the list is the output of its first entry",
-                                      {file("a.trk", oneTrack), file("trklist.txt", "a.trk\n"),
-                                       Node{NodeKind::hardlink, "a_conn.trk", "trklist.txt"}}));
+        const Node fifo{NodeKind::fifo, "f.trk", ""};
+        const Node sub{NodeKind::folder, "sub", ""};
+        const std::vector<Folder> linuxFolders = {
+            fixedFolder("the list is the output of its first entry",
+                        {file("a.trk", oneTrack), file("trklist.txt", "a.trk\n"),
+                         Node{NodeKind::hardlink, "a_conn.trk", "trklist.txt"}}),
+            fixedFolder("an output that is a symbolic link to the list",
+                        {file("a.trk", oneTrack), file("trklist.txt", "a.trk\n"),
+                         Node{NodeKind::symlink, "a_conn.trk", "trklist.txt"}}),
+            // A relative link leads from its own folder.
+            fixedFolder("a dangling relative link in a subfolder, its target's folder there",
+                        {sub, Node{NodeKind::folder, "sub/d", ""},
+                         Node{NodeKind::symlink, "sub/lnk.trk", "d/gone.trk"},
+                         file("trklist.txt", "sub/lnk.trk\n")}),
+            fixedFolder("a dangling relative link in a subfolder, its target's folder only above",
+                        {sub, Node{NodeKind::folder, "d", ""},
+                         Node{NodeKind::symlink, "sub/lnk.trk", "d/gone.trk"},
+                         file("trklist.txt", "sub/lnk.trk\n")}),
+            fixedFolder("an output that is a dangling relative link in a subfolder",
+                        {sub, Node{NodeKind::folder, "sub/d", ""}, file("sub/x.trk", oneTrack),
+                         Node{NodeKind::symlink, "sub/x_conn.trk", "d/x_conn.trk"},
+                         file("trklist.txt", "sub/x.trk\n")}),
+            // The root folder is "/" itself; no user but root may add a file there.
+            fixedFolder("a missing name in the root folder",
+                        {file("trklist.txt", "ok.trk\n/travenlocke-new-test-none.trk\n"),
+                         file("ok.trk", oneTrack)}),
+            // A FIFO past the entry a run stops at is one the run never opens: these folders
+            // leave hasFifo false, and a check must foretell them.
+            fixedFolder("a FIFO entry after the entry a run stops at",
+                        {fifo, file("trklist.txt", "gone.trk\nf.trk\n")}),
+            fixedFolder("a FIFO entry whose output an entry after the stop read",
+                        {fifo, file("f_conn.trk", oneTrack),
+                         file("trklist.txt", "gone.trk\nf_conn.trk\nf.trk\n")}),
+            fixedFolder("a FIFO entry whose output an entry before the stop read",
+                        {fifo, file("f_conn.trk", oneTrack),
+                         file("trklist.txt", "f_conn.trk\ngone.trk\nf.trk\n")}),
+            fixedFolder("a FIFO read as the output of an entry after the stop",
+                        {Node{NodeKind::fifo, "f_conn.trk", ""},
+                         file("trklist.txt", "gone.trk\nf_conn.trk\n")}),
+            fixedFolder("a FIFO as an output after a limit stop",
+                        {file("big.trk", tooManyTracks), file("ok.trk", oneTrack),
+                         Node{NodeKind::fifo, "ok_conn.trk", ""},
+                         file("trklist.txt", "big.trk\nok.trk\n")}),
+        };
+        folders.insert(folders.end(), linuxFolders.begin(), linuxFolders.end());
+        if (fs::exists(fs::symlink_status("/travenlocke-new-test-none.trk"))) {
+            ADD_FAILURE() << "/travenlocke-new-test-none.trk exists: the case of a missing name "
+                             "in the root folder needs it missing";
+        }
     } else {
-        std::cout << "Linux only, not made on the Windows build: the list hard-linked to an "
-                     "output\n";
+        std::cout << "Linux only, not made on the Windows build: the list linked to an output, "
+                     "links in a subfolder, a name in the root folder (a drive's there), FIFOs\n";
     }
     ToolOptions options;
     options.unprivileged = !kToolUnderWine && canDropPrivileges();
