@@ -1167,9 +1167,10 @@ TEST(AgreementOfFixedFolders, CheckForetellsARunOfACopy) {
         fixedFolder("two missing names in one folder whose first 8 bytes agree",
                     {file("abcdefgh1.trk", oneTrack),
                      file("trklist.txt", "abcdefgh1.trk\nabcdefgh2_conn.trk\n")}),
-        fixedFolder("two missing names whose first 8 bytes agree, one's folder missing",
-                    {file("tracks_2024a/x.trk", oneTrack),
-                     file("trklist.txt", "tracks_2024a/x.trk\ntracks_2024b/y.trk\n")}),
+        fixedFolder(
+            "two missing names whose first 8 bytes agree, one's folder missing",
+            {Node{NodeKind::folder, "tracks_2024a", ""}, file("tracks_2024a/x.trk", oneTrack),
+             file("trklist.txt", "tracks_2024a/x.trk\ntracks_2024b/y.trk\n")}),
     };
     if (!kToolUnderWine) {
         const Node fifo{NodeKind::fifo, "f.trk", ""};
