@@ -275,6 +275,16 @@ std::vector<CheckCase> checkCases() {
          "checked 10 entries: no failure, 1 trap, no junction, no touch, 10 near misses; a run "
          "would "
          "end with exit status 0"},
+        // The bytes before a NUL byte name an output, but a run opens no name with a NUL
+        // byte: it fails there, and no trap ties the two entries.
+        {"a name with a NUL byte after the name of an output",
+         {{"trklist.txt", std::string("ok.trk\nok_conn.trk\0x.trk\n", 25)}, {"ok.trk", kOneTrack}},
+         {},
+         1,
+         {},
+         {},
+         "checked 2 entries: 1 failure, no trap, no junction, no touch, 1 near miss; a run would "
+         "stop at entry 2 with exit status 43"},
         // One past the entries a trap shows: the one left is counted, not dropped.
         {"eleven entries write the same output",
          {{"trklist.txt", repeated("ok.trk\n", 11)}, {"ok.trk", kOneTrack}},
