@@ -1238,5 +1238,70 @@ TEST(AgreementOfFixedFolders, CheckForetellsARunOfACopy) {
     EXPECT_EQ(tally.disagreed, 0);
 }
 
+// The view's tables at scale: 1,000 track files in 20 folders, and a list of 30,000 names, each
+// file by 30 spellings (1 to 30 separators between its folder and its name), so that every name
+// is new to the view and every file is met 30 times. The first 1,000 entries meet every file,
+// and each output is written 30 times: 1,000 traps of entries that write the same file. Checked
+// and run with far fewer descriptors than files: a check holds as few at once as a run does.
+TEST(AgreementAtScale, CheckForetellsARunOfACopyOfAThousandFilesByThirtyThousandNames) {
+    KESTRO_LINUX_ONLY(
+        "the descriptor limit is set with setrlimit; under Wine 30,000 entries take "
+        "minutes");
+    constexpr int kFiles = 1000;
+    constexpr int kFolders = 20;
+    constexpr int kSpellings = 30;
+    constexpr int kDescriptors = 64;
+    // Runs of letters for points, so that the ends of two tracks are equal or differ in more
+    // columns than a near miss: the check's lines stay few.
+    const auto pointName = [](int file, int point) {
+        return std::string(10, static_cast<char>('A' + point % 26)) + std::to_string(file);
+    };
+    Folder folder;
+    folder.label = "1,000 files by 30,000 names";
+    const auto folderName = [](int file) {
+        char name[32];
+        std::snprintf(name, sizeof name, "north-ridge-survey-%02d", file % kFolders);
+        return std::string(name);
+    };
+    const auto trackName = [](int file) {
+        char name[32];
+        std::snprintf(name, sizeof name, "track-%04d.trk", file);
+        return std::string(name);
+    };
+    for (int n = 0; n < kFolders; ++n) {
+        folder.nodes.push_back({NodeKind::folder, folderName(n), ""});
+    }
+    for (int file = 0; file < kFiles; ++file) {
+        std::vector<std::vector<std::string>> tracks;
+        for (const NumberedTrack& numbered :
+             randomTracks(kFirstSeed + static_cast<std::uint32_t>(file), 1 + file % 5, 4)) {
+            std::vector<std::string>& track = tracks.emplace_back();
+            for (const int point : numbered) {
+                track.push_back(pointName(file, point));
+            }
+        }
+        folder.nodes.push_back(
+            {NodeKind::file, folderName(file) + "/" + trackName(file), trackFile(tracks)});
+    }
+    std::string list;
+    for (int spelling = 1; spelling <= kSpellings; ++spelling) {
+        for (int file = 0; file < kFiles; ++file) {
+            list += folderName(file) + std::string(static_cast<std::size_t>(spelling), '/') +
+                    trackName(file) + "\r\n";
+        }
+    }
+    folder.nodes.push_back({NodeKind::file, "trklist.txt", list});
+    ToolOptions options;
+    options.unprivileged = canDropPrivileges();
+    options.openFileLimit = kDescriptors;
+    Tally tally;
+    ++tally.folders;
+    // Seconds on a quiet machine; a check that no longer ends is killed well before the test's
+    // own timeout.
+    constexpr int kScaleTimeLimitSeconds = 120;
+    checkOneFolder(folder, options, tally, kScaleTimeLimitSeconds);
+    EXPECT_EQ(tally.agreed, 1);
+}
+
 }  // namespace
 }  // namespace kestro::testing
