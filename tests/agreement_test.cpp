@@ -151,10 +151,16 @@ std::string octal(int mode) {
     return text;
 }
 
+// The folder as a report shows it: a large one by its list and its first nodes.
 std::string describe(const Folder& folder) {
+    constexpr std::size_t kShownNodes = 40;
     std::ostringstream text;
     text << folder.shownName() << ":\n";
-    for (const Node& node : folder.nodes) {
+    for (std::size_t at = 0; at < folder.nodes.size(); ++at) {
+        const Node& node = folder.nodes[at];
+        if (at >= kShownNodes && node.name != "trklist.txt") {
+            continue;
+        }
         text << "  ";
         switch (node.kind) {
             case NodeKind::folder:
@@ -181,6 +187,9 @@ std::string describe(const Folder& folder) {
                  << (node.content.size() > 600 ? " ..." : "");
         }
         text << "\n";
+    }
+    if (folder.nodes.size() > kShownNodes) {
+        text << "  and " << folder.nodes.size() - kShownNodes << " more\n";
     }
     return text.str();
 }
@@ -984,8 +993,12 @@ Verdict reportDisagreement(const Folder& folder, const std::vector<std::string>&
     tally.disagreeingSeeds.push_back(folder.seed);
     std::ostringstream report;
     report << "DISAGREEMENT, " << folder.shownName() << ":\n";
-    for (const std::string& what : found) {
-        report << "  - " << what << "\n";
+    constexpr std::size_t kShownFindings = 40;
+    for (std::size_t at = 0; at < found.size() && at < kShownFindings; ++at) {
+        report << "  - " << found[at] << "\n";
+    }
+    if (found.size() > kShownFindings) {
+        report << "  - and " << found.size() - kShownFindings << " more\n";
     }
     report << describe(folder) << "check (status " << check.status << "):\n"
            << shownConsole(check.out) << visible(check.err) << "\n";
