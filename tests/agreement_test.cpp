@@ -1037,6 +1037,9 @@ Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& 
     if (afterCheck != before) {
         found.push_back("the check changed its folder:\n" + differences(before, afterCheck));
     }
+    if (check.signal != 0) {
+        found.push_back("the check was ended by signal " + std::to_string(check.signal));
+    }
     if (!check.err.empty()) {
         found.push_back("the check wrote to the standard error");
     }
