@@ -32,7 +32,7 @@ const std::string kOneTrack = trackFile({{"A", "B"}});
 std::map<std::string, std::string> folderState(const TempDir& dir) {
     std::map<std::string, std::string> state;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
-        const std::string name = fs::relative(entry.path(), dir.path()).string();
+        const std::string name = entry.path().lexically_relative(dir.path()).string();
         const fs::file_status status = entry.symlink_status();
         if (fs::is_symlink(status)) {
             state[name] = "symlink to " + fs::read_symlink(entry.path()).string();
