@@ -12,14 +12,12 @@
 // input is checked and run in a child process of its own, whose coverage is added to this
 // process's before the input's verdict, so that the fuzzer learns from the check's code too.
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -90,7 +88,7 @@ void emptyScratch() {
     }
 }
 
-void writeFile(const fs::path& path, std::string_view bytes) {
+void writeOnDisk(const fs::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary)
         .write(bytes.data(), static_cast<std::ptrdiff_t>(bytes.size()));
 }
@@ -126,17 +124,17 @@ bool staysInside(std::string_view list) {
 void makeFolder(std::uint8_t shape, const std::vector<std::string_view>& parts) {
     emptyScratch();
     if ((shape & kNoList) == 0) {
-        writeFile(gScratch / "trklist.txt", parts[0]);
+        writeOnDisk(gScratch / "trklist.txt", parts[0]);
     }
     for (std::size_t i = 1; i < parts.size(); ++i) {
-        writeFile(gScratch / kTrackFileNames[i - 1], parts[i]);
+        writeOnDisk(gScratch / kTrackFileNames[i - 1], parts[i]);
     }
     if ((shape & kSubFolder) != 0) {
         fs::create_directory(gScratch / "sub");
-        writeFile(gScratch / "sub" / "s.trk", parts.size() > 3 ? parts[3] : std::string_view());
+        writeOnDisk(gScratch / "sub" / "s.trk", parts.size() > 3 ? parts[3] : std::string_view());
     }
     if ((shape & kOldOutput) != 0) {
-        writeFile(gScratch / "a_conn.trk", "old output\r\n");
+        writeOnDisk(gScratch / "a_conn.trk", "old output\r\n");
     }
     // Links lead to files that exist: a dangling one would stand for a file no name holds yet.
     if ((shape & kOutputIsInput) != 0 && parts.size() > 1) {
