@@ -557,10 +557,25 @@ std::map<std::string, Entry> folderState(const fs::path& dir) {
     return state;
 }
 
+// The first name of every regular file of `state`, by inode: what fileKey looks up for a folder
+// of many names.
+using FirstNames = std::map<std::uint64_t, std::string>;
+
+FirstNames firstNamesOf(const std::map<std::string, Entry>& state) {
+    FirstNames first;
+    for (const auto& [name, entry] : state) {
+        if (entry.kind == "file") {
+            first.emplace(entry.inode, name);  // the map is ordered: the first name stays
+        }
+    }
+    return first;
+}
+
 // The name a file is known by in a folder, the same in both copies: a name followed through its
 // symbolic links and its "." and ".." steps; for an existing regular file, the first of its
-// names in the folder (all its hard links).
-std::string fileKey(const std::map<std::string, Entry>& state, const std::string& name) {
+// names in the folder (all its hard links), from `firstNames` when given.
+std::string fileKey(const std::map<std::string, Entry>& state, const std::string& name,
+                    const FirstNames* firstNames = nullptr) {
     std::vector<std::string> pending;
     for (const auto& part : fs::path(name)) {
         pending.push_back(part.string());
@@ -608,6 +623,9 @@ std::string fileKey(const std::map<std::string, Entry>& state, const std::string
     const auto found = state.find(key);
     if (found == state.end() || found->second.kind != "file") {
         return key;
+    }
+    if (firstNames != nullptr) {
+        return firstNames->at(found->second.inode);
     }
     for (const auto& [other, entry] : state) {
         if (entry.kind == "file" && entry.inode == found->second.inode) {
@@ -675,7 +693,7 @@ Forecast readCheck(const std::string& out, const std::map<std::string, Entry>& s
     const std::vector<std::string> lines = consoleLines(out);
     for (const std::string& line : lines) {
         std::smatch match;
-        if (std::regex_search(line, match, kEntry)) {
+        if (line.starts_with("entry ") && std::regex_search(line, match, kEntry)) {
             const int entry = std::stoi(match[1]);
             if (std::regex_search(line, match, kCounts) && forecast.counts.count(entry) == 0) {
                 forecast.counts[entry] = {std::stoi(match[1]), std::stoi(match[2])};
@@ -683,7 +701,7 @@ Forecast readCheck(const std::string& out, const std::map<std::string, Entry>& s
         } else if (line.starts_with("trap: entr") &&
                    line.find(" write the same ") != std::string::npos) {
             forecast.sameOutputs.push_back(line);
-        } else if (std::regex_match(line, match, kFile)) {
+        } else if (line.starts_with("file ") && std::regex_match(line, match, kFile)) {
             std::string name = match[1];
             name.erase(0, name.find_first_not_of(' '));
             name.erase(name.find_last_not_of(' ') + 1);
@@ -841,12 +859,13 @@ std::string entryNumbers(const std::vector<int>& entries) {
 std::vector<std::string> sameOutputTraps(const Outcome& run) {
     std::map<std::string, std::vector<int>> writers;  // by file key
     std::map<std::string, std::string> firstName;
+    const FirstNames firstNames = firstNamesOf(run.after);
     for (std::size_t entry = 0; entry < run.outputs.size(); ++entry) {
         std::string name = run.outputs[entry];
         if (kToolUnderWine) {
             std::replace(name.begin(), name.end(), '\\', '/');
         }
-        const std::string key = fileKey(run.after, name);
+        const std::string key = fileKey(run.after, name, &firstNames);
         writers[key].push_back(static_cast<int>(entry) + 1);
         firstName.emplace(key, run.outputs[entry]);
     }

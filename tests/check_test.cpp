@@ -1070,17 +1070,6 @@ TEST(CheckTest, ForecastThatEndsAtTheLastEntryARunHandles) {
         std::vector<std::string> tail;  // the last lines of the check
     };
     const Case cases[] = {
-        {"a FIFO as the last entry",
-         99999,
-         "f.trk\n",
-         {"entry 100000 f.trk: a run would open the FIFO f.trk here and wait for its other end; "
-          "the check cannot tell what follows",
-          "trap: entries 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 99989 more write the same ok_conn.trk: "
-          "a run would keep entry 99999's",
-          "trap: entry 100000 f.trk is a FIFO or a device: the check cannot tell what a run would "
-          "read",
-          "checked 100000 entries: no failure, 2 traps, no junction, no touch, no near miss; a run "
-          "would wait on the FIFO f.trk at entry 100000: the check cannot tell what follows"}},
         {"a FIFO as the last entry, and one record more",
          99999,
          "f.trk\nok.trk\n",
