@@ -6,8 +6,9 @@
 //
 // Folders come from fixed seeds. Every disagreement is printed with its seed, the folder (list,
 // files, links, modes) and both outputs, and the other folders go on; each case fails at its end
-// with the number of disagreements. A check that says it cannot tell (a FIFO or a device) is
-// counted and shown, and its folder is not run.
+// with the number of disagreements. A check that says it cannot tell is counted and shown where
+// a run may meet a FIFO or a device, and its folder is not run; anywhere else a forecast can be
+// made, and "cannot tell" is a disagreement.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -81,8 +83,11 @@ struct Folder {
     std::uint32_t seed = 0;
     std::string label;  // a fixed folder's, in place of a seed
     std::vector<Node> nodes;
+    // What a run may meet that no forecast sees through: a FIFO it may reach (a FIFO that lies
+    // past the entry a run stops at leaves this false); a listed device, or a name on a file
+    // system of the system's own (procfs, sysfs and the like), whose answers cannot be asked.
     bool hasFifo = false;
-    bool hasDevice = false;  // a listed name
+    bool hasDevice = false;
 
     std::string shownName() const {
         return label.empty() ? "seed " + std::to_string(seed) : "folder '" + label + "'";
@@ -146,10 +151,16 @@ std::string octal(int mode) {
     return text;
 }
 
+// The folder as a report shows it: a large one by its list and its first nodes.
 std::string describe(const Folder& folder) {
+    constexpr std::size_t kShownNodes = 40;
     std::ostringstream text;
     text << folder.shownName() << ":\n";
-    for (const Node& node : folder.nodes) {
+    for (std::size_t at = 0; at < folder.nodes.size(); ++at) {
+        const Node& node = folder.nodes[at];
+        if (at >= kShownNodes && node.name != "trklist.txt") {
+            continue;
+        }
         text << "  ";
         switch (node.kind) {
             case NodeKind::folder:
@@ -176,6 +187,9 @@ std::string describe(const Folder& folder) {
                  << (node.content.size() > 600 ? " ..." : "");
         }
         text << "\n";
+    }
+    if (folder.nodes.size() > kShownNodes) {
+        text << "  and " << folder.nodes.size() - kShownNodes << " more\n";
     }
     return text.str();
 }
@@ -543,10 +557,25 @@ std::map<std::string, Entry> folderState(const fs::path& dir) {
     return state;
 }
 
+// The first name of every regular file of `state`, by inode: what fileKey looks up for a folder
+// of many names.
+using FirstNames = std::map<std::uint64_t, std::string>;
+
+FirstNames firstNamesOf(const std::map<std::string, Entry>& state) {
+    FirstNames first;
+    for (const auto& [name, entry] : state) {
+        if (entry.kind == "file") {
+            first.emplace(entry.inode, name);  // the map is ordered: the first name stays
+        }
+    }
+    return first;
+}
+
 // The name a file is known by in a folder, the same in both copies: a name followed through its
 // symbolic links and its "." and ".." steps; for an existing regular file, the first of its
-// names in the folder (all its hard links).
-std::string fileKey(const std::map<std::string, Entry>& state, const std::string& name) {
+// names in the folder (all its hard links), from `firstNames` when given.
+std::string fileKey(const std::map<std::string, Entry>& state, const std::string& name,
+                    const FirstNames* firstNames = nullptr) {
     std::vector<std::string> pending;
     for (const auto& part : fs::path(name)) {
         pending.push_back(part.string());
@@ -594,6 +623,9 @@ std::string fileKey(const std::map<std::string, Entry>& state, const std::string
     const auto found = state.find(key);
     if (found == state.end() || found->second.kind != "file") {
         return key;
+    }
+    if (firstNames != nullptr) {
+        return firstNames->at(found->second.inode);
     }
     for (const auto& [other, entry] : state) {
         if (entry.kind == "file" && entry.inode == found->second.inode) {
@@ -645,6 +677,7 @@ struct Forecast {
     std::optional<Ending> ending;
     std::map<int, Counts> counts;
     std::map<std::string, FileFacts> files;  // by file key
+    std::vector<std::string> sameOutputs;    // the "write the same" trap lines, sorted
     std::vector<std::string> problems;       // lines the harness could not read
 };
 
@@ -660,12 +693,15 @@ Forecast readCheck(const std::string& out, const std::map<std::string, Entry>& s
     const std::vector<std::string> lines = consoleLines(out);
     for (const std::string& line : lines) {
         std::smatch match;
-        if (std::regex_search(line, match, kEntry)) {
+        if (line.starts_with("entry ") && std::regex_search(line, match, kEntry)) {
             const int entry = std::stoi(match[1]);
             if (std::regex_search(line, match, kCounts) && forecast.counts.count(entry) == 0) {
                 forecast.counts[entry] = {std::stoi(match[1]), std::stoi(match[2])};
             }
-        } else if (std::regex_match(line, match, kFile)) {
+        } else if (line.starts_with("trap: entr") &&
+                   line.find(" write the same ") != std::string::npos) {
+            forecast.sameOutputs.push_back(line);
+        } else if (line.starts_with("file ") && std::regex_match(line, match, kFile)) {
             std::string name = match[1];
             name.erase(0, name.find_first_not_of(' '));
             name.erase(name.find_last_not_of(' ') + 1);
@@ -681,6 +717,7 @@ Forecast readCheck(const std::string& out, const std::map<std::string, Entry>& s
             }
         }
     }
+    std::sort(forecast.sameOutputs.begin(), forecast.sameOutputs.end());
     if (lines.empty()) {
         forecast.problems.push_back("no output");
         return forecast;
@@ -710,22 +747,24 @@ struct Outcome {
     bool timedOut = false;
     Ending ending;
     int began = 0;                           // entries whose progress line it printed
+    std::vector<std::string> outputs;        // each output it began to write, as its line names it
     std::map<int, Counts> counts;            // of the entries the run loaded
     std::map<std::string, FileFacts> files;  // created or changed, by file key
     std::map<std::string, std::string> removed;
+    std::map<std::string, Entry> after;  // the folder as the run left it
 };
 
 // Runs the tool; one that does not end within the time limit (blocked on a FIFO) is killed.
 // Under Wine a program now and then fails to start when two start at once (see
 // wineFailedToStart): it is started again, up to twice. Such a start has done nothing a run
 // would not do first anyway (at most created the missing list, empty).
-ToolResult runLimited(const fs::path& dir, const ToolOptions& options, bool& timedOut) {
+ToolResult runLimited(const fs::path& dir, const ToolOptions& options, int seconds,
+                      bool& timedOut) {
     for (int attempt = 0;; ++attempt) {
         ToolProcess process(dir, options);
         const auto start = std::chrono::steady_clock::now();
-        process.waitForOutput(std::string_view("\x01\x02\x03never", 8), kTimeLimitSeconds);
-        timedOut =
-            std::chrono::steady_clock::now() - start >= std::chrono::seconds(kTimeLimitSeconds);
+        process.waitForOutput(std::string_view("\x01\x02\x03never", 8), seconds);
+        timedOut = std::chrono::steady_clock::now() - start >= std::chrono::seconds(seconds);
         if (timedOut) {
             process.sendSignal(SIGKILL);
         }
@@ -770,7 +809,18 @@ Outcome readRun(ToolResult result, bool timedOut, const fs::path& dir,
     } else {
         outcome.ending = {"stop", began, status};
     }
+    // " NOW CONNECTING TO " and the output's name in 80 columns: the name the output is opened by.
+    constexpr std::string_view kConnecting = " NOW CONNECTING TO ";
+    constexpr std::size_t kNameColumns = 80;
+    for (std::size_t at = out.find(kConnecting); at != std::string::npos;
+         at = out.find(kConnecting, at + 1)) {
+        std::string name = out.substr(at + kConnecting.size(), kNameColumns);
+        name.erase(name.find_last_not_of(std::string_view(" \0", 2)) + 1);
+        name.erase(0, name.find_first_not_of(' '));
+        outcome.outputs.push_back(name);
+    }
     const std::map<std::string, Entry> after = folderState(dir);
+    outcome.after = after;
     for (const auto& [name, entry] : after) {
         if (entry.kind != "file") {
             continue;
@@ -786,6 +836,48 @@ Outcome readRun(ToolResult result, bool timedOut, const fs::path& dir,
         }
     }
     return outcome;
+}
+
+// "entry 3", "entries 3 and 7", "entries 1, 3 and 7"; past ten, the first ten and how many more.
+std::string entryNumbers(const std::vector<int>& entries) {
+    constexpr std::size_t kShown = 10;
+    std::string text = entries.size() == 1 ? "entry " : "entries ";
+    for (std::size_t at = 0; at < entries.size() && at < kShown; ++at) {
+        if (at > 0) {
+            text += at + 1 == entries.size() ? " and " : ", ";
+        }
+        text += std::to_string(entries[at]);
+    }
+    if (entries.size() > kShown) {
+        text += " and " + std::to_string(entries.size() - kShown) + " more";
+    }
+    return text;
+}
+
+// The "write the same" traps a check must tell of a run that ended with 0, sorted: one for
+// every file that two or more entries wrote, named as its first writer names it.
+std::vector<std::string> sameOutputTraps(const Outcome& run) {
+    std::map<std::string, std::vector<int>> writers;  // by file key
+    std::map<std::string, std::string> firstName;
+    const FirstNames firstNames = firstNamesOf(run.after);
+    for (std::size_t entry = 0; entry < run.outputs.size(); ++entry) {
+        std::string name = run.outputs[entry];
+        if (kToolUnderWine) {
+            std::replace(name.begin(), name.end(), '\\', '/');
+        }
+        const std::string key = fileKey(run.after, name, &firstNames);
+        writers[key].push_back(static_cast<int>(entry) + 1);
+        firstName.emplace(key, run.outputs[entry]);
+    }
+    std::vector<std::string> traps;
+    for (const auto& [key, entries] : writers) {
+        if (entries.size() > 1) {
+            traps.push_back("trap: " + entryNumbers(entries) + " write the same " + firstName[key] +
+                            ": a run would keep entry " + std::to_string(entries.back()) + "'s");
+        }
+    }
+    std::sort(traps.begin(), traps.end());
+    return traps;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -824,7 +916,126 @@ std::string differences(const std::map<std::string, Entry>& before,
     return text.str();
 }
 
-Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& tally) {
+// What a check foretold against what the run of a copy did; every difference goes to `found`.
+void compareWithRun(const Forecast& forecast, const Outcome& run,
+                    const std::map<std::string, Entry>& initial, std::vector<std::string>& found) {
+    if (forecast.ending && !(*forecast.ending == run.ending)) {
+        found.push_back("the check foretells that a run " + forecast.ending->shown() +
+                        "; the run " + run.ending.shown());
+    }
+    for (const auto& [entry, counts] : run.counts) {
+        const auto told = forecast.counts.find(entry);
+        if (told == forecast.counts.end()) {
+            found.push_back("entry " + std::to_string(entry) + ": the run loaded " +
+                            std::to_string(counts.tracks) + " tracks (largest " +
+                            std::to_string(counts.maxPoints) +
+                            " points); the check tells no counts");
+        } else if (!(told->second == counts)) {
+            found.push_back("entry " + std::to_string(entry) + ": the run loaded " +
+                            std::to_string(counts.tracks) + " tracks (largest " +
+                            std::to_string(counts.maxPoints) + " points); the check tells " +
+                            std::to_string(told->second.tracks) + " (largest " +
+                            std::to_string(told->second.maxPoints) + ")");
+        }
+    }
+    // Counts belong to an entry a run loads: none for one it began and did not load.
+    for (const auto& [entry, counts] : forecast.counts) {
+        if (entry <= run.began && run.counts.count(entry) == 0) {
+            found.push_back("entry " + std::to_string(entry) + ": the check tells " +
+                            std::to_string(counts.tracks) + " tracks (largest " +
+                            std::to_string(counts.maxPoints) +
+                            " points); the run began it and did not load it");
+        }
+    }
+    for (const auto& [key, facts] : run.files) {
+        const auto told = forecast.files.find(key);
+        if (told == forecast.files.end()) {
+            found.push_back("the run wrote " + key + " (" + shown(facts) +
+                            "); the check names no such file");
+        } else if (!(told->second == facts)) {
+            found.push_back("the run wrote " + key + " (" + shown(facts) + "); the check tells " +
+                            shown(told->second));
+        }
+    }
+    for (const auto& [key, facts] : forecast.files) {
+        if (run.files.count(key) != 0) {
+            continue;
+        }
+        // A file a run wrote again with the bytes it held does not show in the run's folder.
+        const auto old = initial.find(key);
+        const bool sameAsBefore =
+            old != initial.end() && old->second.kind == "file" &&
+            FileFacts{old->second.bytes.size(), crc32(old->second.bytes)} == facts;
+        if (!sameAsBefore) {
+            found.push_back("the check tells a file " + key + " (" + shown(facts) +
+                            "); the run left it " +
+                            (old == initial.end() ? std::string("missing") : old->second.shown()));
+        }
+    }
+    for (const auto& [name, kind] : run.removed) {
+        found.push_back("the run removed " + name + " (" + kind + ")");
+    }
+    // Where every entry wrote its output, the run shows which of them wrote the same file.
+    if (run.ending.how != "end") {
+        return;
+    }
+    const std::vector<std::string> expected = sameOutputTraps(run);
+    std::vector<std::string> extra;
+    std::vector<std::string> missing;
+    std::set_difference(forecast.sameOutputs.begin(), forecast.sameOutputs.end(), expected.begin(),
+                        expected.end(), std::back_inserter(extra));
+    std::set_difference(expected.begin(), expected.end(), forecast.sameOutputs.begin(),
+                        forecast.sameOutputs.end(), std::back_inserter(missing));
+    for (const std::string& trap : extra) {
+        found.push_back("the check tells '" + trap + "'; the run's outputs do not");
+    }
+    for (const std::string& trap : missing) {
+        found.push_back("the run's outputs make '" + trap + "'; the check does not tell it");
+    }
+}
+
+// Text of a console as the report shows it: a long one by its beginning and its end.
+std::string shownConsole(const std::string& text) {
+    constexpr std::size_t kShownPart = 6000;
+    if (text.size() <= 3 * kShownPart) {
+        return visible(text);
+    }
+    return visible(text.substr(0, kShownPart)) + "\n... (" +
+           std::to_string(text.size() - 2 * kShownPart) + " bytes left out) ...\n" +
+           visible(text.substr(text.size() - kShownPart));
+}
+
+Verdict reportDisagreement(const Folder& folder, const std::vector<std::string>& found,
+                           const ToolResult& check, const std::optional<Outcome>& run,
+                           Tally& tally) {
+    ++tally.disagreed;
+    tally.disagreeingSeeds.push_back(folder.seed);
+    std::ostringstream report;
+    report << "DISAGREEMENT, " << folder.shownName() << ":\n";
+    constexpr std::size_t kShownFindings = 40;
+    for (std::size_t at = 0; at < found.size() && at < kShownFindings; ++at) {
+        report << "  - " << found[at] << "\n";
+    }
+    if (found.size() > kShownFindings) {
+        report << "  - and " << found.size() - kShownFindings << " more\n";
+    }
+    report << describe(folder) << "check (status " << check.status << "):\n"
+           << shownConsole(check.out) << visible(check.err) << "\n";
+    if (run) {
+        report << "run (status " << run->result.status << ", signal " << run->result.signal
+               << "):\n"
+               << shownConsole(run->result.out) << "\nstandard error:\n"
+               << visible(run->result.err) << "\nfiles the run created or changed:\n";
+        for (const auto& [key, facts] : run->files) {
+            report << "    " << key << ": " << shown(facts) << "\n";
+        }
+    }
+    std::cout << report.str() << std::endl;
+    return Verdict::disagreed;
+}
+
+Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& tally,
+                       int timeLimitSeconds = kTimeLimitSeconds) {
     TempDir checked;
     TempDir ran;
     make(checked, folder);
@@ -835,14 +1046,18 @@ Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& 
     ToolOptions checkOptions = options;
     checkOptions.arguments = {"--check", "-v"};
     bool checkTimedOut = false;
-    const ToolResult check = runLimited(checked.path(), checkOptions, checkTimedOut);
+    const ToolResult check =
+        runLimited(checked.path(), checkOptions, timeLimitSeconds, checkTimedOut);
     const auto afterCheck = folderState(checked.path());
     if (checkTimedOut) {
-        found.push_back("the check did not end within " + std::to_string(kTimeLimitSeconds) +
+        found.push_back("the check did not end within " + std::to_string(timeLimitSeconds) +
                         " s and was killed");
     }
     if (afterCheck != before) {
         found.push_back("the check changed its folder:\n" + differences(before, afterCheck));
+    }
+    if (check.signal != 0) {
+        found.push_back("the check was ended by signal " + std::to_string(check.signal));
     }
     if (!check.err.empty()) {
         found.push_back("the check wrote to the standard error");
@@ -853,107 +1068,41 @@ Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& 
     }
 
     std::optional<Outcome> run;
-    if (forecast.cannotTell && found.empty()) {
+    const bool unforeseeable = folder.hasFifo || folder.hasDevice;
+    if (forecast.cannotTell && unforeseeable) {
+        if (!found.empty()) {
+            return reportDisagreement(folder, found, check, run, tally);
+        }
         ++tally.cannotTell;
         tally.cannotTellSeeds.push_back(folder.seed);
         const std::vector<std::string> lines = consoleLines(check.out);
-        std::cout << "cannot tell, " << folder.shownName() << " ("
-                  << (folder.hasFifo || folder.hasDevice ? "a FIFO or a device"
-                                                         : "neither FIFO nor device")
-                  << " in the folder): " << visible(lines.empty() ? "" : lines.back()) << "\n";
+        std::cout << "cannot tell, " << folder.shownName()
+                  << " (a FIFO or a device in the folder): "
+                  << visible(lines.empty() ? "" : lines.back()) << "\n";
         return Verdict::cannotTell;
     }
-    if (!forecast.cannotTell) {
-        const auto initial = folderState(ran.path());
-        bool timedOut = false;
-        ToolResult result = runLimited(ran.path(), options, timedOut);
-        run = readRun(std::move(result), timedOut, ran.path(), initial);
-        if (run->timedOut) {
-            found.push_back("the run did not end within " + std::to_string(kTimeLimitSeconds) +
-                            " s and was killed (a FIFO, where the check did not say it cannot "
-                            "tell)");
-        } else if (forecast.ending && !(*forecast.ending == run->ending)) {
-            found.push_back("the check foretells that a run " + forecast.ending->shown() +
-                            "; the run " + run->ending.shown());
-        }
-        for (const auto& [entry, counts] : run->counts) {
-            const auto told = forecast.counts.find(entry);
-            if (told == forecast.counts.end()) {
-                found.push_back("entry " + std::to_string(entry) + ": the run loaded " +
-                                std::to_string(counts.tracks) + " tracks (largest " +
-                                std::to_string(counts.maxPoints) +
-                                " points); the check tells no counts");
-            } else if (!(told->second == counts)) {
-                found.push_back("entry " + std::to_string(entry) + ": the run loaded " +
-                                std::to_string(counts.tracks) + " tracks (largest " +
-                                std::to_string(counts.maxPoints) + " points); the check tells " +
-                                std::to_string(told->second.tracks) + " (largest " +
-                                std::to_string(told->second.maxPoints) + ")");
-            }
-        }
-        // Counts belong to an entry a run loads: none for one it began and did not load.
-        for (const auto& [entry, counts] : forecast.counts) {
-            if (entry <= run->began && run->counts.count(entry) == 0) {
-                found.push_back("entry " + std::to_string(entry) + ": the check tells " +
-                                std::to_string(counts.tracks) + " tracks (largest " +
-                                std::to_string(counts.maxPoints) +
-                                " points); the run began it and did not load it");
-            }
-        }
-        for (const auto& [key, facts] : run->files) {
-            const auto told = forecast.files.find(key);
-            if (told == forecast.files.end()) {
-                found.push_back("the run wrote " + key + " (" + shown(facts) +
-                                "); the check names no such file");
-            } else if (!(told->second == facts)) {
-                found.push_back("the run wrote " + key + " (" + shown(facts) +
-                                "); the check tells " + shown(told->second));
-            }
-        }
-        for (const auto& [key, facts] : forecast.files) {
-            if (run->files.count(key) != 0) {
-                continue;
-            }
-            // A file a run wrote again with the bytes it held does not show in the run's folder.
-            const auto old = initial.find(key);
-            const bool sameAsBefore =
-                old != initial.end() && old->second.kind == "file" &&
-                FileFacts{old->second.bytes.size(), crc32(old->second.bytes)} == facts;
-            if (!sameAsBefore) {
-                found.push_back(
-                    "the check tells a file " + key + " (" + shown(facts) + "); the run left it " +
-                    (old == initial.end() ? std::string("missing") : old->second.shown()));
-            }
-        }
-        for (const auto& [name, kind] : run->removed) {
-            found.push_back("the run removed " + name + " (" + kind + ")");
-        }
+    // Without a FIFO or a device, what a run meets is on the disk, and a check can foretell it.
+    // The run is made all the same, for the report.
+    if (forecast.cannotTell) {
+        found.push_back(
+            "the check cannot tell how a run would end, where a run meets neither a "
+            "FIFO nor a device");
     }
-
+    const auto initial = folderState(ran.path());
+    bool timedOut = false;
+    ToolResult result = runLimited(ran.path(), options, timeLimitSeconds, timedOut);
+    run = readRun(std::move(result), timedOut, ran.path(), initial);
+    if (run->timedOut) {
+        found.push_back("the run did not end within " + std::to_string(timeLimitSeconds) +
+                        " s and was killed (a FIFO, where the check did not say it cannot tell)");
+    } else if (!forecast.cannotTell) {
+        compareWithRun(forecast, *run, initial, found);
+    }
     if (found.empty()) {
         ++tally.agreed;
         return Verdict::agreed;
     }
-    ++tally.disagreed;
-    tally.disagreeingSeeds.push_back(folder.seed);
-    std::ostringstream report;
-    report << "DISAGREEMENT, " << folder.shownName() << ":\n";
-    for (const std::string& what : found) {
-        report << "  - " << what << "\n";
-    }
-    report << describe(folder) << "check (status " << check.status << "):\n"
-           << visible(check.out) << visible(check.err) << "\n";
-    if (run) {
-        report << "run (status " << run->result.status << ", signal " << run->result.signal
-               << "):\n"
-               << visible(run->result.out) << "\nstandard error:\n"
-               << visible(run->result.err) << "\nfiles the run created or changed:\n";
-        for (const auto& [key, facts] : run->files) {
-            report << "    " << key << ": " << shown(facts) << "\n";
-        }
-    }
-    std::cout << report.str() << std::endl;
-    return Verdict::disagreed;
+    return reportDisagreement(folder, found, check, run, tally);
 }
 
 // Modes bind the tool where it runs as a user other than root: as root it is run as uid
@@ -1045,14 +1194,72 @@ TEST(AgreementOfFixedFolders, CheckForetellsARunOfACopy) {
         fixedFolder("one record fewer than the limit of data records",
                     {file("big.trk", header + "H  T\r\nT  N1\r\n" + repeated("x\r\n", 99996)),
                      file("trklist.txt", "big.trk\nbig_conn.trk\n")}),
+        // Names the view must keep apart: a NUL byte ends no name a run opens; names that agree
+        // in their first bytes, in one folder, or in two of which one is missing.
+        fixedFolder("a name with a NUL byte, and a file named by the bytes before it",
+                    {file("ok.trk", oneTrack), file("a", oneTrack),
+                     file("trklist.txt", std::string("ok.trk\na\0b.trk\n", 15))}),
+        fixedFolder("two missing names in one folder whose first 8 bytes agree",
+                    {file("abcdefgh1.trk", oneTrack),
+                     file("trklist.txt", "abcdefgh1.trk\nabcdefgh2_conn.trk\n")}),
+        fixedFolder(
+            "two missing names whose first 8 bytes agree, one's folder missing",
+            {Node{NodeKind::folder, "tracks_2024a", ""}, file("tracks_2024a/x.trk", oneTrack),
+             file("trklist.txt", "tracks_2024a/x.trk\ntracks_2024b/y.trk\n")}),
     };
     if (!kToolUnderWine) {
-        folders.push_back(fixedFolder("the list is the output of its first entry",
-                                      {file("a.trk", oneTrack), file("trklist.txt", "a.trk\n"),
-                                       Node{NodeKind::hardlink, "a_conn.trk", "trklist.txt"}}));
+        const Node fifo{NodeKind::fifo, "f.trk", ""};
+        const Node sub{NodeKind::folder, "sub", ""};
+        const std::vector<Folder> linuxFolders = {
+            fixedFolder("the list is the output of its first entry",
+                        {file("a.trk", oneTrack), file("trklist.txt", "a.trk\n"),
+                         Node{NodeKind::hardlink, "a_conn.trk", "trklist.txt"}}),
+            fixedFolder("an output that is a symbolic link to the list",
+                        {file("a.trk", oneTrack), file("trklist.txt", "a.trk\n"),
+                         Node{NodeKind::symlink, "a_conn.trk", "trklist.txt"}}),
+            // A relative link leads from its own folder.
+            fixedFolder("a dangling relative link in a subfolder, its target's folder there",
+                        {sub, Node{NodeKind::folder, "sub/d", ""},
+                         Node{NodeKind::symlink, "sub/lnk.trk", "d/gone.trk"},
+                         file("trklist.txt", "sub/lnk.trk\n")}),
+            fixedFolder("a dangling relative link in a subfolder, its target's folder only above",
+                        {sub, Node{NodeKind::folder, "d", ""},
+                         Node{NodeKind::symlink, "sub/lnk.trk", "d/gone.trk"},
+                         file("trklist.txt", "sub/lnk.trk\n")}),
+            fixedFolder("an output that is a dangling relative link in a subfolder",
+                        {sub, Node{NodeKind::folder, "sub/d", ""}, file("sub/x.trk", oneTrack),
+                         Node{NodeKind::symlink, "sub/x_conn.trk", "d/x_conn.trk"},
+                         file("trklist.txt", "sub/x.trk\n")}),
+            // The root folder is "/" itself; no user but root may add a file there.
+            fixedFolder("a missing name in the root folder",
+                        {file("trklist.txt", "ok.trk\n/travenlocke-new-test-none.trk\n"),
+                         file("ok.trk", oneTrack)}),
+            // A FIFO past the entry a run stops at is one the run never opens: these folders
+            // leave hasFifo false, and a check must foretell them.
+            fixedFolder("a FIFO entry after the entry a run stops at",
+                        {fifo, file("trklist.txt", "gone.trk\nf.trk\n")}),
+            fixedFolder("a FIFO entry whose output an entry after the stop read",
+                        {fifo, file("f_conn.trk", oneTrack),
+                         file("trklist.txt", "gone.trk\nf_conn.trk\nf.trk\n")}),
+            fixedFolder("a FIFO entry whose output an entry before the stop read",
+                        {fifo, file("f_conn.trk", oneTrack),
+                         file("trklist.txt", "f_conn.trk\ngone.trk\nf.trk\n")}),
+            fixedFolder("a FIFO read as the output of an entry after the stop",
+                        {Node{NodeKind::fifo, "f_conn.trk", ""},
+                         file("trklist.txt", "gone.trk\nf_conn.trk\n")}),
+            fixedFolder("a FIFO as an output after a limit stop",
+                        {file("big.trk", tooManyTracks), file("ok.trk", oneTrack),
+                         Node{NodeKind::fifo, "ok_conn.trk", ""},
+                         file("trklist.txt", "big.trk\nok.trk\n")}),
+        };
+        folders.insert(folders.end(), linuxFolders.begin(), linuxFolders.end());
+        if (fs::exists(fs::symlink_status("/travenlocke-new-test-none.trk"))) {
+            ADD_FAILURE() << "/travenlocke-new-test-none.trk exists: the case of a missing name "
+                             "in the root folder needs it missing";
+        }
     } else {
-        std::cout << "Linux only, not made on the Windows build: the list hard-linked to an "
-                     "output\n";
+        std::cout << "Linux only, not made on the Windows build: the list linked to an output, "
+                     "links in a subfolder, a name in the root folder (a drive's there), FIFOs\n";
     }
     ToolOptions options;
     options.unprivileged = !kToolUnderWine && canDropPrivileges();
@@ -1130,6 +1337,71 @@ TEST(AgreementOfFixedFolders, CheckForetellsARunUnderALowDescriptorLimit) {
               << tally.disagreed << "\n";
     EXPECT_EQ(tally.disagreed, 0);
     EXPECT_EQ(tally.cannotTell, 0);
+}
+
+// The view's tables at scale: 1,000 track files in 20 folders, and a list of 30,000 names, each
+// file by 30 spellings (1 to 30 separators between its folder and its name), so that every name
+// is new to the view and every file is met 30 times. The first 1,000 entries meet every file,
+// and each output is written 30 times: 1,000 traps of entries that write the same file. Checked
+// and run with far fewer descriptors than files: a check holds as few at once as a run does.
+TEST(AgreementAtScale, CheckForetellsARunOfACopyOfAThousandFilesByThirtyThousandNames) {
+    KESTRO_LINUX_ONLY(
+        "the descriptor limit is set with setrlimit; under Wine 30,000 entries take "
+        "minutes");
+    constexpr int kFiles = 1000;
+    constexpr int kFolders = 20;
+    constexpr int kSpellings = 30;
+    constexpr int kDescriptors = 64;
+    // Runs of letters for points, so that the ends of two tracks are equal or differ in more
+    // columns than a near miss: the check's lines stay few.
+    const auto pointName = [](int file, int point) {
+        return std::string(10, static_cast<char>('A' + point % 26)) + std::to_string(file);
+    };
+    Folder folder;
+    folder.label = "1,000 files by 30,000 names";
+    const auto folderName = [](int file) {
+        char name[32];
+        std::snprintf(name, sizeof name, "north-ridge-survey-%02d", file % kFolders);
+        return std::string(name);
+    };
+    const auto trackName = [](int file) {
+        char name[32];
+        std::snprintf(name, sizeof name, "track-%04d.trk", file);
+        return std::string(name);
+    };
+    for (int n = 0; n < kFolders; ++n) {
+        folder.nodes.push_back({NodeKind::folder, folderName(n), ""});
+    }
+    for (int file = 0; file < kFiles; ++file) {
+        std::vector<std::vector<std::string>> tracks;
+        for (const NumberedTrack& numbered :
+             randomTracks(kFirstSeed + static_cast<std::uint32_t>(file), 1 + file % 5, 4)) {
+            std::vector<std::string>& track = tracks.emplace_back();
+            for (const int point : numbered) {
+                track.push_back(pointName(file, point));
+            }
+        }
+        folder.nodes.push_back(
+            {NodeKind::file, folderName(file) + "/" + trackName(file), trackFile(tracks)});
+    }
+    std::string list;
+    for (int spelling = 1; spelling <= kSpellings; ++spelling) {
+        for (int file = 0; file < kFiles; ++file) {
+            list += folderName(file) + std::string(static_cast<std::size_t>(spelling), '/') +
+                    trackName(file) + "\r\n";
+        }
+    }
+    folder.nodes.push_back({NodeKind::file, "trklist.txt", list});
+    ToolOptions options;
+    options.unprivileged = canDropPrivileges();
+    options.openFileLimit = kDescriptors;
+    Tally tally;
+    ++tally.folders;
+    // Seconds on a quiet machine; a check that no longer ends is killed well before the test's
+    // own timeout.
+    constexpr int kScaleTimeLimitSeconds = 120;
+    checkOneFolder(folder, options, tally, kScaleTimeLimitSeconds);
+    EXPECT_EQ(tally.agreed, 1);
 }
 
 }  // namespace

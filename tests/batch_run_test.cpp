@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,6 +206,73 @@ TEST(BatchRunTest, FailuresReportExactlyAndKeepEarlierOutputs) {
         EXPECT_TRUE(sameReport(run.err, withDirectory(c.expectedErr, dir.str()))) << c.name;
         EXPECT_EQ(run.status, c.status) << c.name;
         EXPECT_EQ(dir.read("ok_conn.trk"), chainBlock("ok(00000)", {"A", "B"})) << c.name;
+    }
+}
+
+// The processor time the process `pid` has used so far, in clock ticks: its user and system
+// time, fields 14 and 15 of /proc/PID/stat (counted after the command name's closing bracket).
+long processorTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 1));
+    std::string field;
+    for (int number = 3; number < 14; ++number) {
+        fields >> field;
+    }
+    long user = 0;
+    long system = 0;
+    fields >> user >> system;
+    return user + system;
+}
+
+// A run that waits for the other end of a FIFO sleeps in the system however long it waits: it
+// takes next to no processor time (a waiting process takes none; a tenth of the wait allows for
+// a loaded machine). Once the other end comes, the run goes on as with a file.
+TEST(BatchRunTest, RunWaitingOnAFifoTakesNoProcessorTime) {
+    KESTRO_LINUX_ONLY("FIFOs are Linux's");
+    struct Case {
+        std::string name;
+        std::string fifo;
+        std::string waitsAfter;  // the output a run has written when it opens the FIFO
+    };
+    const Case cases[] = {
+        {"a track file that is a FIFO", "f.trk", std::string(kProgressLine) + padded("f.trk", 40)},
+        {"an output that is a FIFO", "f_conn.trk",
+         " NOW CONNECTING TO " + padded("f_conn.trk", 80)},
+    };
+    constexpr auto kWait = std::chrono::seconds(2);
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    const std::string joined = chainBlock("f(00000)", {"A", "B"});
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("trklist.txt", "f.trk\n");
+        if (c.fifo != "f.trk") {
+            dir.write("f.trk", kOneTrack);
+        }
+        const fs::path fifo = dir.path() / c.fifo;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+        ToolProcess tool(dir.path());
+        ASSERT_TRUE(tool.waitForOutput(c.waitsAfter)) << c.name;
+        const long before = processorTicks(tool.pid());
+        std::this_thread::sleep_for(kWait);
+        const long used = processorTicks(tool.pid()) - before;
+        EXPECT_LE(used, ticksPerSecond * kWait.count() / 10)
+            << c.name << ": " << used << " clock ticks while waiting " << kWait.count() << " s";
+        // The other end: a writer of the track file, or a reader of the output.
+        std::string read;
+        if (c.fifo == "f.trk") {
+            std::ofstream(fifo, std::ios::binary) << kOneTrack;
+        } else {
+            std::ifstream in(fifo, std::ios::binary);
+            read.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        const ToolResult run = tool.finish();
+        EXPECT_EQ(run.status, 0) << c.name << "\n" << visible(run.err);
+        EXPECT_EQ(visible(run.out),
+                  visible(entryLines("f.trk", 1, 2, "f_conn.trk") + std::string(kProgressLine)))
+            << c.name;
+        EXPECT_EQ(visible(c.fifo == "f.trk" ? dir.read("f_conn.trk") : read), visible(joined))
+            << c.name;
     }
 }
 

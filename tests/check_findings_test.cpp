@@ -102,6 +102,30 @@ FindingCase capsCase() {
     return c;
 }
 
+// A one-track chain whose two ends differ in `columns`, each "C: m/a", so that its near line
+// lists columns of `width` characters: up to 80 the list is whole, past it the last column
+// gives way to ", ...".
+FindingCase nearLineCase(std::size_t width, const std::vector<int>& columns) {
+    std::string first(116, 'm');
+    std::string last = first;
+    std::string list;
+    for (const int column : columns) {
+        last[static_cast<std::size_t>(column - 5)] = 'a';
+        list += (list.empty() ? "" : ", ") + std::to_string(column) + ": m/a";
+    }
+    EXPECT_EQ(list.size(), width) << "the case's columns";
+    if (list.size() > 80) {
+        list = list.substr(0, list.rfind(", ")) + ", ...";
+    }
+    return {"a near line whose columns take " + std::to_string(width) + " characters",
+            {{first, last}},
+            {"--check", "--near=40"},
+            {"entry 1 f.trk: 1 track (largest 2 points), 1 chain -> f_conn.trk",
+             "near: entry 1 f.trk: first of 1 and last of 1 differ in " +
+                 std::to_string(columns.size()) + " columns: " + list,
+             summary("no junction, no touch, 1 near miss")}};
+}
+
 std::vector<FindingCase> findingCases() {
     const std::string j = far(3);
     const std::string t = far(3);
@@ -212,6 +236,10 @@ std::vector<FindingCase> findingCases() {
           "near: entry 1 f.trk: first of 1 and last of 1 differ in 40 columns: 5: a/b, 6: a/b, "
           "7: a/b, 8: a/b, 9: a/b, 10: a/b, 11: a/b, 12: a/b, 13: a/b, ...",
           summary("no junction, no touch, 1 near miss")}},
+        nearLineCase(78, {5, 10, 11, 12, 13, 14, 15, 16, 17}),
+        nearLineCase(79, {10, 11, 12, 13, 14, 15, 16, 17, 18}),
+        nearLineCase(80, {10, 11, 12, 13, 14, 15, 16, 17, 100}),
+        nearLineCase(81, {10, 11, 12, 13, 14, 15, 16, 100, 101}),
         capsCase(),
     };
 }

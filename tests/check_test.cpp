@@ -36,7 +36,7 @@ const std::string kOneTrack = trackFile({{"A", "B"}});
 std::map<std::string, std::string> folderState(const TempDir& dir) {
     std::map<std::string, std::string> state;
     for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
-        const std::string name = fs::relative(entry.path(), dir.path()).string();
+        const std::string name = entry.path().lexically_relative(dir.path()).string();
         const fs::file_status status = entry.symlink_status();
         if (fs::is_symlink(status)) {
             state[name] = "symlink to " + fs::read_symlink(entry.path()).string();
@@ -334,6 +334,26 @@ std::vector<CheckCase> checkCases() {
          "checked 10 entries: no failure, 1 trap, no junction, no touch, 10 near misses; a run "
          "would "
          "end with exit status 0"},
+        // The bytes before a NUL byte name an output, but a run opens no name with a NUL
+        // byte: it fails there, and no trap ties the two entries.
+        {"a name with a NUL byte after the name of an output",
+         {{"trklist.txt", std::string("ok.trk\nok_conn.trk\0x.trk\n", 25)}, {"ok.trk", kOneTrack}},
+         {},
+         1,
+         {},
+         {},
+         "checked 2 entries: 1 failure, no trap, no junction, no touch, 1 near miss; a run would "
+         "stop at entry 2 with exit status 43"},
+        // One past the entries a trap shows: the one left is counted, not dropped.
+        {"eleven entries write the same output",
+         {{"trklist.txt", repeated("ok.trk\n", 11)}, {"ok.trk", kOneTrack}},
+         {},
+         1,
+         {"trap: entries 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 1 more write the same ok_conn.trk: a "
+          "run would keep entry 11's"},
+         {},
+         "checked 11 entries: no failure, 1 trap, no junction, no touch, 11 near misses; a run "
+         "would end with exit status 0"},
         // Entry 1 fails before it opens its output, entries 2 and 4 at the open of theirs (a
         // folder): only entry 3 writes, and no two entries write the same file.
         {"entries that fail before they write share no output",
@@ -1418,6 +1438,66 @@ TEST(CheckTest, ListOfOneRecordMoreThanARunHandles) {
                   "would "
                   "end with exit status 0");
     EXPECT_EQ(foretoldEnd(check.out), actualEnd(run));
+}
+
+// A forecast that ends at the last entry a run handles, or just before it: no record past that
+// entry is named as not foreseen, and one past it is still a record a run never handles.
+TEST(CheckTest, ForecastThatEndsAtTheLastEntryARunHandles) {
+    KESTRO_LINUX_ONLY("a FIFO and /dev/null; under Wine a check of 100,000 entries takes minutes");
+    const std::string farEnds = trackFile({{std::string(10, 'A'), std::string(10, 'Z')}});
+    const std::string beyond =
+        "trap: the list goes on after entry 100000: 1 record that a run would never handle";
+    struct Case {
+        std::string name;
+        int okEntries;                  // ok.trk, first
+        std::string rest;               // the records after them
+        std::vector<std::string> tail;  // the last lines of the check
+    };
+    const Case cases[] = {
+        {"a FIFO as the last entry, and one record more",
+         99999,
+         "f.trk\nok.trk\n",
+         {"entry 100000 f.trk: a run would open the FIFO f.trk here and wait for its other end; "
+          "the check cannot tell what follows",
+          "trap: entries 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 99989 more write the same ok_conn.trk: "
+          "a run would keep entry 99999's",
+          "trap: entry 100000 f.trk is a FIFO or a device: the check cannot tell what a run would "
+          "read",
+          beyond,
+          "checked 100000 entries: no failure, 3 traps, no junction, no touch, no near miss; a run "
+          "would wait on the FIFO f.trk at entry 100000: the check cannot tell what follows"}},
+        {"a device just before the last entry, and one record more",
+         99998,
+         "/dev/null\nok.trk\nok.trk\n",
+         {"entry 99999 /dev/null: a run would open the device /dev/null here; the check cannot "
+          "tell what follows",
+          "entry 100000 ok.trk: not foreseen",
+          "trap: entries 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 99988 more write the same ok_conn.trk: "
+          "a run would keep entry 99998's",
+          "trap: entry 99999 /dev/null is a FIFO or a device: the check cannot tell what a run "
+          "would read",
+          beyond,
+          "checked 100000 entries: no failure, 3 traps, no junction, no touch, no near miss; a run "
+          "would open the device /dev/null at entry 99999: the check cannot tell what follows (1 "
+          "entry not foreseen)"}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        dir.write("trklist.txt", repeated("ok.trk\n", c.okEntries) + c.rest);
+        dir.write("ok.trk", farEnds);
+        ASSERT_EQ(::mkfifo((dir.path() / "f.trk").c_str(), 0666), 0);
+        const auto before = folderState(dir);
+        const ToolResult check = runTool(dir.path(), checkOptions());
+        const std::vector<std::string> lines = checkLines(check.out);
+        ASSERT_GE(lines.size(), c.tail.size()) << c.name;
+        EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(c.tail.size()),
+                                           lines.end()),
+                  c.tail)
+            << c.name;
+        EXPECT_EQ(check.status, 1) << c.name;
+        EXPECT_EQ(check.err, "") << c.name;
+        EXPECT_EQ(folderState(dir), before) << c.name;
+    }
 }
 
 // A name of the list as the folder holds it: on Linux its bytes; under Wine the characters the

@@ -549,7 +549,9 @@ void checkList(RunTables& run, CheckTables& check) {
     }
     if (check.forecastEndEntry != 0) {
         printNotForeseen(run, check);
-    } else if (read == ListRead::record) {
+    }
+    // Whatever the entries would do, a run never reads a record past the last one it handles.
+    if (read == ListRead::record && check.entryCount == kMaxListEntries) {
         countRecordsBeyond(run, check);
     }
     closeQuietly(kListUnit);

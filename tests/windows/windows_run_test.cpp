@@ -126,7 +126,9 @@ TEST(WindowsRunTest, CheckForetellsDeviceNamesAsARunMeetsThem) {
 }
 
 // A run takes the list's bytes in the ANSI code page: a list saved as UTF-8 is a trap, one in
-// the code page's own bytes is none, and neither is a list in which some bytes are no UTF-8.
+// the code page's own bytes is none, and neither is a list in which some bytes are no UTF-8:
+// leads that would spell a character twice (C0, C1), surrogates (ED A0 to ED BF). A sequence
+// that column 80 cuts is still UTF-8: the record goes on.
 TEST(WindowsRunTest, CheckTellsAUtf8List) {
     const std::string utf8Trap =
         "trap: the list is UTF-8 (entries 1 and 3): a run would take its bytes in the ANSI code "
@@ -135,10 +137,18 @@ TEST(WindowsRunTest, CheckTellsAUtf8List) {
         std::string list;
         bool trap;
     };
+    const std::string first = "caf\xC3\xA9.trk\nok.trk\n";
     const Case cases[] = {
-        {"caf\xC3\xA9.trk\nok.trk\n\xE2\x82\xAC.trk\n", true},
+        {first + "\xE2\x82\xAC.trk\n", true},
         {"caf\xE9.trk\nok.trk\n\x80.trk\n", false},
-        {"caf\xC3\xA9.trk\nok.trk\ncaf\xE9.trk\n", false},
+        {first + "caf\xE9.trk\n", false},
+        {first + "\xC0\xAF.trk\n", false},
+        {first + "\xC1\xBF.trk\n", false},
+        {first + "\xED\xA0\x80.trk\n", false},
+        {first + "\xED\xBF\xBF.trk\n", false},
+        {first + "\xED\x9F\xBF.trk\n", true},
+        {first + std::string(79, 'x') + "\xE2\x82\xAC.trk\n", true},
+        {first + std::string(78, 'x') + "\xE2\x82\xAC.trk\n", true},
     };
     for (const Case& c : cases) {
         TempDir dir;
