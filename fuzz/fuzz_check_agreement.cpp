@@ -419,6 +419,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // What every child would otherwise make afresh: the run's tables and the check's view, still
     // untouched by any name.
     allocateRunTables();
+    // The view lies over the file system in use when it is made: the disk's, here.
+    platform::useFileSystem(platform::systemFileSystem());
     useCheckView(2 * static_cast<std::size_t>(kMaxListEntries) + 2, true);
     platform::useFileSystem(platform::systemFileSystem());
     const std::uint8_t* const first = __start___sancov_cntrs;
