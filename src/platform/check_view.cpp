@@ -188,7 +188,11 @@ struct ViewFile {
     std::int64_t crcLength = 0;
     std::uint32_t crc = 0;
     std::uint32_t bytes = kNoBytes;  // kept: the whole file once changed, in the view's keptBytes_
-    std::uint32_t changesTag = 0;    // the entry that `changes` tell of; 0: none yet
+    // A listed file read whole before the run, as the run's open of it found it: its bytes in
+    // the view's disk copies, from copyStart.
+    std::uint32_t copyStart = 0;
+    std::uint32_t copyLength = kNoBytes;
+    std::uint32_t changesTag = 0;  // the entry that `changes` tell of; 0: none yet
     FileChanges changes;
     bool onDisk = false;      // it existed before the run
     bool opened = false;      // a run's open reached it
@@ -197,6 +201,7 @@ struct ViewFile {
     bool changed = false;
     bool cut = false;  // cut since the run began: no byte of the disk's is left beyond `length`
     bool holdsBytes() const { return bytes != kNoBytes; }
+    bool copied() const { return copyLength != kNoBytes; }
 };
 
 // A changed file whose bytes are not kept can still be read where it holds none: created, or
@@ -320,6 +325,10 @@ class CheckView final : public FileSystem {
         ViewHandle& handle = handleOf(file);
         ViewFile& viewed = files_[handle.file];
         error = 0;
+        if (!viewed.changed && viewed.copied()) {
+            return readFrom({diskCopies_.get() + viewed.copyStart, viewed.copyLength}, handle,
+                            destination, capacity);
+        }
         if (!viewed.changed) {
             if (handle.disk == kNoFile) {
                 const OpenResult disk = disk_.openForReading(viewed.name.data());
@@ -345,11 +354,16 @@ class CheckView final : public FileSystem {
             }
             return 0;
         }
-        const std::string& kept = bytesOf(viewed);
-        const auto size = static_cast<std::int64_t>(kept.size());
+        return readFrom(bytesOf(viewed), handle, destination, capacity);
+    }
+
+    // A read of bytes the view holds, at the handle's position.
+    static std::int64_t readFrom(std::string_view bytes, ViewHandle& handle, char* destination,
+                                 std::size_t capacity) {
+        const auto size = static_cast<std::int64_t>(bytes.size());
         const std::int64_t count = std::min(static_cast<std::int64_t>(capacity),
                                             std::max<std::int64_t>(0, size - handle.position));
-        std::copy_n(kept.data() + handle.position, count, destination);
+        std::copy_n(bytes.data() + handle.position, count, destination);
         handle.position += count;
         return count;
     }
@@ -433,7 +447,11 @@ class CheckView final : public FileSystem {
     void keepBytesOf(const char* path) {
         const FileFacts facts = recent_.of(path).facts;
         if (facts.kind == FileKind::missing || facts.kind == FileKind::regular) {
-            files_[fileAt(path, facts)].keepsBytes = true;
+            ViewFile& viewed = files_[fileAt(path, facts)];
+            viewed.keepsBytes = true;
+            if (facts.kind == FileKind::regular && !viewed.copied()) {
+                copyFromDisk(viewed, path);
+            }
         }
     }
 
@@ -578,6 +596,10 @@ class CheckView final : public FileSystem {
         if (const int listed = files_.find(facts.identity);
             mode != OpenMode::readOnly && listed >= 0 && files_[listed].keepsBytes &&
             !files_[listed].changed) {
+            // Read whole before the run: the open was granted then, and the bytes are here.
+            if (files_[listed].copied()) {
+                return handleOn(opened(listed, path), kNoFile);
+            }
             const OpenResult disk = disk_.openForReadingAndWriting(path);
             if (disk.file == kNoFile) {
                 return disk;
@@ -663,6 +685,10 @@ class CheckView final : public FileSystem {
     }
 
     void readWhole(ViewFile& viewed) {
+        if (viewed.copied()) {
+            bytesOf(viewed).assign(diskCopies_.get() + viewed.copyStart, viewed.copyLength);
+            return;
+        }
         const OpenResult disk = disk_.openForReading(viewed.name.data());
         if (disk.file == kNoFile) {
             end(ForecastEnd::bytesNotKept, viewed.name.data());
@@ -679,6 +705,39 @@ class CheckView final : public FileSystem {
     }
 
     std::string& bytesOf(const ViewFile& viewed) { return keptBytes_[viewed.bytes]; }
+
+    // Reads the listed file `path` whole through the run's own open of it, where it fits the
+    // room left for such copies: a later entry then reads it without asking the disk again,
+    // which on some systems costs as much as the read. A file the open refuses, or too long,
+    // is left to be read as the run reads it.
+    void copyFromDisk(ViewFile& viewed, const char* path) {
+        const std::uint32_t start = copiesUsed_;
+        const std::uint32_t room = std::min(kCopyRoom - start, kCopiedFileRoom);
+        if (room == 0) {
+            return;
+        }
+        const OpenResult disk = disk_.openForReadingAndWriting(path);
+        if (disk.file == kNoFile) {
+            return;
+        }
+        if (diskCopies_ == nullptr) {
+            diskCopies_ = std::make_unique_for_overwrite<char[]>(kCopyRoom + 1);
+        }
+        std::uint32_t length = 0;
+        int error = 0;
+        // One byte more than the room tells a file that does not fit.
+        for (std::int64_t got = 0;
+             length <= room && (got = disk_.read(disk.file, diskCopies_.get() + start + length,
+                                                 room + 1 - length, error)) > 0;) {
+            length += static_cast<std::uint32_t>(got);
+        }
+        disk_.close(disk.file);
+        if (error == 0 && length <= room) {
+            viewed.copyStart = start;
+            viewed.copyLength = length;
+            copiesUsed_ = start + length;
+        }
+    }
 
     OpenResult handleOn(int file, FileHandle disk) {
         for (std::size_t slot = 0; slot < handles_.size(); ++slot) {
@@ -709,6 +768,11 @@ class CheckView final : public FileSystem {
     FileTable files_;
     std::vector<int> changed_;
     std::vector<std::string> keptBytes_;  // of the files whose bytes are kept
+    // The listed files read whole before the run, one after the other; made at the first.
+    static constexpr std::uint32_t kCopyRoom = 2U << 20;
+    static constexpr std::uint32_t kCopiedFileRoom = 64U << 10;
+    std::unique_ptr<char[]> diskCopies_;
+    std::uint32_t copiesUsed_ = 0;
     std::array<ViewHandle, 8> handles_{};
     std::uint32_t entryTag_ = 1;  // the entry whose changes are recorded now
 };

@@ -212,6 +212,66 @@ bool fileIndexOf(HANDLE file, std::uint64_t& index) {
     return true;
 }
 
+// The run's open of the regular file last asked after, with its answer: the view asks after a
+// file's facts, then whether the run's open of it is granted, then (for a listed file) opens it
+// as the run does to read it, and on some systems an open costs as much as a lookup of the name
+// in its folder. Asked once for the three; the handle goes to the first open of that name that
+// takes it, or is closed when another name is asked after.
+class LastOpen {
+  public:
+    // The run's open of the existing `path`, never creating it; INVALID_HANDLE_VALUE where
+    // the system refuses it (its answer is kept).
+    HANDLE openAsTheRun(const char* path) {
+        forget();
+        const std::size_t length = std::strlen(path);
+        if (length >= sizeof path_ || *detail::systemName(path) == L'\0') {
+            return INVALID_HANDLE_VALUE;
+        }
+        std::memcpy(path_, path, length + 1);
+        handle_ = ::CreateFileW(detail::systemName(path), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+        answer_ = handle_ == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
+        asked_ = true;
+        return handle_;
+    }
+
+    // The answer kept for `path`, if it is the name last opened.
+    bool answerFor(const char* path, DWORD& answer) const {
+        if (!asked_ || std::strcmp(path, path_) != 0) {
+            return false;
+        }
+        answer = answer_;
+        return true;
+    }
+
+    // The kept handle of `path`, handed over; INVALID_HANDLE_VALUE when there is none.
+    HANDLE take(const char* path) {
+        if (!asked_ || std::strcmp(path, path_) != 0) {
+            return INVALID_HANDLE_VALUE;
+        }
+        const HANDLE taken = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return taken;
+    }
+
+  private:
+    void forget() {
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(handle_);
+            handle_ = INVALID_HANDLE_VALUE;
+        }
+        asked_ = false;
+    }
+
+    char path_[4 * kWideNameCapacity] = {};
+    bool asked_ = false;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    DWORD answer_ = 0;
+};
+
+LastOpen gLastOpen;
+
 // The file's identity (its volume and its index there); false when the system cannot tell it.
 bool identityOf(const char* path, FileIdentity& id) {
     // A file that is no reparse point lies on the volume of the folder that holds it (a hard
@@ -227,9 +287,18 @@ bool identityOf(const char* path, FileIdentity& id) {
                                  (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
                                  fullNameOf(path, folder, leaf) && !leaf.empty() &&
                                  gLastFolder.identity(folder, id, isFolder) && isFolder;
-    // No access asked for: the identity is readable also where the bytes are not.
-    const HANDLE file = ::CreateFileW(detail::systemName(path), 0, kShareAll, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    // A regular file is opened as the run opens it, and the open is kept for the questions
+    // that follow (lastOpen); where the system refuses that, or for a folder, no access is
+    // asked for: the identity is readable also where the bytes are not.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        file = gLastOpen.openAsTheRun(path);
+    }
+    const bool kept = file != INVALID_HANDLE_VALUE;
+    if (!kept) {
+        file = ::CreateFileW(detail::systemName(path), 0, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    }
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -238,7 +307,9 @@ bool identityOf(const char* path, FileIdentity& id) {
         bool folderItself = false;
         known = identityOfHandle(file, id, folderItself);
     }
-    ::CloseHandle(file);
+    if (!kept) {
+        ::CloseHandle(file);
+    }
     return known;
 }
 
@@ -310,6 +381,9 @@ OpenResult openForReading(const char* path) {
 }
 
 OpenResult openForReadingAndWriting(const char* path) {
+    if (const HANDLE kept = gLastOpen.take(path); kept != INVALID_HANDLE_VALUE) {
+        return {reinterpret_cast<FileHandle>(kept), 0};
+    }
     const wchar_t* const name = detail::systemName(path);
     if (*name == L'\0') {
         return {kNoFile, ERROR_PATH_NOT_FOUND};
@@ -325,6 +399,9 @@ OpenResult openForReadingAndWriting(const char* path) {
 }
 
 int probeOpen(const char* path, FileKind) {
+    if (DWORD answer = 0; gLastOpen.answerFor(path, answer)) {
+        return static_cast<int>(answer);
+    }
     const wchar_t* const name = detail::systemName(path);
     if (*name == L'\0') {
         return ERROR_PATH_NOT_FOUND;
