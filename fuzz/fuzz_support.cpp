@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "platform/memory/in_memory.h"
+#include "records/failure_report.h"
 #include "records/run_end.h"
-#include "records/run_end_hooks.h"
 #include "records/units.h"
 
 namespace kestro::fuzzing {

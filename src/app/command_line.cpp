@@ -4,7 +4,6 @@
 #include "records/failure_report.h"
 #include "records/record_output.h"
 #include "records/run_end.h"
-#include "records/system_help.h"
 #include "records/units.h"
 
 namespace kestro {

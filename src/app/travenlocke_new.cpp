@@ -7,8 +7,8 @@
 #include "app/command_line.h"
 #include "diag/call_stack.h"
 #include "diag/console_interrupts.h"
+#include "records/failure_report.h"
 #include "records/run_end.h"
-#include "records/run_end_hooks.h"
 #include "records/units.h"
 
 int main(int argc, char* argv[]) {

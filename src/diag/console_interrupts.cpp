@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "platform/console_events.h"
+#include "records/failure_report.h"
 #include "records/run_end.h"
-#include "records/run_end_hooks.h"
 
 namespace kestro {
 namespace {

@@ -7,11 +7,12 @@
 #include <span>
 #include <thread>
 
+#include "platform/help_conventions.h"
 #include "platform/standard_streams.h"
 #include "platform/system_errors.h"
 #include "records/bounded_text.h"
-#include "records/record_lock.h"
 #include "records/run_end.h"
+#include "records/unit_table.h"
 #include "records/units.h"
 
 namespace kestro {
@@ -205,6 +206,14 @@ void setInterruptProbe(InterruptProbe probe) {
 
 void setFailureCatcher(FailureCatcher catcher) {
     gFailureCatcher = catcher;
+}
+
+std::string_view manualReference() {
+    return platform::manualReference();
+}
+
+std::string_view systemHelpArgument() {
+    return platform::systemHelpArgument();
 }
 
 }  // namespace kestro

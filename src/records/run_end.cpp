@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "platform/process_exit.h"
-#include "records/record_lock.h"
+#include "records/unit_table.h"
 #include "records/units.h"
 
 namespace kestro {

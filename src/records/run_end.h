@@ -5,11 +5,10 @@
 // any file is opened, the same way). All of them go through endRun, the one place that
 // closes the units (once) and ends the process. Records are handed to the operating system as
 // they are written, so nothing written before the end is lost. The reports themselves are in
-// failure_report.h, the hooks that tests and the layers above set in run_end_hooks.h.
+// failure_report.h, with the hooks that tests and the layers above set.
 #pragma once
 
 #include "records/failure_report.h"
-#include "records/run_end_hooks.h"
 
 namespace kestro {
 
@@ -25,7 +24,7 @@ inline constexpr int kCheckCleanStatus = 0;
 inline constexpr int kCheckFoundProblemsStatus = 1;
 
 // Closes every unit, once per run, and ends the process with `status`, through `ender` when
-// it is given and otherwise through the process ender (run_end_hooks.h).
+// it is given and otherwise through the process ender (failure_report.h).
 [[noreturn]] void endRun(int status, ProcessEnder ender = nullptr);
 
 // Ends the process with `status` as endRun does, without closing the units: for an interrupt

@@ -1,15 +1,38 @@
-// The table of units, shared by the units (units.cpp), record input and record output.
-// Not for use outside src/records.
+// The table of units, shared by the units (units.cpp), record input and record output, the
+// lock they all hold, and the console's blocks. Not for use outside src/records.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 
 #include "platform/files.h"
-#include "records/record_lock.h"
 
 namespace kestro::detail {
+
+// Every record operation and the closing of the units hold this lock, so that a console
+// interrupt never closes the units half-way through a record and the closing runs once. It is
+// timed: an interrupt waits only so long for a record whose write is stuck (a console pipe
+// that nobody reads).
+using RecordMutex = std::recursive_timed_mutex;
+using RecordGuard = std::unique_lock<RecordMutex>;
+RecordMutex& recordLock();
+
+// The console's records in blocks: a check tells every list entry in a line of its own, and
+// one write per line costs it more than all its other work on a small entry.
+
+// Writes `bytes` to the standard output: at once, or into the block while the console gathers
+// its records. Returns 0, or the system's error code of a write that failed.
+int writeConsoleBytes(std::string_view bytes);
+
+// Makes later console records gather into the block, or (false) go out at once again after
+// what the block holds.
+int gatherConsoleBytes(bool gather);
+
+// Writes what the block holds and empties it first, so that a failure reported from here, which
+// ends the run, finds nothing left to write. Returns 0, or the system's error code.
+int flushConsoleBlock();
 
 // Room for the working directory, a separator and an 80-column name.
 inline constexpr std::size_t kFileNameCapacity = 4096 + 1 + 80;

@@ -9,8 +9,8 @@
 #include "app/batch_driver.h"
 #include "app/check_driver.h"
 #include "faults/fault_runs_shared.h"
+#include "records/failure_report.h"
 #include "records/run_end.h"
-#include "records/run_end_hooks.h"
 #include "records/units.h"
 #include "tracks/findings.h"
 

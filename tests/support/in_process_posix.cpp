@@ -5,8 +5,8 @@
 
 #include <stdexcept>
 
+#include "records/failure_report.h"
 #include "records/run_end.h"
-#include "records/run_end_hooks.h"
 
 namespace kestro::testing {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "records/failure_report.h"
 #include "records/run_end.h"
-#include "records/run_end_hooks.h"
 #include "support/in_process.h"
 
 namespace kestro::testing {
