@@ -1,14 +1,25 @@
-// What a run and a check share: the list file and the tables of the run (the name fields of a
-// list entry among them), allocated once and reused for every entry.
+// What a run and a check share: the list file, the name fields of a list entry and the rule that
+// derives them, and the tables of the run, allocated once and reused for every entry.
 #pragma once
 
 #include <string_view>
 
-#include "app/entry_names.h"
+#include "records/text_field.h"
 #include "tracks/chaining.h"
 #include "tracks/track_set.h"
 
 namespace kestro {
+
+// The name fields of a list entry, overwritten for every entry.
+struct EntryNames {
+    NameField listName{};
+    NameField outputName{};
+    NameField title{};
+    int d = 0;  // column of the first "." of listName, 0 when there is none
+};
+
+// Derives outputName, the base columns of title, and d from listName.
+void deriveNames(EntryNames& names);
 
 inline constexpr std::string_view kListFileName = "trklist.txt";
 inline constexpr int kMaxListEntries = 100000;
