@@ -8,10 +8,27 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/file_identity.h"
 #include "platform/files.h"
 
 namespace kestro::platform {
+
+// Which file a name stands for: the one definition of it, by which the check's view
+// (check_view.h) keeps its files and tells two names of one file apart. The facts below make it
+// from the system's answers; nothing above the seam sees it: the view hands up a number per
+// file instead (view_facts.h).
+struct FileIdentity {
+    enum class Kind : std::uint8_t {
+        spelling,      // a name whose folder does not exist, or that the system cannot resolve
+        file,          // an existing file, by its volume and its number there
+        nameInFolder,  // a missing file, by the folder that would hold it and its last step
+    };
+    Kind kind = Kind::spelling;
+    std::uint64_t volume = 0;  // file, nameInFolder: the volume (device) of the file or folder
+    std::uint64_t index = 0;   // file, nameInFolder: the number (inode) of the file or folder
+    // nameInFolder: the last step a create would make; spelling: the whole name. Its bytes
+    // belong to whoever made the identity, and must stay while it is compared.
+    std::string_view leaf;
+};
 
 // Opens the existing file `path` for reading only: never created, never cut, and the open
 // never waits for the other end of a FIFO. The check's view reads a file's bytes through it.
@@ -103,5 +120,21 @@ using FolderNameVisit = void (*)(void* context, std::string_view name);
 // file is missing, to name the files whose names are like it. Returns 0 or the system's error
 // code; names handed before an error stay handed.
 int listWorkingFolder(FolderNameVisit visit, void* context);
+
+// True when `a` and `b` stand for the same file: last steps in one folder, and spellings, are
+// compared as the file system compares names (byte for byte here; without case on Windows).
+inline bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+    return a.kind == b.kind && a.volume == b.volume && a.index == b.index &&
+           (a.kind == FileIdentity::Kind::file || compareNamesInFolder(a.leaf, b.leaf) == 0);
+}
+
+// A hash that agrees with sameFile: identities of one file have one hash.
+inline std::uint64_t hashOf(const FileIdentity& id) {
+    std::uint64_t hash = (id.volume * 0x9E3779B97F4A7C15ULL) ^ id.index;
+    if (id.kind != FileIdentity::Kind::file) {
+        hash ^= hashNameInFolder(id.leaf) * 0xC2B2AE3D27D4EB4FULL;
+    }
+    return hash ^ (hash >> 29);
+}
 
 }  // namespace kestro::platform

@@ -7,7 +7,7 @@
 #include <span>
 #include <thread>
 
-#include "platform/help_conventions.h"
+#include "platform/process.h"
 #include "platform/standard_streams.h"
 #include "platform/system_errors.h"
 #include "records/bounded_text.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/process_exit.h"
+#include "platform/process.h"
 #include "records/unit_table.h"
 #include "records/units.h"
 

@@ -21,7 +21,16 @@ inline constexpr int kRecordLimit = 99999;
 // One instance for the whole run, reused for every list entry. All of a track's points stand
 // one after the other in one pool, from `pointOffset`[t] on, since a file gives them in a row.
 struct TrackSet {
-    TrackSet();
+    // The tables are left uninitialised, so that their pages are not touched until a file needs
+    // them: an "H" record sets its track's entries, and only points a file has stored are ever
+    // read. A file of many records fills megabytes of the pool, in large pages where the system
+    // has them.
+    TrackSet()
+        : pointCount(std::make_unique_for_overwrite<std::int32_t[]>(kTrackCapacity + 1)),
+          pointOffset(std::make_unique_for_overwrite<std::int32_t[]>(kTrackCapacity + 1)),
+          firstPoint(std::make_unique_for_overwrite<PointRecord[]>(kTrackCapacity + 1)),
+          lastPoint(std::make_unique_for_overwrite<PointRecord[]>(kTrackCapacity + 1)),
+          points(makeLargeTable<PointRecord>(kRecordLimit)) {}
     TrackSet(const TrackSet&) = delete;
     TrackSet& operator=(const TrackSet&) = delete;
 

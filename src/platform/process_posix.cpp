@@ -1,6 +1,12 @@
-#include "platform/help_conventions.h"
+#include <unistd.h>
+
+#include "platform/process.h"
 
 namespace kestro::platform {
+
+void exitProcess(int status) {
+    ::_exit(status);
+}
 
 std::string_view manualReference() {
     return "man travenlocke_new";

@@ -1,10 +1,15 @@
-// What the tool's help takes from the system's habits: where it sends the reader for the full
-// manual, and the system's own way of asking a program for its help.
+// The process as the system runs it: how it ends, and how its user asks it for help (where the
+// help sends the reader for the full manual, and the system's own way of asking a program for
+// its help).
 #pragma once
 
 #include <string_view>
 
 namespace kestro::platform {
+
+// Ends the process at once with `status`, from any thread, without running the destructors of
+// static objects: the run's files are closed by then, and the other thread may still use them.
+[[noreturn]] void exitProcess(int status);
 
 // The manual, as the last line of the help names it: the command that shows the installed
 // manual page (POSIX), or the text file that lies beside the program in its zip (Windows).

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "platform/process_exit.h"
+#include "platform/process.h"
 
 namespace kestro::platform {
 
@@ -9,6 +9,15 @@ namespace kestro::platform {
 void exitProcess(int status) {
     ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(status));
     ::ExitProcess(static_cast<UINT>(status));
+}
+
+// The zip holds no manual page: the same page rendered as text, beside the exe.
+std::string_view manualReference() {
+    return "travenlocke_new.txt";
+}
+
+std::string_view systemHelpArgument() {
+    return "/?";
 }
 
 }  // namespace kestro::platform
