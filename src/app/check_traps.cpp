@@ -6,7 +6,6 @@
 #include <span>
 #include <string_view>
 
-#include "app/list_lookalikes.h"
 #include "records/failure_report.h"
 #include "records/units.h"
 #include "records/viewed_files.h"

@@ -1,4 +1,4 @@
-#include "app/list_lookalikes.h"
+#include "app/check_traps.h"
 
 #include <algorithm>
 #include <cstddef>
