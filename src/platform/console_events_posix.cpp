@@ -61,7 +61,8 @@ bool isEmpty(const sigset_t& signals) {
     sigemptyset(&sigint);
     sigaddset(&sigint, SIGINT);
     pthread_sigmask(SIG_UNBLOCK, &sigint, nullptr);
-    ::raise(SIGINT);
+    // Where the signal does not end the process, the exit below does.
+    static_cast<void>(::raise(SIGINT));
     ::_exit(status);
 }
 

@@ -392,6 +392,8 @@ std::int64_t InMemoryFileSystem::read(FileHandle file, char* destination, std::s
     const std::size_t count =
         open->position >= bytes.size() ? 0 : std::min(capacity, bytes.size() - open->position);
     if (count > 0) {
+        // A read hands over bytes, not a string: no NUL is owed after them.
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
         std::memcpy(destination, bytes.data() + open->position, count);
     }
     open->position += count;
