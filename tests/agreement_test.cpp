@@ -1273,22 +1273,15 @@ TEST(AgreementOfFixedFolders, CheckForetellsARunOfACopy) {
     EXPECT_EQ(tally.disagreed, 0);
 }
 
-// Beyond the process's file-size limit a run's write takes what fits and the next one fails
-// with 38: the check foretells where, and the length and checksum of what is left (an output
-// of a.trk is 455 bytes).
-TEST(AgreementOfFixedFolders, CheckForetellsARunUnderAFileSizeLimit) {
-    KESTRO_LINUX_ONLY("the file-size limit is set with setrlimit");
-    const std::string oneTrack = trackFile({{"1", "2"}, {"2", "3"}});
-    const Folder folder = fixedFolder(
-        "two entries, the second replacing a longer output",
-        {Node{NodeKind::file, "a.trk", oneTrack}, Node{NodeKind::file, "b.trk", oneTrack},
-         Node{NodeKind::file, "b_conn.trk", std::string(900, 'o')},
-         Node{NodeKind::file, "trklist.txt", "a.trk\nb.trk\n"}});
+// Checks `folder` against a run of a copy under each of `limits`, set on both by `limitOf`:
+// every one agrees, and none cannot tell.
+void expectAgreementUnderLimits(const Folder& folder, const std::vector<unsigned long long>& limits,
+                                unsigned long long ToolOptions::*limitOf) {
     Tally tally;
-    for (const unsigned long long limit : {1ULL, 100ULL, 454ULL, 455ULL, 456ULL, 900ULL, 4096ULL}) {
+    for (const unsigned long long limit : limits) {
         ToolOptions options;
         options.unprivileged = canDropPrivileges();
-        options.fileSizeLimit = limit;
+        options.*limitOf = limit;
         ++tally.folders;
         checkOneFolder(folder, options, tally);
     }
@@ -1296,6 +1289,24 @@ TEST(AgreementOfFixedFolders, CheckForetellsARunUnderAFileSizeLimit) {
               << tally.disagreed << "\n";
     EXPECT_EQ(tally.disagreed, 0);
     EXPECT_EQ(tally.cannotTell, 0);
+}
+
+// Two entries, the second replacing an output that holds `oldOutput`.
+Folder twoEntries(const std::string& oldOutput, const std::string& list) {
+    const std::string oneTrack = trackFile({{"1", "2"}, {"2", "3"}});
+    return fixedFolder(
+        "two entries, the second replacing an output",
+        {Node{NodeKind::file, "a.trk", oneTrack}, Node{NodeKind::file, "b.trk", oneTrack},
+         Node{NodeKind::file, "b_conn.trk", oldOutput}, Node{NodeKind::file, "trklist.txt", list}});
+}
+
+// Beyond the process's file-size limit a run's write takes what fits and the next one fails
+// with 38: the check foretells where, and the length and checksum of what is left (an output
+// of a.trk is 455 bytes).
+TEST(AgreementOfFixedFolders, CheckForetellsARunUnderAFileSizeLimit) {
+    KESTRO_LINUX_ONLY("the file-size limit is set with setrlimit");
+    expectAgreementUnderLimits(twoEntries(std::string(900, 'o'), "a.trk\nb.trk\n"),
+                               {1, 100, 454, 455, 456, 900, 4096}, &ToolOptions::fileSizeLimit);
 }
 
 // A run holds the standard streams, the signal descriptor, the list and one track or output
@@ -1308,12 +1319,7 @@ TEST(AgreementOfFixedFolders, CheckForetellsARunUnderALowDescriptorLimit) {
         GTEST_SKIP() << "the sanitizers' run-time checks need descriptors of their own, which a "
                         "limit of a few leaves them without";
     }
-    const std::string oneTrack = trackFile({{"1", "2"}, {"2", "3"}});
-    const Folder folder = fixedFolder(
-        "two entries, the second replacing an output",
-        {Node{NodeKind::file, "a.trk", oneTrack}, Node{NodeKind::file, "b.trk", oneTrack},
-         Node{NodeKind::file, "b_conn.trk", "old\r\n"},
-         Node{NodeKind::file, "trklist.txt", "a.trk\nb.trk\na_conn.trk\n"}});
+    const Folder folder = twoEntries("old\r\n", "a.trk\nb.trk\na_conn.trk\n");
     ToolOptions options;
     options.unprivileged = canDropPrivileges();
     options.openFileLimit = 3;
@@ -1327,16 +1333,7 @@ TEST(AgreementOfFixedFolders, CheckForetellsARunUnderALowDescriptorLimit) {
     const ToolResult run = runTool(ran.path(), options);
     EXPECT_EQ(check.status, run.status) << "at limit 3";
     EXPECT_EQ(check.out + check.err, run.out + run.err) << "at limit 3";
-    Tally tally;
-    for (int limit = 4; limit <= 8; ++limit) {
-        options.openFileLimit = static_cast<unsigned long long>(limit);
-        ++tally.folders;
-        checkOneFolder(folder, options, tally);
-    }
-    std::cout << "limits " << tally.folders << ", agreed " << tally.agreed << ", disagreed "
-              << tally.disagreed << "\n";
-    EXPECT_EQ(tally.disagreed, 0);
-    EXPECT_EQ(tally.cannotTell, 0);
+    expectAgreementUnderLimits(folder, {4, 5, 6, 7, 8}, &ToolOptions::openFileLimit);
 }
 
 // The view's tables at scale: 1,000 track files in 20 folders, and a list of 30,000 names, each
