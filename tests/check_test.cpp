@@ -655,7 +655,7 @@ TEST(CheckTest, MissingListNamesTheFilesNamedLikeIt) {
     TempDir dir;
     dir.write("trklist.txt.txt", "ridge.trk\n");
     const ToolResult run = runTool(dir.path());
-    EXPECT_EQ(run.out, "READING DATA...\r\n");
+    EXPECT_EQ(run.out, kProgressLine);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{
