@@ -27,11 +27,11 @@
 #include <map>
 #include <optional>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/console_forms.h"
 #include "support/generated_tracks.h"
 #include "support/tool_run.h"
 #include "support/track_text.h"
@@ -682,62 +682,56 @@ struct Forecast {
 };
 
 Forecast readCheck(const std::string& out, const std::map<std::string, Entry>& state) {
-    static const std::regex kCounts(
-        R"(: (\d+) tracks? \(largest (\d+) points?\), (\d+) chains? -> )");
-    static const std::regex kEntry(R"(^entry (\d+) )");
-    static const std::regex kFile(R"(^file (.*): (\d+) bytes, CRC-32 ([0-9a-f]{8})$)");
-    static const std::regex kSummary(
-        R"(^checked \d+ entr(y|ies): .*; a run would (end with exit status (\d+)|stop at entry )"
-        R"((\d+) with exit status (\d+)|end before its first entry with exit status (\d+))$)");
     Forecast forecast;
-    const std::vector<std::string> lines = consoleLines(out);
-    for (const std::string& line : lines) {
-        std::smatch match;
-        if (line.starts_with("entry ") && std::regex_search(line, match, kEntry)) {
-            const int entry = std::stoi(match[1]);
-            if (std::regex_search(line, match, kCounts) && forecast.counts.count(entry) == 0) {
-                forecast.counts[entry] = {std::stoi(match[1]), std::stoi(match[2])};
-            }
-        } else if (line.starts_with("trap: entr") &&
-                   line.find(" write the same ") != std::string::npos) {
-            forecast.sameOutputs.push_back(line);
-        } else if (line.starts_with("file ") && std::regex_match(line, match, kFile)) {
-            std::string name = match[1];
-            name.erase(0, name.find_first_not_of(' '));
-            name.erase(name.find_last_not_of(' ') + 1);
-            if (kToolUnderWine) {
-                std::replace(name.begin(), name.end(), '\\', '/');
-            }
-            const FileFacts facts{static_cast<std::size_t>(std::stoull(match[2])),
-                                  static_cast<std::uint32_t>(std::stoul(match[3], nullptr, 16))};
-            const std::string key = fileKey(state, name);
-            const auto [at, added] = forecast.files.emplace(key, facts);
-            if (!added && !(at->second == facts)) {
-                forecast.problems.push_back("two file lines for " + key + " disagree");
-            }
+    const CheckConsole told = readCheckConsole(out);
+    for (const CheckEntryLine& entry : told.entries) {
+        if (entry.counts && forecast.counts.count(entry.entry) == 0) {
+            forecast.counts[entry.entry] = {entry.counts->tracks, entry.counts->maxPoints};
+        }
+    }
+    for (const std::string& trap : told.traps) {
+        if (trap.starts_with(trapLine("entr")) &&
+            trap.find(" write the same ") != std::string::npos) {
+            forecast.sameOutputs.push_back(trap);
+        }
+    }
+    for (const FileLine& file : told.files) {
+        std::string name = file.name;
+        name.erase(0, name.find_first_not_of(' '));
+        name.erase(name.find_last_not_of(' ') + 1);
+        if (kToolUnderWine) {
+            std::replace(name.begin(), name.end(), '\\', '/');
+        }
+        const FileFacts facts{static_cast<std::size_t>(file.bytes), file.crc};
+        const std::string key = fileKey(state, name);
+        const auto [at, added] = forecast.files.emplace(key, facts);
+        if (!added && !(at->second == facts)) {
+            forecast.problems.push_back("two file lines for " + key + " disagree");
         }
     }
     std::sort(forecast.sameOutputs.begin(), forecast.sameOutputs.end());
-    if (lines.empty()) {
+    if (told.lines.empty()) {
         forecast.problems.push_back("no output");
         return forecast;
     }
-    const std::string& summary = lines.back();
-    if (summary.find("cannot tell") != std::string::npos) {
-        forecast.cannotTell = true;
+    if (!told.summary) {
+        forecast.problems.push_back("no summary line: " + told.lines.back());
         return forecast;
     }
-    std::smatch match;
-    if (!std::regex_match(summary, match, kSummary)) {
-        forecast.problems.push_back("no summary line: " + summary);
-        return forecast;
-    }
-    if (match[3].matched) {
-        forecast.ending = Ending{"end", 0, std::stoi(match[3])};
-    } else if (match[4].matched) {
-        forecast.ending = Ending{"stop", std::stoi(match[4]), std::stoi(match[5])};
-    } else {
-        forecast.ending = Ending{"before", 0, std::stoi(match[6])};
+    const ForetoldEnd& end = told.summary->end;
+    switch (end.kind) {
+        case ForetoldEnd::Kind::cannotTell:
+            forecast.cannotTell = true;
+            break;
+        case ForetoldEnd::Kind::normalEnd:
+            forecast.ending = Ending{"end", 0, end.status};
+            break;
+        case ForetoldEnd::Kind::stopAtEntry:
+            forecast.ending = Ending{"stop", end.entry, end.status};
+            break;
+        case ForetoldEnd::Kind::beforeFirstEntry:
+            forecast.ending = Ending{"before", 0, end.status};
+            break;
     }
     return forecast;
 }
@@ -781,23 +775,12 @@ Outcome readRun(ToolResult result, bool timedOut, const fs::path& dir,
     Outcome outcome;
     outcome.result = std::move(result);
     outcome.timedOut = timedOut;
-    const std::string& out = outcome.result.out;
-    static const std::regex kSummary(R"(^([ 0-9]{5}) LINES DATA    MAX([ 0-9]{5}) POINTS\r\n)");
-    int began = 0;
-    for (std::size_t at = out.find(kProgressLine); at != std::string::npos;
-         at = out.find(kProgressLine, at + 1)) {
-        ++began;
-        const std::size_t next = out.find(kProgressLine, at + kProgressLine.size());
-        const std::string part = out.substr(
-            at + kProgressLine.size(),
-            next == std::string::npos ? std::string::npos : next - at - kProgressLine.size());
-        std::smatch match;
-        constexpr std::size_t kShownName = 40;
-        if (part.size() > kShownName) {
-            const std::string rest = part.substr(kShownName);
-            if (std::regex_search(rest, match, kSummary)) {
-                outcome.counts[began] = {std::stoi(match[1]), std::stoi(match[2])};
-            }
+    const std::vector<RunEntry> entries = readRunConsole(outcome.result.out);
+    const int began = static_cast<int>(entries.size());
+    for (int entry = 1; entry <= began; ++entry) {
+        const RunEntry& printed = entries[static_cast<std::size_t>(entry - 1)];
+        if (printed.tracks) {
+            outcome.counts[entry] = {*printed.tracks, *printed.maxPoints};
         }
     }
     outcome.began = began;
@@ -809,15 +792,14 @@ Outcome readRun(ToolResult result, bool timedOut, const fs::path& dir,
     } else {
         outcome.ending = {"stop", began, status};
     }
-    // " NOW CONNECTING TO " and the output's name in 80 columns: the name the output is opened by.
-    constexpr std::string_view kConnecting = " NOW CONNECTING TO ";
-    constexpr std::size_t kNameColumns = 80;
-    for (std::size_t at = out.find(kConnecting); at != std::string::npos;
-         at = out.find(kConnecting, at + 1)) {
-        std::string name = out.substr(at + kConnecting.size(), kNameColumns);
-        name.erase(name.find_last_not_of(std::string_view(" \0", 2)) + 1);
-        name.erase(0, name.find_first_not_of(' '));
-        outcome.outputs.push_back(name);
+    // The output's name as line 3 shows it: the name the output is opened by.
+    for (const RunEntry& printed : entries) {
+        if (printed.outputField) {
+            std::string name = *printed.outputField;
+            name.erase(name.find_last_not_of(std::string_view(" \0", 2)) + 1);
+            name.erase(0, name.find_first_not_of(' '));
+            outcome.outputs.push_back(name);
+        }
     }
     const std::map<std::string, Entry> after = folderState(dir);
     outcome.after = after;
@@ -872,8 +854,9 @@ std::vector<std::string> sameOutputTraps(const Outcome& run) {
     std::vector<std::string> traps;
     for (const auto& [key, entries] : writers) {
         if (entries.size() > 1) {
-            traps.push_back("trap: " + entryNumbers(entries) + " write the same " + firstName[key] +
-                            ": a run would keep entry " + std::to_string(entries.back()) + "'s");
+            traps.push_back(trapLine(entryNumbers(entries) + " write the same " + firstName[key] +
+                                     ": a run would keep entry " + std::to_string(entries.back()) +
+                                     "'s"));
         }
     }
     std::sort(traps.begin(), traps.end());

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/console_forms.h"
 #include "support/tool_run.h"
 #include "support/track_text.h"
 
@@ -65,7 +66,9 @@ TEST(BatchRunTest, NamesAreTrimmedKeepInnerBlanksAndAreCutToEightyColumns) {
     EXPECT_EQ(dir.read(std::string(60, 'n') + "_conn.trk"),
               chainBlock(std::string(60, 'n') + "(00000)", {"A", "B"}));
     // Only the first 40 columns of a name are shown.
-    EXPECT_NE(run.out.find("\r\n" + std::string(40, 'n') + "    1 LINES"), std::string::npos);
+    EXPECT_NE(run.out.find(std::string(kLineEnd) + runNameField(longName) + runCounts(1, 2) +
+                           std::string(kLineEnd)),
+              std::string::npos);
 }
 
 // Trailing NUL bytes go with the trailing blanks, also after leading blanks: such a name is
@@ -136,7 +139,7 @@ struct FailureCase {
 
 TEST(BatchRunTest, FailuresReportExactlyAndKeepEarlierOutputs) {
     const std::string ok = entryLines("ok.trk", 1, 2, "ok_conn.trk");
-    const std::string blankName(40, ' ');
+    const std::string blankName = runNameField("");
     const FailureCase cases[] = {
         {"blank list record",
          "ok.trk\n\n",
@@ -148,38 +151,38 @@ TEST(BatchRunTest, FailuresReportExactlyAndKeepEarlierOutputs) {
         {"missing track file is created, then ends in its header",
          "ok.trk\nnew.trk\n",
          {},
-         padded("new.trk", 40),
+         runNameField("new.trk"),
          "kestro: severe (24): end-of-file during read, unit 20, file @/new.trk\r\r\n",
          24},
         {"header runs out",
          "ok.trk\nshort.trk\n",
          {{"short.trk", "a\n\nb\n  \nc\n"}},
-         padded("short.trk", 40),
+         runNameField("short.trk"),
          "kestro: severe (24): end-of-file during read, unit 20, file @/short.trk\r\r\n",
          24},
         {"header value over 2049 bytes",
          "ok.trk\nlong.trk\n",
          {{"long.trk", "a\n" + std::string(2050, 'v') + "\nc\nd\n"}},
-         padded("long.trk", 40),
+         runNameField("long.trk"),
          "kestro: severe (59): list-directed I/O syntax error, unit 20, file @/long.trk\r\r\n",
          59},
         {"missing directory",
          "ok.trk\nnodir/x.trk\n",
          {},
-         padded("nodir/x.trk", 40),
+         runNameField("nodir/x.trk"),
          "kestro: No such file or directory\r\n"
          "kestro: severe (29): file not found, unit 20, file @/nodir/x.trk\r\r\n",
          29},
         {"track file is a directory",
          "ok.trk\nsub.d\n",
          {{"sub.d/keep", ""}},
-         padded("sub.d", 40),
+         runNameField("sub.d"),
          "kestro: Is a directory\r\nkestro: severe (30): open failure, unit 20, file @/sub.d\r\r\n",
          30},
         {"file system reports a read error",
          "ok.trk\n/proc/self/mem\n",
          {},
-         padded("/proc/self/mem", 40),
+         runNameField("/proc/self/mem"),
          // Under Wine too: the name is rooted at "/", so it gets the working folder's drive.
          "kestro: Input/output error\r\n"
          "kestro: severe (39): error during read, unit 20, file " +
@@ -188,7 +191,7 @@ TEST(BatchRunTest, FailuresReportExactlyAndKeepEarlierOutputs) {
         {"NUL byte inside the name",
          std::string("ok.trk\na\0b.trk\n", 15),
          {},
-         padded(std::string("a\0b.trk", 7), 40),
+         runNameField(std::string("a\0b.trk", 7)),
          "kestro: severe (43): file name specification error, unit 20, file @/a" +
              std::string(1, '\0') + "b.trk\r\r\n",
          43},
@@ -236,9 +239,9 @@ TEST(BatchRunTest, RunWaitingOnAFifoTakesNoProcessorTime) {
         std::string waitsAfter;  // the output a run has written when it opens the FIFO
     };
     const Case cases[] = {
-        {"a track file that is a FIFO", "f.trk", std::string(kProgressLine) + padded("f.trk", 40)},
-        {"an output that is a FIFO", "f_conn.trk",
-         " NOW CONNECTING TO " + padded("f_conn.trk", 80)},
+        {"a track file that is a FIFO", "f.trk",
+         std::string(kProgressLine) + runNameField("f.trk")},
+        {"an output that is a FIFO", "f_conn.trk", runOutputLine("f_conn.trk")},
     };
     constexpr auto kWait = std::chrono::seconds(2);
     const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/console_forms.h"
 #include "support/tool_run.h"
 #include "support/track_text.h"
 
@@ -33,10 +34,10 @@ std::string changed(int columns, char start) {
     return name;
 }
 
-const std::string kSummaryEnd = "; a run would end with exit status 0";
-
-std::string summary(const std::string& findings) {
-    return "checked 1 entry: no failure, no trap, " + findings + kSummaryEnd;
+// The summary of a check of f.trk alone, with the findings of `findings`.
+std::string summary(CheckSummary findings) {
+    findings.entries = 1;
+    return checkSummary(findings);
 }
 
 struct FindingCase {
@@ -51,7 +52,7 @@ std::vector<std::vector<std::string>> facing(const std::string& a, const std::st
     return {{far(0), a}, {b, far(1)}};
 }
 
-const std::string kTwoChains = "entry 1 f.trk: 2 tracks (largest 2 points), 2 chains -> f_conn.trk";
+const std::string kTwoChains = checkEntryLine(1, "f.trk", EntryCounts{2, 2, 2, "f_conn.trk"});
 
 FindingCase capsCase() {
     FindingCase c{"twenty lines of each kind, then how many more", {}, {"--check"}, {}};
@@ -74,7 +75,7 @@ FindingCase capsCase() {
     for (char letter = 'a'; letter <= 'g'; ++letter) {
         c.tracks.push_back({std::string(1, letter)});
     }
-    c.lines.push_back("entry 1 f.trk: 75 tracks (largest 24 points), 53 chains -> f_conn.trk");
+    c.lines.push_back(checkEntryLine(1, "f.trk", EntryCounts{75, 24, 53, "f_conn.trk"}));
     for (int i = 0; i < 20; ++i) {
         c.lines.push_back("junction: entry 1 f.trk: 3 track ends meet at one point: last of " +
                           std::to_string(3 * i + 1) + ", first of " + std::to_string(3 * i + 2) +
@@ -96,9 +97,7 @@ FindingCase capsCase() {
         }
     }
     c.lines.push_back("near: entry 1 f.trk: 1 more near miss");
-    c.lines.push_back(
-        "checked 1 entry: no failure, no trap, 22 junctions, 22 touches, 21 near misses" +
-        kSummaryEnd);
+    c.lines.push_back(summary({.junctions = 22, .touches = 22, .nearMisses = 21}));
     return c;
 }
 
@@ -120,10 +119,10 @@ FindingCase nearLineCase(std::size_t width, const std::vector<int>& columns) {
     return {"a near line whose columns take " + std::to_string(width) + " characters",
             {{first, last}},
             {"--check", "--near=40"},
-            {"entry 1 f.trk: 1 track (largest 2 points), 1 chain -> f_conn.trk",
+            {checkEntryLine(1, "f.trk", EntryCounts{1, 2, 1, "f_conn.trk"}),
              "near: entry 1 f.trk: first of 1 and last of 1 differ in " +
                  std::to_string(columns.size()) + " columns: " + list,
-             summary("no junction, no touch, 1 near miss")}};
+             summary({.nearMisses = 1})}};
 }
 
 std::vector<FindingCase> findingCases() {
@@ -141,101 +140,101 @@ std::vector<FindingCase> findingCases() {
         {"a junction of three ends",
          {{far(0), j}, {j, far(1)}, {j, far(2)}},
          {"--check"},
-         {"entry 1 f.trk: 3 tracks (largest 2 points), 2 chains -> f_conn.trk",
+         {checkEntryLine(1, "f.trk", EntryCounts{3, 2, 2, "f_conn.trk"}),
           "junction: entry 1 f.trk: 3 track ends meet at one point: last of 1, first of 2, "
           "first of 3",
-          summary("1 junction, no touch, no near miss")}},
+          summary({.junctions = 1})}},
         {"a junction of four ends",
          {{far(0), j}, {j, far(1)}, {far(2), j}, {j, far(4)}},
          {"--check"},
-         {"entry 1 f.trk: 4 tracks (largest 2 points), 2 chains -> f_conn.trk",
+         {checkEntryLine(1, "f.trk", EntryCounts{4, 2, 2, "f_conn.trk"}),
           "junction: entry 1 f.trk: 4 track ends meet at one point: last of 1, first of 2, "
           "last of 3, first of 4",
-          summary("1 junction, no touch, no near miss")}},
+          summary({.junctions = 1})}},
         {"a closed track gives two of a junction's ends",
          {{j, far(1), j}, {j, far(2)}},
          {"--check"},
-         {"entry 1 f.trk: 2 tracks (largest 3 points), 1 chain -> f_conn.trk",
+         {checkEntryLine(1, "f.trk", EntryCounts{2, 3, 1, "f_conn.trk"}),
           "junction: entry 1 f.trk: 3 track ends meet at one point: first of 1, last of 1, "
           "first of 2",
-          summary("1 junction, no touch, no near miss")}},
+          summary({.junctions = 1})}},
         {"an end touches the second point of a track",
          {{far(0), t, far(1), far(2)}, {t, far(4)}},
          {"--check"},
-         {"entry 1 f.trk: 2 tracks (largest 4 points), 2 chains -> f_conn.trk",
+         {checkEntryLine(1, "f.trk", EntryCounts{2, 4, 2, "f_conn.trk"}),
           "touch: entry 1 f.trk: first of 2 is point 2 of track 1, inside it",
-          summary("no junction, 1 touch, no near miss")}},
+          summary({.touches = 1})}},
         {"an end touches the second-to-last point of a track",
          {{far(0), far(1), t, far(2)}, {far(4), t}},
          {"--check"},
-         {"entry 1 f.trk: 2 tracks (largest 4 points), 2 chains -> f_conn.trk",
+         {checkEntryLine(1, "f.trk", EntryCounts{2, 4, 2, "f_conn.trk"}),
           "touch: entry 1 f.trk: last of 2 is point 3 of track 1, inside it",
-          summary("no junction, 1 touch, no near miss")}},
+          summary({.touches = 1})}},
         {"an end touches its own track",
          {{far(0), far(1), far(0), far(2)}},
          {"--check"},
-         {"entry 1 f.trk: 1 track (largest 4 points), 1 chain -> f_conn.trk",
+         {checkEntryLine(1, "f.trk", EntryCounts{1, 4, 1, "f_conn.trk"}),
           "touch: entry 1 f.trk: first of 1 is point 3 of track 1, inside it",
-          summary("no junction, 1 touch, no near miss")}},
+          summary({.touches = 1})}},
         {"a near miss in one column, the first a point can differ in",
          facing(changed(1, 'a'), changed(1, 'b')),
          {"--check"},
-         {kTwoChains, nearMissIn1, summary("no junction, no touch, 1 near miss")}},
+         {kTwoChains, nearMissIn1, summary({.nearMisses = 1})}},
         {"a near miss in K columns",
          facing(kBase, changed(8, 'a')),
          {"--check"},
          {kTwoChains,
           "near: entry 1 f.trk: last of 1 and first of 2 differ in 8 columns: 5: m/a, 6: m/b, "
           "7: m/c, 8: m/d, 9: m/e, 10: m/f, 11: m/g, 12: m/h",
-          summary("no junction, no touch, 1 near miss")}},
+          summary({.nearMisses = 1})}},
         {"K + 1 columns are no near miss",
          facing(kBase, changed(9, 'a')),
          {"--check"},
-         {kTwoChains, summary("no junction, no touch, no near miss")}},
+         {kTwoChains, summary({})}},
         {"a near miss in the last column",
          facing(lastColumnA, lastColumnB),
          {"--check"},
          {kTwoChains, "near: entry 1 f.trk: last of 1 and first of 2 differ in 1 column: 120: a/b",
-          summary("no junction, no touch, 1 near miss")}},
+          summary({.nearMisses = 1})}},
         {"a tab against a blank",
          facing(blank, tab),
          {"--check"},
          {kTwoChains,
           "near: entry 1 f.trk: last of 1 and first of 2 differ in 1 column: 7: <sp>/<tab>",
-          summary("no junction, no touch, 1 near miss")}},
+          summary({.nearMisses = 1})}},
         {"a byte outside printable ASCII",
          facing("\xE9" + kBase.substr(1), changed(1, 'e')),
          {"--check"},
          {kTwoChains,
           "near: entry 1 f.trk: last of 1 and first of 2 differ in 1 column: 5: <xE9>/e",
-          summary("no junction, no touch, 1 near miss")}},
+          summary({.nearMisses = 1})}},
         {"both ends of one chain, an almost closed ring",
          {{changed(2, 'a'), far(1), changed(2, 'x')}},
          {"--check"},
-         {"entry 1 f.trk: 1 track (largest 3 points), 1 chain -> f_conn.trk",
+         {checkEntryLine(1, "f.trk", EntryCounts{1, 3, 1, "f_conn.trk"}),
           "near: entry 1 f.trk: first of 1 and last of 1 differ in 2 columns: 5: a/x, 6: b/y",
-          summary("no junction, no touch, 1 near miss")}},
+          summary({.nearMisses = 1})}},
         {"--near=0 looks for no near miss",
          facing(changed(1, 'a'), changed(1, 'b')),
          {"--check", "--near=0"},
-         {kTwoChains, summary("no junction, no touch, no near miss")}},
+         {kTwoChains, summary({})}},
         {"--near=3 takes 3 columns, not 4",
          {{far(0), changed(3, 'a')},
           {changed(3, 'x'), far(1)},
           {far(2), std::string(20, 'k')},
           {"wxyz" + std::string(16, 'k'), far(4)}},
          {"--near=3", "--check"},
-         {"entry 1 f.trk: 4 tracks (largest 2 points), 4 chains -> f_conn.trk",
+         {checkEntryLine(1, "f.trk", EntryCounts{4, 2, 4, "f_conn.trk"}),
           "near: entry 1 f.trk: last of 1 and first of 2 differ in 3 columns: 5: a/x, 6: b/y, "
           "7: c/z",
-          summary("no junction, no touch, 1 near miss")}},
+          summary({.nearMisses = 1})}},
         {"the columns of a near line stop before the one past 80 characters",
          {{std::string(40, 'a'), std::string(40, 'b')}},
          {"--check", "--near=40"},
-         {"entry 1 f.trk: 1 track (largest 2 points), 1 chain -> f_conn.trk",
+         {checkEntryLine(1, "f.trk", EntryCounts{1, 2, 1, "f_conn.trk"}),
           "near: entry 1 f.trk: first of 1 and last of 1 differ in 40 columns: 5: a/b, 6: a/b, "
           "7: a/b, 8: a/b, 9: a/b, 10: a/b, 11: a/b, 12: a/b, 13: a/b, ...",
-          summary("no junction, no touch, 1 near miss")}},
+          summary({.nearMisses = 1})}},
         nearLineCase(78, {5, 10, 11, 12, 13, 14, 15, 16, 17}),
         nearLineCase(79, {10, 11, 12, 13, 14, 15, 16, 17, 18}),
         nearLineCase(80, {10, 11, 12, 13, 14, 15, 16, 17, 100}),
@@ -297,14 +296,14 @@ TEST(CheckFindingsTest, ConsoleShowsTheManualsExample) {
         "H  DOWN\n"
         "T  N35.78394 E138.31087   2185.3 2024/05/01 09:54:37\n"
         "T  N35.81265 E138.17948   1763.6 2024/05/01 11:39:41\n";
-    expectCheck(
-        "the manual's example", {{"trklist.txt", "walk.trk\n"}, {"walk.trk", walk}}, {"--check"}, 0,
-        {"entry 1 walk.trk: 5 tracks (largest 4 points), 4 chains -> walk_conn.trk",
-         "junction: entry 1 walk.trk: 3 track ends meet at one point: last of 1, first "
-         "of 2, first of 3",
-         "touch: entry 1 walk.trk: first of 4 is point 2 of track 2, inside it",
-         "near: entry 1 walk.trk: last of 2 and first of 5 differ in 1 column: 52: 6/7",
-         "checked 1 entry: no failure, no trap, 1 junction, 1 touch, 1 near miss" + kSummaryEnd});
+    expectCheck("the manual's example", {{"trklist.txt", "walk.trk\n"}, {"walk.trk", walk}},
+                {"--check"}, 0,
+                {checkEntryLine(1, "walk.trk", EntryCounts{5, 4, 4, "walk_conn.trk"}),
+                 "junction: entry 1 walk.trk: 3 track ends meet at one point: last of 1, first "
+                 "of 2, first of 3",
+                 "touch: entry 1 walk.trk: first of 4 is point 2 of track 2, inside it",
+                 "near: entry 1 walk.trk: last of 2 and first of 5 differ in 1 column: 52: 6/7",
+                 summary({.junctions = 1, .touches = 1, .nearMisses = 1})});
 }
 
 // The findings of an entry a run would not reach still stand, after its line; an entry whose
@@ -322,17 +321,19 @@ TEST(CheckFindingsTest, EntriesAfterARunsStopHaveFindingsAndUnloadedOnesNone) {
          {"f.trk", trackFile({{far(0), j}, {j, far(1)}, {j, far(2)}})},
          {"many.trk", tooMany}},
         {"--check"}, 1,
-        {"entry 1 gone.trk: does not exist; a run would create it empty, then fail here: "
-         "kestro: severe (24): end-of-file during read, unit 20, file @/gone.trk",
-         "entry 2 f.trk: 3 tracks (largest 2 points), 2 chains -> f_conn.trk (only if a run went "
-         "on after entry 1)",
+        {checkEntryLine(1, "gone.trk",
+                        "does not exist; a run would create it empty, then fail here: kestro: "
+                        "severe (24): end-of-file during read, unit 20, file @/gone.trk"),
+         checkEntryLine(2, "f.trk", EntryCounts{3, 2, 2, "f_conn.trk"}) + afterStop(1),
          "junction: entry 2 f.trk: 3 track ends meet at one point: last of 1, first of 2, first "
          "of 3",
-         "entry 3 many.trk: a run would stop here at the limit of 1999 tracks per file (exit "
-         "status 3) (only if a run went on after entry 1)",
-         "trap: entry 1 gone.trk does not exist: a run would create it empty and fail with 24",
-         "checked 3 entries: 2 failures, 1 trap, 1 junction, no touch, no near miss; a run would "
-         "stop at entry 1 with exit status 24"});
+         checkEntryLine(
+             3, "many.trk",
+             "a run would stop here at the limit of 1999 tracks per file (exit status 3)") +
+             afterStop(1),
+         trapLine("entry 1 gone.trk does not exist: a run would create it empty and fail with 24"),
+         checkSummary(
+             {.entries = 3, .failures = 2, .traps = 1, .junctions = 1, .end = stopsAt(1, 24)})});
 }
 
 // An output that cannot be written still has its entry's findings: the tracks were read.
@@ -350,8 +351,7 @@ TEST(CheckFindingsTest, AnEntryWhoseOutputFailsHasItsFindings) {
     EXPECT_TRUE(lines[0].starts_with(kTwoChains + "; a run would fail here: ")) << lines[0];
     EXPECT_EQ(lines[1], "near: entry 1 f.trk: last of 1 and first of 2 differ in 1 column: 5: a/b");
     EXPECT_EQ(lines[2],
-              "checked 1 entry: 1 failure, no trap, no junction, no touch, 1 near miss; a run "
-              "would stop at entry 1 with exit status 30");
+              checkSummary({.entries = 1, .failures = 1, .nearMisses = 1, .end = stopsAt(1, 30)}));
 }
 
 // 1,999 tracks whose 3,998 ends differ in columns 5 and 6 alone: every pair of them is within
@@ -379,9 +379,7 @@ TEST(CheckFindingsTest, TheNearMissSearchStopsAtItsBound) {
     EXPECT_EQ(dir.files(), before);
     const std::vector<std::string> lines = consoleLines(run.out);
     ASSERT_EQ(lines.size(), 23U) << visible(run.out.substr(0, 4000));
-    EXPECT_EQ(lines[0],
-              "entry 1 big.trk: 1999 tracks (largest 2 points), 1999 chains -> "
-              "big_conn.trk");
+    EXPECT_EQ(lines[0], checkEntryLine(1, "big.trk", EntryCounts{1999, 2, 1999, "big_conn.trk"}));
     const std::regex nearLine(
         R"(near: entry 1 big\.trk: (first|last) of \d+ and (first|last) of \d+ differ in (1 column: \d: \S/\S|2 columns: 5: \S/\S, 6: \S/\S))");
     for (std::size_t i = 1; i <= 20; ++i) {
@@ -395,8 +393,8 @@ TEST(CheckFindingsTest, TheNearMissSearchStopsAtItsBound) {
         << lines[21];
     const std::smatch::value_type& found = stopped[1];
     EXPECT_GE(std::stoll(found.str()), 20);
-    EXPECT_EQ(lines[22], "checked 1 entry: no failure, no trap, no junction, no touch, at least " +
-                             found.str() + " near misses" + kSummaryEnd);
+    EXPECT_EQ(lines[22],
+              summary({.nearMisses = std::stoll(found.str()), .nearSearchStopped = true}));
 }
 
 struct UsageCase {
@@ -456,23 +454,18 @@ TEST(CheckFindingsTest, NearTakesOnlyAColumnCountWithACheck) {
     const std::string nineColumns =
         "near: entry 1 f.trk: first of 1 and last of 1 differ in 9 columns: 5: m/a, 6: m/b, "
         "7: m/c, 8: m/d, 9: m/e, 10: m/f, 11: m/g, 12: m/h, 13: m/i";
-    const std::string line = "entry 1 f.trk: 1 track (largest 2 points), 1 chain -> f_conn.trk";
+    const std::string line = checkEntryLine(1, "f.trk", EntryCounts{1, 2, 1, "f_conn.trk"});
     // With -v, the output a run would write is told too.
-    const std::string written = "file f_conn.trk: 333 bytes, CRC-32 4006bfae";
-    const std::string verboseNone =
-        "checked 1 entry: no failure, no trap, no note, no junction, no touch, no near miss" +
-        kSummaryEnd;
-    const std::string verboseOne =
-        "checked 1 entry: no failure, no trap, no note, no junction, no touch, 1 near miss" +
-        kSummaryEnd;
+    const std::string written = fileLine("f_conn.trk", 333, 0x4006bfae);
+    const std::string verboseNone = summary({.notes = 0});
+    const std::string verboseOne = summary({.notes = 0, .nearMisses = 1});
     const struct {
         std::vector<std::string> arguments;
         std::vector<std::string> lines;
     } accepted[] = {
-        {{"--check", "--near=0"}, {line, summary("no junction, no touch, no near miss")}},
-        {{"--near=8", "--check"}, {line, summary("no junction, no touch, no near miss")}},
-        {{"--check", "--near=9"},
-         {line, nineColumns, summary("no junction, no touch, 1 near miss")}},
+        {{"--check", "--near=0"}, {line, summary({})}},
+        {{"--near=8", "--check"}, {line, summary({})}},
+        {{"--check", "--near=9"}, {line, nineColumns, summary({.nearMisses = 1})}},
         {{"--near=40", "--check", "-v"}, {line, nineColumns, written, verboseOne}},
         {{"-v", "--near=7", "--check"}, {line, written, verboseNone}},
     };

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/console_forms.h"
 #include "support/generated_tracks.h"
 #include "support/tool_run.h"
 #include "support/track_text.h"
@@ -55,17 +56,6 @@ std::vector<std::string> checkLines(const std::string& out) {
     return consoleLines(out);
 }
 
-std::vector<std::string> linesStartingWith(const std::vector<std::string>& lines,
-                                           std::string_view prefix) {
-    std::vector<std::string> found;
-    for (const std::string& line : lines) {
-        if (line.starts_with(prefix)) {
-            found.push_back(line);
-        }
-    }
-    return found;
-}
-
 ToolOptions checkOptions(std::vector<std::string> arguments = {"--check"}) {
     ToolOptions options;
     options.arguments = std::move(arguments);
@@ -79,7 +69,7 @@ struct CheckCase {
     std::map<std::string, std::string> files;   // trklist.txt among them, unless it is missing
     std::function<void(const TempDir&)> setUp;  // names that are not regular files
     int status;
-    std::vector<std::string> traps;  // every "trap: " line, in order
+    std::vector<std::string> traps;  // every trap line, in order
     std::vector<std::string> lines;  // other lines that must be there, whole
     std::string summary;             // the last line
     std::vector<std::string> arguments = {"--check"};
@@ -98,7 +88,7 @@ std::string tooManyTracks() {
     return "a\r\nb\r\nc\r\nd\r\n" + repeated("H  T\r\nT  NX\r\n", 2000);
 }
 
-const std::string kOkLine = "entry 1 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk";
+const std::string kOkLine = checkEntryLine(1, "ok.trk", EntryCounts{1, 2, 1, "ok_conn.trk"});
 
 std::vector<CheckCase> checkCases() {
     const std::string longBase(78, 'n');
@@ -110,39 +100,37 @@ std::vector<CheckCase> checkCases() {
          0,
          {},
          {kOkLine},
-         "checked 1 entry: no failure, no trap, no junction, no touch, 1 near miss; a run would "
-         "end with exit status 0"},
+         checkSummary({.entries = 1, .nearMisses = 1})},
         {"two entries write the same output",
          {{"trklist.txt", "ok.trk\nok.v2.trk\n"}, {"ok.trk", kOneTrack}, {"ok.v2.trk", kOneTrack}},
          {},
          1,
-         {"trap: entries 1 and 2 write the same ok_conn.trk: a run would keep entry 2's"},
+         {trapLine("entries 1 and 2 write the same ok_conn.trk: a run would keep entry 2's")},
          {kOkLine},
-         "checked 2 entries: no failure, 1 trap, no junction, no touch, 2 near misses; a run would "
-         "end with exit status 0"},
+         checkSummary({.entries = 2, .traps = 1, .nearMisses = 2})},
         {"an output replaces a track file listed after it",
          {{"trklist.txt", "ok.trk\nok_conn.trk\n"},
           {"ok.trk", kOneTrack},
           {"ok_conn.trk", kOneTrack}},
          {},
          1,
-         {"trap: entry 1 writes ok_conn.trk, listed as entry 2: a run would replace it before "
-          "entry 2 reads it, which then reads the joined tracks"},
+         {trapLine("entry 1 writes ok_conn.trk, listed as entry 2: a run would replace it before "
+                   "entry 2 reads it, which then reads the joined tracks")},
          // The joined file starts with a chain's empty record and "H" record, which the header
          // items take: entry 2 meets the end of the file in its header, as a run does.
-         {"entry 2 ok_conn.trk: a run would fail here: kestro: severe (24): end-of-file during "
-          "read, unit 20, file @/ok_conn.trk"},
-         "checked 2 entries: 1 failure, 1 trap, no junction, no touch, 1 near miss; a run would "
-         "stop at entry 2 with exit status 24"},
+         {checkEntryLine(2, "ok_conn.trk",
+                         "a run would fail here: kestro: severe (24): end-of-file during read, "
+                         "unit 20, file @/ok_conn.trk")},
+         checkSummary(
+             {.entries = 2, .failures = 1, .traps = 1, .nearMisses = 1, .end = stopsAt(2, 24)})},
         {"an output replaces a track file listed before it, through a link",
          {{"trklist.txt", "kept.trk\nok.trk\n"}, {"kept.trk", kOneTrack}, {"ok.trk", kOneTrack}},
          [](const TempDir& dir) { fs::create_symlink("kept.trk", dir.path() / "ok_conn.trk"); },
          1,
-         {"trap: entry 2 writes ok_conn.trk, listed as entry 1: a run would replace it after entry "
-          "1 read it, and lose its tracks"},
+         {trapLine("entry 2 writes ok_conn.trk, listed as entry 1: a run would replace it after "
+                   "entry 1 read it, and lose its tracks")},
          {},
-         "checked 2 entries: no failure, 1 trap, no junction, no touch, 2 near misses; a run would "
-         "end with exit status 0"},
+         checkSummary({.entries = 2, .traps = 1, .nearMisses = 2})},
         {"an output is the list file",
          {{"trklist.txt", "list.trk\n"}, {"list.trk", kOneTrack}},
          [](const TempDir& dir) {
@@ -150,46 +138,50 @@ std::vector<CheckCase> checkCases() {
          },
          1,
          // The list then holds the joined track: its next record is the title's "(00000)".
-         {"trap: entry 1 writes list_conn.trk, which is trklist.txt: a run would replace the list "
-          "at entry 1 while reading it",
-          "trap: entry 2 (00000) does not exist: a run would create it empty and fail with 24",
-          "trap: entry 4 T  NA does not exist: a run would create it empty and fail with 24",
-          "trap: entry 5 T  NB does not exist: a run would create it empty and fail with 24"},
-         {"entry 2 (00000): does not exist; a run would create it empty, then fail here: kestro: "
-          "severe (24): end-of-file during read, unit 20, file @/(00000)"},
-         "checked 5 entries: 4 failures, 4 traps, no junction, no touch, 1 near miss; a run would "
-         "stop at entry 2 with exit status 24"},
+         {trapLine("entry 1 writes list_conn.trk, which is trklist.txt: a run would replace the "
+                   "list at entry 1 while reading it"),
+          trapLine("entry 2 (00000) does not exist: a run would create it empty and fail with 24"),
+          trapLine("entry 4 T  NA does not exist: a run would create it empty and fail with 24"),
+          trapLine("entry 5 T  NB does not exist: a run would create it empty and fail with 24")},
+         {checkEntryLine(2, "(00000)",
+                         "does not exist; a run would create it empty, then fail here: kestro: "
+                         "severe (24): end-of-file during read, unit 20, file @/(00000)")},
+         checkSummary(
+             {.entries = 5, .failures = 4, .traps = 4, .nearMisses = 1, .end = stopsAt(2, 24)})},
         {"an output replaces the track file of its own entry",
          {{"trklist.txt", "self.trk\n"}, {"self.trk", kOneTrack}},
          [](const TempDir& dir) { fs::create_symlink("self.trk", dir.path() / "self_conn.trk"); },
          1,
-         {"trap: entry 1 writes self_conn.trk, listed as entry 1 itself: a run would replace its "
-          "pieces with the joined tracks"},
+         {trapLine("entry 1 writes self_conn.trk, listed as entry 1 itself: a run would replace "
+                   "its pieces with the joined tracks")},
          {},
-         "checked 1 entry: no failure, 1 trap, no junction, no touch, 1 near miss; a run would "
-         "end with exit status 0"},
+         checkSummary({.entries = 1, .traps = 1, .nearMisses = 1})},
         // A link to a missing file stands for the file a create through it makes: entry 1
         // creates c_conn.trk, which entry 2 then replaces.
         {"two outputs are one file through a dangling link",
          {{"trklist.txt", "a.trk\nc.trk\n"}, {"a.trk", kOneTrack}, {"c.trk", kOneTrack}},
          [](const TempDir& dir) { fs::create_symlink("c_conn.trk", dir.path() / "a_conn.trk"); },
          1,
-         {"trap: entries 1 and 2 write the same a_conn.trk: a run would keep entry 2's"},
+         {trapLine("entries 1 and 2 write the same a_conn.trk: a run would keep entry 2's")},
          {},
-         "checked 2 entries: no failure, 1 trap, no junction, no touch, 2 near misses; a run would "
-         "end with exit status 0"},
+         checkSummary({.entries = 2, .traps = 1, .nearMisses = 2})},
         {"an output is a listed track file through a dangling link",
          {{"trklist.txt", "a.trk\nb.trk\n"}, {"a.trk", kOneTrack}},
          [](const TempDir& dir) { fs::create_symlink("b.trk", dir.path() / "a_conn.trk"); },
          1,
-         {"trap: entry 1 writes a_conn.trk, listed as entry 2: a run would replace it before "
-          "entry 2 reads it, which then reads the joined tracks"},
+         {trapLine("entry 1 writes a_conn.trk, listed as entry 2: a run would replace it before "
+                   "entry 2 reads it, which then reads the joined tracks")},
          // The file is told by the name a run first opens it by.
-         {"entry 2 b.trk: a run would fail here: kestro: severe (24): end-of-file during read, "
-          "unit 20, file @/b.trk",
-          "file a_conn.trk: 333 bytes, CRC-32 94e03246"},
-         "checked 2 entries: 1 failure, 1 trap, no note, no junction, no touch, 1 near miss; a run "
-         "would stop at entry 2 with exit status 24",
+         {checkEntryLine(2, "b.trk",
+                         "a run would fail here: kestro: severe (24): end-of-file during read, "
+                         "unit 20, file @/b.trk"),
+          fileLine("a_conn.trk", 333, 0x94e03246)},
+         checkSummary({.entries = 2,
+                       .failures = 1,
+                       .traps = 1,
+                       .notes = 0,
+                       .nearMisses = 1,
+                       .end = stopsAt(2, 24)}),
          {"-v", "--check"}},
         {"a listed name does not exist",
          {{"trklist.txt", "ok.trk\ngone.trk\nother.trk\n"},
@@ -197,113 +189,106 @@ std::vector<CheckCase> checkCases() {
           {"other.trk", kOneTrack}},
          {},
          1,
-         {"trap: entry 2 gone.trk does not exist: a run would create it empty and fail with 24"},
-         {"entry 2 gone.trk: does not exist; a run would create it empty, then fail here: kestro: "
-          "severe (24): end-of-file during read, unit 20, file @/gone.trk"},
-         "checked 3 entries: 1 failure, 1 trap, no junction, no touch, 2 near misses; a run would "
-         "stop at entry 2 with exit status 24"},
+         {trapLine(
+             "entry 2 gone.trk does not exist: a run would create it empty and fail with 24")},
+         {checkEntryLine(2, "gone.trk",
+                         "does not exist; a run would create it empty, then fail here: kestro: "
+                         "severe (24): end-of-file during read, unit 20, file @/gone.trk")},
+         checkSummary(
+             {.entries = 3, .failures = 1, .traps = 1, .nearMisses = 2, .end = stopsAt(2, 24)})},
         // Entry 2 reads the empty file entry 1 created: it fails alike, but creates nothing.
         {"a missing name listed twice",
          {{"trklist.txt", "gone.trk\ngone.trk\n"}},
          {},
          1,
-         {"trap: entry 1 gone.trk does not exist: a run would create it empty and fail with 24"},
-         {"entry 2 gone.trk: a run would fail here: kestro: severe (24): end-of-file during read, "
-          "unit 20, file @/gone.trk (only if a run went on after entry 1)"},
-         "checked 2 entries: 2 failures, 1 trap, no junction, no touch, no near miss; a run would "
-         "stop at entry 1 with exit status 24"},
+         {trapLine(
+             "entry 1 gone.trk does not exist: a run would create it empty and fail with 24")},
+         {checkEntryLine(2, "gone.trk",
+                         "a run would fail here: kestro: severe (24): end-of-file during read, "
+                         "unit 20, file @/gone.trk") +
+          afterStop(1)},
+         checkSummary({.entries = 2, .failures = 2, .traps = 1, .end = stopsAt(1, 24)})},
         {"the list is missing",
          {},
          {},
          1,
-         {"trap: trklist.txt does not exist: a run would create it empty and handle no entry"},
+         {trapLine("trklist.txt does not exist: a run would create it empty and handle no entry")},
          {},
-         "checked 0 entries: no failure, 1 trap, no junction, no touch, no near miss; a run would "
-         "end with exit status 0"},
+         checkSummary({.traps = 1})},
         {"the list is a folder",
          {{"trklist.txt/keep", ""}},
          {},
          1,
          {},
-         {"trklist.txt: a run would fail before its first entry: kestro: severe (30): open "
-          "failure, unit 10, file @/trklist.txt (system: Is a directory)"},
-         "checked 0 entries: 1 failure, no trap, no junction, no touch, no near miss; a run would "
-         "end before its first entry with exit "
-         "status 30"},
+         {listLine("a run would fail before its first entry: kestro: severe (30): open failure, "
+                   "unit 10, file @/trklist.txt (system: Is a directory)")},
+         checkSummary({.failures = 1, .end = endsBeforeFirstEntry(30)})},
         {"the list starts with a byte-order mark",
          {{"trklist.txt", "\xEF\xBB\xBFok.trk\r\n"}, {"\xEF\xBB\xBFok.trk", kOneTrack}},
          {},
          1,
-         {"trap: the list starts with a UTF-8 byte-order mark: a run would take it into the name "
-          "of entry 1"},
+         {trapLine("the list starts with a UTF-8 byte-order mark: a run would take it into the "
+                   "name of entry 1")},
          {},
-         "checked 1 entry: no failure, 1 trap, no junction, no touch, 1 near miss; a run would "
-         "end with exit status 0"},
+         checkSummary({.entries = 1, .traps = 1, .nearMisses = 1})},
         {"the list is UTF-16",
          {{"trklist.txt", std::string("o\0k\0.\0t\0r\0k\0\r\0\n\0", 16)}},
          {},
          1,
-         {"trap: the list is UTF-16: a run would take its bytes, NUL bytes and all, as names"},
+         {trapLine("the list is UTF-16: a run would take its bytes, NUL bytes and all, as names")},
          {},
-         "checked 2 entries: 2 failures, 1 trap, no junction, no touch, no near miss; a run would "
-         "stop at entry 1 with exit status 43"},
+         checkSummary({.entries = 2, .failures = 2, .traps = 1, .end = stopsAt(1, 43)})},
         // Its entry lines show the NUL bytes and the CR escaped, as every name of the check's.
         {"the list is UTF-16, its lines shown escaped",
          {{"trklist.txt", std::string("o\0k\0.\0t\0r\0k\0\r\0\n\0", 16)}},
          {},
          1,
-         {"trap: the list is UTF-16: a run would take its bytes, NUL bytes and all, as names"},
-         {"entry 1 o<x00>k<x00>.<x00>t<x00>r<x00>k<x00><x0D>: a run would fail here: kestro: "
-          "severe (43): file name specification error, unit 20, file "
-          "@/o<x00>k<x00>.<x00>t<x00>r<x00>k<x00><x0D>"},
-         "checked 2 entries: 2 failures, 1 trap, no junction, no touch, no near miss; a run would "
-         "stop at entry 1 with exit status 43"},
+         {trapLine("the list is UTF-16: a run would take its bytes, NUL bytes and all, as names")},
+         {checkEntryLine(1, "o<x00>k<x00>.<x00>t<x00>r<x00>k<x00><x0D>",
+                         "a run would fail here: kestro: severe (43): file name specification "
+                         "error, unit 20, file @/o<x00>k<x00>.<x00>t<x00>r<x00>k<x00><x0D>")},
+         checkSummary({.entries = 2, .failures = 2, .traps = 1, .end = stopsAt(1, 43)})},
         // A NUL byte of a name's own is no sign of UTF-16; the control bytes show escaped.
         {"a name with a NUL byte and control bytes",
          {{"trklist.txt", std::string("a\0b.trk\nc\x1B[2Jd.trk\n", 19)}},
          {},
          1,
-         {"trap: entry 2 c<x1B>[2Jd.trk does not exist: a run would create it empty and fail "
-          "with 24"},
-         {"entry 1 a<x00>b.trk: a run would fail here: kestro: severe (43): file name "
-          "specification error, unit 20, file @/a<x00>b.trk"},
-         "checked 2 entries: 2 failures, 1 trap, no junction, no touch, no near miss; a run would "
-         "stop at entry 1 with exit status 43"},
+         {trapLine("entry 2 c<x1B>[2Jd.trk does not exist: a run would create it empty and fail "
+                   "with 24")},
+         {checkEntryLine(1, "a<x00>b.trk",
+                         "a run would fail here: kestro: severe (43): file name specification "
+                         "error, unit 20, file @/a<x00>b.trk")},
+         checkSummary({.entries = 2, .failures = 2, .traps = 1, .end = stopsAt(1, 43)})},
         {"the list is UTF-16 with a big-endian byte-order mark",
          {{"trklist.txt", std::string("\xFE\xFF\0o\0k\0.\0t\0r\0k\0\r\0\n", 18)}},
          {},
          1,
-         {"trap: the list is UTF-16: a run would take its bytes, NUL bytes and all, as names"},
+         {trapLine("the list is UTF-16: a run would take its bytes, NUL bytes and all, as names")},
          {},
-         "checked 1 entry: 1 failure, 1 trap, no junction, no touch, no near miss; a run would "
-         "stop at entry 1 with exit status 43"},
+         checkSummary({.entries = 1, .failures = 1, .traps = 1, .end = stopsAt(1, 43)})},
         {"records that look like comments",
          {{"trklist.txt", "#ok.trk\n  ;ok.trk\n"}, {"#ok.trk", kOneTrack}, {";ok.trk", kOneTrack}},
          {},
          1,
-         {"trap: entry 1 #ok.trk looks like a comment: a run would take it as a file name",
-          "trap: entry 2 ;ok.trk looks like a comment: a run would take it as a file name"},
+         {trapLine("entry 1 #ok.trk looks like a comment: a run would take it as a file name"),
+          trapLine("entry 2 ;ok.trk looks like a comment: a run would take it as a file name")},
          {},
-         "checked 2 entries: no failure, 2 traps, no junction, no touch, 2 near misses; a run "
-         "would "
-         "end with exit status 0"},
+         checkSummary({.entries = 2, .traps = 2, .nearMisses = 2})},
         {"a name with a tab",
          {{"trklist.txt", "ok\t.trk\n"}, {"ok\t.trk", kOneTrack}},
          {},
          1,
-         {"trap: entry 1 ok<tab>.trk holds a tab: a run would keep it in the name"},
+         {trapLine("entry 1 ok<tab>.trk holds a tab: a run would keep it in the name")},
          {},
-         "checked 1 entry: no failure, 1 trap, no junction, no touch, 1 near miss; a run would "
-         "end with exit status 0"},
+         checkSummary({.entries = 1, .traps = 1, .nearMisses = 1})},
         {"a name over 80 columns",
          {{"trklist.txt", cutName + "\n"}, {cutName.substr(0, 80), kOneTrack}},
          {},
          1,
-         {"trap: entry 1 " + cutName.substr(0, 80) +
-          " goes on after column 80: a run would cut the name there"},
+         {trapLine("entry 1 " + cutName.substr(0, 80) +
+                   " goes on after column 80: a run would cut the name there")},
          {},
-         "checked 1 entry: no failure, 1 trap, no junction, no touch, 1 near miss; a run would "
-         "end with exit status 0"},
+         checkSummary({.entries = 1, .traps = 1, .nearMisses = 1})},
         // Trimmed off a name all the same, NUL bytes and blanks after column 80 change nothing.
         {"NUL bytes and blanks after column 80",
          {{"trklist.txt", cutName.substr(0, 80) + std::string("\0 \0  ", 5) + "\n"},
@@ -312,28 +297,23 @@ std::vector<CheckCase> checkCases() {
          0,
          {},
          {},
-         "checked 1 entry: no failure, no trap, no junction, no touch, 1 near miss; a run would "
-         "end with exit status 0"},
+         checkSummary({.entries = 1, .nearMisses = 1})},
         {"many entries write the same output",
          {{"trklist.txt", repeated("ok.trk\n", 12)}, {"ok.trk", kOneTrack}},
          {},
          1,
-         {"trap: entries 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more write the same ok_conn.trk: a "
-          "run would keep entry 12's"},
+         {trapLine("entries 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 2 more write the same ok_conn.trk: a "
+                   "run would keep entry 12's")},
          {},
-         "checked 12 entries: no failure, 1 trap, no junction, no touch, 12 near misses; a run "
-         "would "
-         "end with exit status 0"},
+         checkSummary({.entries = 12, .traps = 1, .nearMisses = 12})},
         {"ten entries write the same output",
          {{"trklist.txt", repeated("ok.trk\n", 10)}, {"ok.trk", kOneTrack}},
          {},
          1,
-         {"trap: entries 1, 2, 3, 4, 5, 6, 7, 8, 9 and 10 write the same ok_conn.trk: a run would "
-          "keep entry 10's"},
+         {trapLine("entries 1, 2, 3, 4, 5, 6, 7, 8, 9 and 10 write the same ok_conn.trk: a run "
+                   "would keep entry 10's")},
          {},
-         "checked 10 entries: no failure, 1 trap, no junction, no touch, 10 near misses; a run "
-         "would "
-         "end with exit status 0"},
+         checkSummary({.entries = 10, .traps = 1, .nearMisses = 10})},
         // The bytes before a NUL byte name an output, but a run opens no name with a NUL
         // byte: it fails there, and no trap ties the two entries.
         {"a name with a NUL byte after the name of an output",
@@ -342,18 +322,16 @@ std::vector<CheckCase> checkCases() {
          1,
          {},
          {},
-         "checked 2 entries: 1 failure, no trap, no junction, no touch, 1 near miss; a run would "
-         "stop at entry 2 with exit status 43"},
+         checkSummary({.entries = 2, .failures = 1, .nearMisses = 1, .end = stopsAt(2, 43)})},
         // One past the entries a trap shows: the one left is counted, not dropped.
         {"eleven entries write the same output",
          {{"trklist.txt", repeated("ok.trk\n", 11)}, {"ok.trk", kOneTrack}},
          {},
          1,
-         {"trap: entries 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 1 more write the same ok_conn.trk: a "
-          "run would keep entry 11's"},
+         {trapLine("entries 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 1 more write the same ok_conn.trk: a "
+                   "run would keep entry 11's")},
          {},
-         "checked 11 entries: no failure, 1 trap, no junction, no touch, 11 near misses; a run "
-         "would end with exit status 0"},
+         checkSummary({.entries = 11, .traps = 1, .nearMisses = 11})},
         // Entry 1 fails before it opens its output, entries 2 and 4 at the open of theirs (a
         // folder): only entry 3 writes, and no two entries write the same file.
         {"entries that fail before they write share no output",
@@ -364,11 +342,11 @@ std::vector<CheckCase> checkCases() {
           {"sub_conn.trk/keep", ""}},
          {},
          1,
-         {"trap: entry 1 ok.gone.trk does not exist: a run would create it empty and fail with 24"},
-         {"entry 3 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk (only if a run went "
-          "on after entry 1)"},
-         "checked 4 entries: 3 failures, 1 trap, no junction, no touch, 3 near misses; a run would "
-         "stop at entry 1 with exit status 24"},
+         {trapLine(
+             "entry 1 ok.gone.trk does not exist: a run would create it empty and fail with 24")},
+         {checkEntryLine(3, "ok.trk", EntryCounts{1, 2, 1, "ok_conn.trk"}) + afterStop(1)},
+         checkSummary(
+             {.entries = 4, .failures = 3, .traps = 1, .nearMisses = 3, .end = stopsAt(1, 24)})},
         // The bytes are taken as they stand here; the Windows build has a trap of its own.
         {"a UTF-8 list",
          {{"trklist.txt", "caf\xC3\xA9.trk\n"}, {"caf\xC3\xA9.trk", kOneTrack}},
@@ -376,52 +354,51 @@ std::vector<CheckCase> checkCases() {
          0,
          {},
          {},
-         "checked 1 entry: no failure, no trap, no junction, no touch, 1 near miss; a run would "
-         "end with exit status 0"},
+         checkSummary({.entries = 1, .nearMisses = 1})},
         {"a header item takes a track's first record",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", "a\nb\nc\nH  ONE\nT  NA\nH  TWO\nT  NB\n"}},
          {},
          1,
-         {"trap: entry 1 ok.trk has a header item in an \"H\" or \"T  N\" record: a run would lose "
-          "that track or point"},
-         {"entry 1 ok.trk: 1 track (largest 1 point), 1 chain -> ok_conn.trk"},
-         "checked 1 entry: no failure, 1 trap, no junction, no touch, no near miss; a run would "
-         "end with exit status 0"},
+         {trapLine("entry 1 ok.trk has a header item in an \"H\" or \"T  N\" record: a run would "
+                   "lose that track or point")},
+         {checkEntryLine(1, "ok.trk", EntryCounts{1, 1, 1, "ok_conn.trk"})},
+         checkSummary({.entries = 1, .traps = 1})},
         {"a track file without tracks",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", trackFile({})}},
          {},
          1,
-         {"trap: entry 1 ok.trk holds no track: its output would hold no point"},
-         {"entry 1 ok.trk: 0 tracks (largest 0 points), 1 chain -> ok_conn.trk"},
-         "checked 1 entry: no failure, 1 trap, no junction, no touch, no near miss; a run would "
-         "end with exit status 0"},
+         {trapLine("entry 1 ok.trk holds no track: its output would hold no point")},
+         {checkEntryLine(1, "ok.trk", EntryCounts{0, 0, 1, "ok_conn.trk"})},
+         checkSummary({.entries = 1, .traps = 1})},
         {"a FIFO and a device as track files",
          {{"trklist.txt", "pipe.trk\n/dev/zero\n"}},
          [](const TempDir& dir) {
              ASSERT_EQ(::mkfifo((dir.path() / "pipe.trk").c_str(), 0666), 0);
          },
          1,
-         {"trap: entry 1 pipe.trk is a FIFO or a device: the check cannot tell what a run would "
-          "read"},
-         {"entry 1 pipe.trk: a run would open the FIFO pipe.trk here and wait for its other end; "
-          "the check cannot tell what follows",
-          "entry 2 /dev/zero: not foreseen"},
-         "checked 2 entries: no failure, 1 trap, no junction, no touch, no near miss; a run would "
-         "wait on the FIFO pipe.trk at entry 1: "
-         "the check cannot tell what follows (1 entry not foreseen)"},
+         {trapLine("entry 1 pipe.trk is a FIFO or a device: the check cannot tell what a run would "
+                   "read")},
+         {checkEntryLine(1, "pipe.trk",
+                         "a run would open the FIFO pipe.trk here and wait for its other end; the "
+                         "check cannot tell what follows"),
+          checkEntryLine(2, "/dev/zero", kNotForeseen)},
+         checkSummary(
+             {.entries = 2, .traps = 1, .end = cannotTell("wait on the FIFO pipe.trk", 1, 1)})},
         {"a device as a track file",
          {{"trklist.txt", "ok.trk\n/dev/zero\nok.trk\n"}, {"ok.trk", kOneTrack}},
          {},
          1,
          // Entry 3 is not foreseen: it counts as no writer of ok_conn.trk.
-         {"trap: entry 2 /dev/zero is a FIFO or a device: the check cannot tell what a run would "
-          "read"},
-         {"entry 2 /dev/zero: a run would open the device /dev/zero here; the check cannot tell "
-          "what follows",
-          "entry 3 ok.trk: not foreseen"},
-         "checked 3 entries: no failure, 1 trap, no junction, no touch, 1 near miss; a run would "
-         "open the device /dev/zero at entry "
-         "2: the check cannot tell what follows (1 entry not foreseen)"},
+         {trapLine("entry 2 /dev/zero is a FIFO or a device: the check cannot tell what a run "
+                   "would read")},
+         {checkEntryLine(
+              2, "/dev/zero",
+              "a run would open the device /dev/zero here; the check cannot tell what follows"),
+          checkEntryLine(3, "ok.trk", kNotForeseen)},
+         checkSummary({.entries = 3,
+                       .traps = 1,
+                       .nearMisses = 1,
+                       .end = cannotTell("open the device /dev/zero", 2, 1)})},
         // Opened for writing, a FIFO without a reader would hold the check up for good.
         {"a FIFO as an output is named, not opened",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}},
@@ -430,11 +407,12 @@ std::vector<CheckCase> checkCases() {
          },
          1,
          {},
-         {"entry 1 ok.trk: a run would open the FIFO ok_conn.trk here and wait for its other end; "
-          "the check cannot tell what follows"},
-         "checked 1 entry: no failure, no trap, no junction, no touch, 1 near miss; a run would "
-         "wait on the FIFO ok_conn.trk at entry "
-         "1: the check cannot tell what follows"},
+         {checkEntryLine(1, "ok.trk",
+                         "a run would open the FIFO ok_conn.trk here and wait for its other end; "
+                         "the check cannot tell what follows")},
+         checkSummary({.entries = 1,
+                       .nearMisses = 1,
+                       .end = cannotTell("wait on the FIFO ok_conn.trk", 1)})},
         {"a limit, and the check goes on",
          {{"trklist.txt", "big.trk\nok.trk\n"},
           {"big.trk", tooManyTracks()},
@@ -442,12 +420,11 @@ std::vector<CheckCase> checkCases() {
          {},
          1,
          {},
-         {"entry 1 big.trk: a run would stop here at the limit of 1999 tracks per file (exit "
-          "status 3)",
-          "entry 2 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk (only if a run went "
-          "on after entry 1)"},
-         "checked 2 entries: 1 failure, no trap, no junction, no touch, 1 near miss; a run would "
-         "stop at entry 1 with exit status 3"},
+         {checkEntryLine(
+              1, "big.trk",
+              "a run would stop here at the limit of 1999 tracks per file (exit status 3)"),
+          checkEntryLine(2, "ok.trk", EntryCounts{1, 2, 1, "ok_conn.trk"}) + afterStop(1)},
+         checkSummary({.entries = 2, .failures = 1, .nearMisses = 1, .end = stopsAt(1, 3)})},
         {"failures, and the check goes on",
          {{"trklist.txt", "long.trk\nsub.d\nx" + longBase.substr(0, 73) + ".trk\nok.trk\n"},
           {"long.trk", "a\n" + std::string(2050, 'v') + "\nc\nd\n"},
@@ -456,23 +433,25 @@ std::vector<CheckCase> checkCases() {
           {"ok.trk", kOneTrack}},
          {},
          1,
-         {"trap: entry 3 x" + longBase.substr(0, 73) + ".trk would leave an empty file x" +
-          longBase.substr(0, 73) +
-          "_conn.: a run would create it, then fail with 66 (the base leaves no room for the "
-          "title's number)"},
-         {"entry 1 long.trk: a run would fail here: kestro: severe (59): list-directed I/O syntax "
-          "error, unit 20, file @/long.trk",
-          "entry 2 sub.d: a run would fail here: kestro: severe (30): open failure, unit 20, file "
-          "@/sub.d (system: Is a directory) (only if a run went on after entry 1)",
-          "entry 3 x" + longBase.substr(0, 73) + ".trk: 1 track (largest 2 points), 1 chain -> x" +
-              longBase.substr(0, 73) +
-              "_conn.; a run would fail here: kestro: severe (66): output statement overflows "
-              "record, unit -5, file Internal Formatted Write (only if a run went on after entry "
-              "1)",
-          "entry 4 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk (only if a run went "
-          "on after entry 1)"},
-         "checked 4 entries: 3 failures, 1 trap, no junction, no touch, 2 near misses; a run would "
-         "stop at entry 1 with exit status 59"},
+         {trapLine("entry 3 x" + longBase.substr(0, 73) + ".trk would leave an empty file x" +
+                   longBase.substr(0, 73) +
+                   "_conn.: a run would create it, then fail with 66 (the base leaves no room for "
+                   "the title's number)")},
+         {checkEntryLine(1, "long.trk",
+                         "a run would fail here: kestro: severe (59): list-directed I/O syntax "
+                         "error, unit 20, file @/long.trk"),
+          checkEntryLine(2, "sub.d",
+                         "a run would fail here: kestro: severe (30): open failure, unit 20, file "
+                         "@/sub.d (system: Is a directory)") +
+              afterStop(1),
+          checkEntryLine(3, "x" + longBase.substr(0, 73) + ".trk",
+                         entryCounts({1, 2, 1, "x" + longBase.substr(0, 73) + "_conn."}) +
+                             "; a run would fail here: kestro: severe (66): output statement "
+                             "overflows record, unit -5, file Internal Formatted Write") +
+              afterStop(1),
+          checkEntryLine(4, "ok.trk", EntryCounts{1, 2, 1, "ok_conn.trk"}) + afterStop(1)},
+         checkSummary(
+             {.entries = 4, .failures = 3, .traps = 1, .nearMisses = 2, .end = stopsAt(1, 59)})},
         // An output that exists is opened, not cut, before the title fails: nothing is left,
         // and nothing is replaced.
         {"no room for the title's number, over an existing output",
@@ -483,27 +462,26 @@ std::vector<CheckCase> checkCases() {
          1,
          {},
          {},
-         "checked 1 entry: 1 failure, no trap, no note, no junction, no touch, 1 near miss; a run "
-         "would stop at entry 1 with exit status 66",
+         checkSummary(
+             {.entries = 1, .failures = 1, .notes = 0, .nearMisses = 1, .end = stopsAt(1, 66)}),
          {"-v", "--check"}},
         {"an output that is a folder",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}, {"ok_conn.trk/keep", ""}},
          {},
          1,
          {},
-         {"entry 1 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk; a run would fail "
-          "here: kestro: severe (30): open failure, unit 30, file @/ok_conn.trk (system: Is a "
-          "directory)"},
-         "checked 1 entry: 1 failure, no trap, no junction, no touch, 1 near miss; a run would "
-         "stop at entry 1 with exit status 30"},
+         {checkEntryLine(1, "ok.trk",
+                         entryCounts(EntryCounts{1, 2, 1, "ok_conn.trk"}) +
+                             "; a run would fail here: kestro: severe (30): open failure, unit 30, "
+                             "file @/ok_conn.trk (system: Is a directory)")},
+         checkSummary({.entries = 1, .failures = 1, .nearMisses = 1, .end = stopsAt(1, 30)})},
         {"existing outputs are notes with -v, and change nothing",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", kOneTrack}, {"ok_conn.trk", "old output\n"}},
          {},
          0,
          {},
-         {kOkLine, "note: entry 1 would replace the existing file ok_conn.trk"},
-         "checked 1 entry: no failure, no trap, 1 note, no junction, no touch, 1 near miss; a run "
-         "would end with exit status 0",
+         {kOkLine, noteLine(1, "ok_conn.trk")},
+         checkSummary({.entries = 1, .notes = 1, .nearMisses = 1}),
          {"-v", "--check"}},
         // A note tells of a file on the disk before the run, once: what a later entry replaces
         // is an earlier entry's output, which the trap tells.
@@ -511,10 +489,9 @@ std::vector<CheckCase> checkCases() {
          {{"trklist.txt", "ok.trk\nok.trk\n"}, {"ok.trk", kOneTrack}},
          {},
          1,
-         {"trap: entries 1 and 2 write the same ok_conn.trk: a run would keep entry 2's"},
+         {trapLine("entries 1 and 2 write the same ok_conn.trk: a run would keep entry 2's")},
          {},
-         "checked 2 entries: no failure, 1 trap, no note, no junction, no touch, 2 near misses; a "
-         "run would end with exit status 0",
+         checkSummary({.entries = 2, .traps = 1, .notes = 0, .nearMisses = 2}),
          {"-v", "--check"}},
         {"an existing output written twice is one note",
          {{"trklist.txt", "ok.trk\nok.trk\n"},
@@ -522,10 +499,9 @@ std::vector<CheckCase> checkCases() {
           {"ok_conn.trk", "old output\n"}},
          {},
          1,
-         {"trap: entries 1 and 2 write the same ok_conn.trk: a run would keep entry 2's"},
-         {"note: entry 1 would replace the existing file ok_conn.trk"},
-         "checked 2 entries: no failure, 1 trap, 1 note, no junction, no touch, 2 near misses; a "
-         "run would end with exit status 0",
+         {trapLine("entries 1 and 2 write the same ok_conn.trk: a run would keep entry 2's")},
+         {noteLine(1, "ok_conn.trk")},
+         checkSummary({.entries = 2, .traps = 1, .notes = 1, .nearMisses = 2}),
          {"-v", "--check"}},
     };
 }
@@ -574,7 +550,7 @@ TEST(CheckTest, TellsEachTrapAndLeavesTheFolderAsItWas) {
         for (const std::string& trap : c.traps) {
             traps.push_back(withDirectory(trap, dir.str()));
         }
-        EXPECT_EQ(linesStartingWith(lines, "trap: "), traps) << c.name;
+        EXPECT_EQ(readCheckConsole(run.out).traps, traps) << c.name;
         for (const std::string& line : c.lines) {
             EXPECT_NE(std::find(lines.begin(), lines.end(),
                                 asOnThisPlatform(withDirectory(line, dir.str()))),
@@ -653,10 +629,8 @@ TEST(CheckTest, MissingListNamesTheFilesNamedLikeIt) {
          true},
     };
     const std::string trap =
-        "trap: trklist.txt does not exist: a run would create it empty and handle no entry";
-    const std::string summary =
-        "checked 0 entries: no failure, 1 trap, no junction, no touch, no near miss; a run would "
-        "end with exit status 0";
+        trapLine("trklist.txt does not exist: a run would create it empty and handle no entry");
+    const std::string summary = checkSummary({.traps = 1});
     for (const LookalikeCase& c : cases) {
         if (kToolUnderWine && c.linuxOnly) {
             std::cout << "Linux only, not run on the Windows build: the case '" << c.name
@@ -681,7 +655,7 @@ TEST(CheckTest, MissingListNamesTheFilesNamedLikeIt) {
     TempDir dir;
     dir.write("trklist.txt.txt", "ridge.trk\n");
     const ToolResult run = runTool(dir.path());
-    EXPECT_EQ(run.out, "READING DATA...\r\n");
+    EXPECT_EQ(run.out, kProgressLine);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(dir.files(), (std::map<std::string, std::string>{
@@ -707,15 +681,13 @@ TEST(CheckTest, ConsoleShowsTheManualsExample) {
     const ToolResult run = runTool(dir.path(), checkOptions());
     EXPECT_EQ(
         visible(run.out),
-        visible("entry 1 top.trk: 5 tracks (largest 3 points), 2 chains -> top_conn.trk\r\n"
-                "entry 2 top.v2.trk: 5 tracks (largest 3 points), 2 chains -> top_conn.trk\r\n"
-                "entry 3 bare.trk: 0 tracks (largest 0 points), 1 chain -> bare_conn.trk\r\n"
-                "trap: entries 1 and 2 write the same top_conn.trk: a run would keep entry "
-                "2's\r\n"
-                "trap: entry 3 bare.trk holds no track: its output would hold no point\r\n"
-                "checked 3 entries: no failure, 2 traps, no junction, no touch, no near miss; a "
-                "run would end with exit status 0"
-                "\r\n"));
+        visible(consoleText(
+            {checkEntryLine(1, "top.trk", EntryCounts{5, 3, 2, "top_conn.trk"}),
+             checkEntryLine(2, "top.v2.trk", EntryCounts{5, 3, 2, "top_conn.trk"}),
+             checkEntryLine(3, "bare.trk", EntryCounts{0, 0, 1, "bare_conn.trk"}),
+             trapLine("entries 1 and 2 write the same top_conn.trk: a run would keep entry 2's"),
+             trapLine("entry 3 bare.trk holds no track: its output would hold no point"),
+             checkSummary({.entries = 3, .traps = 2})})));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(folderState(dir), before);
@@ -739,18 +711,19 @@ TEST(CheckTest, CreateOnAFileSystemOfTheSystemsOwnCannotBeTold) {
         const ToolResult check = runTool(checked.path(), checkOptions());
         const ToolResult run = runTool(ran.path());
         const std::vector<std::string> lines = checkLines(check.out);
-        EXPECT_EQ(linesStartingWith(lines, "entry 2 "),
-                  std::vector<std::string>{"entry 2 " + name + ": a run would create " + name +
-                                           " here, on a file system of the system's own, which "
-                                           "decides such a create itself; the check cannot tell "
-                                           "what follows"})
+        EXPECT_EQ(readCheckConsole(check.out).linesOfEntry(2),
+                  std::vector<std::string>{checkEntryLine(
+                      2, name,
+                      "a run would create " + name +
+                          " here, on a file system of the system's own, which decides such a "
+                          "create itself; the check cannot tell what follows")})
             << visible(check.out);
-        EXPECT_EQ(lines.empty() ? "" : lines.back(),
-                  "checked 3 entries: no failure, no trap, no junction, no touch, 1 near miss; a "
-                  "run would create " +
-                      name +
-                      " on a file system of the system's own at entry 2: the check cannot tell "
-                      "what follows (1 entry not foreseen)");
+        EXPECT_EQ(
+            lines.empty() ? "" : lines.back(),
+            checkSummary({.entries = 3,
+                          .nearMisses = 1,
+                          .end = cannotTell(
+                              "create " + name + " on a file system of the system's own", 2, 1)}));
         EXPECT_EQ(check.status, 1) << name;
         EXPECT_EQ(folderState(checked), before) << name;
         // What the check could not tell: the run's create fails there (no empty file read to
@@ -861,29 +834,22 @@ TEST(CheckTest, OutputsBeyondTheFreeRoomOfTheirFileSystemAreATrap) {
         const std::int64_t freeBefore = checked.freeBytes();
         const ToolResult check = runTool(checked.path(), checkOptions({"--check", "-v"}));
         const ToolResult run = runTool(ran.path());
-        const std::vector<std::string> lines = checkLines(check.out);
-        const std::vector<std::string> traps = linesStartingWith(lines, "trap: ");
+        const CheckConsole told = readCheckConsole(check.out);
         if (!c.trap) {
-            EXPECT_EQ(traps, std::vector<std::string>{}) << c.name;
+            EXPECT_EQ(told.traps, std::vector<std::string>{}) << c.name;
             EXPECT_EQ(run.status, 0) << c.name << "\n" << run.err;
             continue;
         }
         // What a run adds: the files the check's -v names, in whole blocks.
         std::int64_t added = 0;
-        static const std::regex kFileLine(R"(file [^:]+: (\d+) bytes, CRC-32 [0-9a-f]{8})");
-        for (const std::string& line : lines) {
-            std::smatch match;
-            if (std::regex_match(line, match, kFileLine)) {
-                const std::int64_t length = std::stoll(match[1]);
-                added +=
-                    (length + checked.blockSize() - 1) / checked.blockSize() * checked.blockSize();
-            }
+        for (const FileLine& file : told.files) {
+            const auto length = static_cast<std::int64_t>(file.bytes);
+            added += (length + checked.blockSize() - 1) / checked.blockSize() * checked.blockSize();
         }
-        EXPECT_EQ(traps,
-                  std::vector<std::string>{"trap: a_conn.trk may fail with 38: the file "
-                                           "system has " +
-                                           std::to_string(freeBefore) +
-                                           " bytes free now, a run adds " + std::to_string(added)})
+        EXPECT_EQ(told.traps, std::vector<std::string>{trapLine(
+                                  "a_conn.trk may fail with 38: the file system has " +
+                                  std::to_string(freeBefore) + " bytes free now, a run adds " +
+                                  std::to_string(added))})
             << c.name << "\n"
             << visible(check.out);
         EXPECT_GT(added, freeBefore) << c.name;
@@ -924,47 +890,32 @@ TEST(CheckTest, PermissionsGiveTheFailuresARunWouldMeet) {
     EXPECT_EQ(
         visible(run.out),
         visible(withDirectory(
-            "entry 1 secret.trk: a run would fail here: kestro: severe (9): permission to access "
-            "file denied, unit 20, file @/secret.trk (system: " +
-                std::string(kToolUnderWine ? "Access denied." : "Permission denied") +
-                ")\r\nentry 2 "
-                "ro.trk: 1 track (largest 2 points), 1 chain -> ro_conn.trk; a run would fail "
-                "here: "
-                "kestro: severe (47): write to READONLY file, unit 30, file "
-                "@/ro_conn.trk (only if a run went on after entry 1)\r\n"
-                "near: entry 2 ro.trk: first of 1 and last of 1 differ in 1 column: 5: A/B\r\n"
-                "checked 2 "
-                "entries: 2 failures, no trap, no junction, no touch, 1 near miss; a run would "
-                "stop at "
-                "entry 1 with exit status 9\r\n",
+            consoleText(
+                {checkEntryLine(
+                     1, "secret.trk",
+                     "a run would fail here: kestro: severe (9): permission to access "
+                     "file denied, unit 20, file @/secret.trk (system: " +
+                         std::string(kToolUnderWine ? "Access denied." : "Permission denied") +
+                         ")"),
+                 checkEntryLine(2, "ro.trk",
+                                entryCounts({1, 2, 1, "ro_conn.trk"}) +
+                                    "; a run would fail here: kestro: severe (47): write to "
+                                    "READONLY file, unit 30, file @/ro_conn.trk") +
+                     afterStop(1),
+                 "near: entry 2 ro.trk: first of 1 and last of 1 differ in 1 column: 5: A/B",
+                 checkSummary(
+                     {.entries = 2, .failures = 2, .nearMisses = 1, .end = stopsAt(1, 9)})}),
             dir.str())));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(folderState(dir), before);
 }
 
-// What a check tells of one entry, or what a run did with it.
-struct EntryCounts {
-    int tracks = 0;
-    int maxPoints = 0;
-    int chains = 0;
-    std::string outputName;
-
-    bool operator==(const EntryCounts&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const EntryCounts& counts) {
-    return out << counts.tracks << " tracks, " << counts.maxPoints << " points, " << counts.chains
-               << " chains -> " << counts.outputName;
-}
-
+// What a check tells of each entry, every one read to its end.
 std::vector<EntryCounts> countsFromCheck(const std::string& out) {
-    static const std::regex kEntryLine(
-        R"(entry \d+ .*: (\d+) tracks? \(largest (\d+) points?\), (\d+) chains? -> (.*))");
     std::vector<EntryCounts> counts;
-    for (const std::string& line : linesStartingWith(checkLines(out), "entry ")) {
-        std::smatch match;
-        EXPECT_TRUE(std::regex_match(line, match, kEntryLine)) << line;
-        counts.push_back({std::stoi(match[1]), std::stoi(match[2]), std::stoi(match[3]), match[4]});
+    for (const CheckEntryLine& entry : readCheckConsole(out).entries) {
+        EXPECT_TRUE(entry.counts) << entry.line;
+        counts.push_back(entry.counts.value_or(EntryCounts{}));
     }
     return counts;
 }
@@ -979,21 +930,17 @@ int chainsIn(const std::string& output) {
     return chains;
 }
 
-// From a run's console (the summary line and the output name line of every entry) and the
-// output files it wrote.
+// From a run's console (the counts and the output name of every entry) and the output files it
+// wrote.
 std::vector<EntryCounts> countsFromRun(const std::string& out, const TempDir& dir) {
-    constexpr std::size_t kShownName = 40;
-    constexpr std::size_t kNowConnecting = 19;
     std::vector<EntryCounts> counts;
-    const std::vector<std::string> lines = checkLines(out);
-    for (std::size_t at = 1; at + 1 < lines.size(); at += 3) {
-        EntryCounts entry;
-        std::istringstream summary(lines[at].substr(kShownName));
-        std::string words;
-        summary >> entry.tracks >> words >> words >> words >> entry.maxPoints;
-        const std::string name = lines[at + 1].substr(kNowConnecting);
-        entry.outputName = name.substr(0, name.find_last_not_of(' ') + 1);
-        entry.chains = chainsIn(dir.read(entry.outputName));
+    for (const RunEntry& run : readRunConsole(out)) {
+        if (!run.tracks || !run.outputField) {
+            continue;
+        }
+        EntryCounts entry{*run.tracks, *run.maxPoints, 0, *run.outputField};
+        entry.output.erase(entry.output.find_last_not_of(' ') + 1);
+        entry.chains = chainsIn(dir.read(entry.output));
         counts.push_back(entry);
     }
     return counts;
@@ -1011,8 +958,8 @@ std::uint32_t crc32Of(std::string_view bytes) {
     return ~crc;
 }
 
-// "file NAME: LENGTH bytes, CRC-32 HEX" for every file of `dir` that is not in `before` as it
-// is there: what a check with -v tells of the files a run creates or changes, in name order.
+// The file line of every file of `dir` that is not in `before` as it is there: what a check
+// with -v tells of the files a run creates or changes, in name order.
 std::vector<std::string> changedFileLines(const TempDir& dir,
                                           const std::map<std::string, std::string>& before) {
     std::vector<std::string> lines;
@@ -1020,10 +967,7 @@ std::vector<std::string> changedFileLines(const TempDir& dir,
         const std::string name = entry.path().filename().string();
         const std::string bytes = dir.read(name);
         if (const auto old = before.find(name); old == before.end() || old->second != bytes) {
-            char crc[9];
-            std::snprintf(crc, sizeof crc, "%08x", crc32Of(bytes));
-            lines.push_back("file " + name + ": " + std::to_string(bytes.size()) +
-                            " bytes, CRC-32 " + crc);
+            lines.push_back(fileLine(name, bytes.size(), crc32Of(bytes)));
         }
     }
     std::sort(lines.begin(), lines.end());
@@ -1045,7 +989,7 @@ void expectCheckAgreesWithRun(const std::map<std::string, std::string>& files) {
     EXPECT_EQ(check.err, "");
     const std::vector<EntryCounts> told = countsFromCheck(check.out);
     EXPECT_EQ(told, countsFromRun(run.out, ran));
-    std::vector<std::string> toldFiles = linesStartingWith(checkLines(check.out), "file ");
+    std::vector<std::string> toldFiles = readCheckConsole(check.out).fileLines();
     std::sort(toldFiles.begin(), toldFiles.end());
     EXPECT_EQ(toldFiles, changedFileLines(ran, files));
     EXPECT_EQ(told.size(),
@@ -1106,37 +1050,35 @@ std::ostream& operator<<(std::ostream& out, const RunEnd& end) {
 }
 
 RunEnd foretoldEnd(const std::string& out) {
-    static const std::regex kSummary(
-        R"(checked \d+ entr(y|ies): .*; a run would (end with exit status (\d+)|stop at entry )"
-        R"((\d+) with exit status (\d+)|end before its first entry with exit status (\d+)))");
-    const std::vector<std::string> lines = checkLines(out);
+    const CheckConsole told = readCheckConsole(out);
     RunEnd end;
-    std::smatch match;
-    if (lines.empty() || !std::regex_match(lines.back(), match, kSummary)) {
-        ADD_FAILURE() << "no summary line:\n" << visible(out);
+    if (!told.summary || told.summary->end.kind == ForetoldEnd::Kind::cannotTell) {
+        ADD_FAILURE() << "no summary line that tells where a run ends:\n" << visible(out);
         return end;
     }
-    if (match[3].matched) {
-        end.status = std::stoi(match[3]);
-    } else if (match[4].matched) {
-        end.entry = std::stoi(match[4]);
-        end.status = std::stoi(match[5]);
-    } else {
-        end.status = std::stoi(match[6]);
+    end.entry = told.summary->end.entry;
+    end.status = told.summary->end.status;
+    // The failure a run would meet, from what the line of the entry it stops at tells (or the
+    // list's own line).
+    std::vector<std::string> tellings;
+    if (end.entry == 0 && told.list) {
+        tellings.push_back(*told.list);
     }
-    // The failure a run would meet, from the line of the entry it stops at.
-    const std::string prefix =
-        end.entry == 0 ? std::string("trklist.txt: ") : "entry " + std::to_string(end.entry) + " ";
+    for (const CheckEntryLine& entry : told.entries) {
+        if (entry.entry == end.entry) {
+            tellings.push_back(entry.what);
+        }
+    }
     constexpr std::string_view kFailsHere = "fail here: ";
     constexpr std::string_view kFailsBefore = "fail before its first entry: ";
-    for (const std::string& line : linesStartingWith(lines, prefix)) {
-        std::size_t at = line.find(kFailsHere);
-        at = at != std::string::npos ? at + kFailsHere.size() : line.find(kFailsBefore);
+    for (const std::string& what : tellings) {
+        std::size_t at = what.find(kFailsHere);
+        at = at != std::string::npos ? at + kFailsHere.size() : what.find(kFailsBefore);
         if (at == std::string::npos) {
             continue;
         }
-        at += line.compare(at, kFailsBefore.size(), kFailsBefore) == 0 ? kFailsBefore.size() : 0;
-        end.report = line.substr(at, line.find(" (system: ", at) - at);
+        at += what.compare(at, kFailsBefore.size(), kFailsBefore) == 0 ? kFailsBefore.size() : 0;
+        end.report = what.substr(at, what.find(" (system: ", at) - at);
     }
     return end;
 }
@@ -1146,10 +1088,7 @@ RunEnd actualEnd(const ToolResult& run) {
     end.status = run.status;
     if (run.status != 0) {
         // The entry being handled when the run stopped: the last one whose progress line shows.
-        for (std::size_t at = run.out.find(kProgressLine); at != std::string::npos;
-             at = run.out.find(kProgressLine, at + 1)) {
-            ++end.entry;
-        }
+        end.entry = static_cast<int>(readRunConsole(run.out).size());
     }
     // The message line ends with CR CR LF; the name in it may hold a CR of its own.
     static const std::regex kMessageStart(R"(kestro: [a-z]+ \(\d+\): )");
@@ -1342,11 +1281,10 @@ TEST(CheckTest, MissingListThatCannotBeCreatedIsItsFailureAlone) {
     const ToolResult check = runTool(dir.path() / "ro", options);
     EXPECT_EQ(visible(check.out),
               visible(withDirectory(
-                  "trklist.txt: a run would fail before its first entry: kestro: severe (9): "
-                  "permission to access file denied, unit 10, file @/ro/trklist.txt (system: "
-                  "Permission denied)\r\nchecked 0 entries: 1 failure, no trap, no junction, no "
-                  "touch, no near miss; a run would end before its first entry with exit status "
-                  "9\r\n",
+                  consoleText({listLine("a run would fail before its first entry: kestro: severe "
+                                        "(9): permission to access file denied, unit 10, file "
+                                        "@/ro/trklist.txt (system: Permission denied)"),
+                               checkSummary({.failures = 1, .end = endsBeforeFirstEntry(9)})}),
                   dir.str())));
     EXPECT_EQ(check.status, 1);
     EXPECT_TRUE(fs::is_empty(dir.path() / "ro"));
@@ -1391,12 +1329,11 @@ TEST(CheckTest, ManyFailingEntriesLeaveNoFileOpen) {
     ToolOptions options = checkOptions();
     options.openFileLimit = 20;
     const ToolResult check = runTool(dir.path(), options);
-    const std::vector<std::string> lines = checkLines(check.out);
     EXPECT_EQ(check.err, "");
-    EXPECT_TRUE(linesStartingWith(lines, "entry 121 ") ==
-                std::vector<std::string>{
-                    "entry 121 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk (only if "
-                    "a run went on after entry 1)"})
+    EXPECT_TRUE(
+        readCheckConsole(check.out).linesOfEntry(121) ==
+        std::vector<std::string>{
+            checkEntryLine(121, "ok.trk", EntryCounts{1, 2, 1, "ok_conn.trk"}) + afterStop(1)})
         << visible(check.out.substr(check.out.size() > 2000 ? check.out.size() - 2000 : 0));
     EXPECT_EQ(check.out.find("Too many open files"), std::string::npos);
     EXPECT_EQ(foretoldEnd(check.out), (RunEnd{1, 59,
@@ -1422,21 +1359,17 @@ TEST(CheckTest, ListOfOneRecordMoreThanARunHandles) {
     const ToolResult check = runTool(checked.path(), checkOptions());
     const ToolResult run = runTool(ran.path());
     ASSERT_EQ(run.status, 0);
-    std::size_t handled = 0;
-    for (std::size_t at = run.out.find(" NOW CONNECTING TO "); at != std::string::npos;
-         at = run.out.find(" NOW CONNECTING TO ", at + 1)) {
-        ++handled;
+    int handled = 0;
+    for (const RunEntry& entry : readRunConsole(run.out)) {
+        handled += entry.outputField ? 1 : 0;
     }
-    EXPECT_EQ(handled, 100000U);
+    EXPECT_EQ(handled, 100000);
     const std::vector<std::string> lines = checkLines(check.out);
     ASSERT_GE(lines.size(), 2U);
-    EXPECT_EQ(lines[lines.size() - 2],
-              "trap: the list goes on after entry 100000: 1 record that a run would never handle");
-    EXPECT_EQ(lines.back(),
-              "checked " + std::to_string(handled) +
-                  " entries: no failure, 2 traps, no junction, no touch, 100000 near misses; a run "
-                  "would "
-                  "end with exit status 0");
+    EXPECT_EQ(
+        lines[lines.size() - 2],
+        trapLine("the list goes on after entry 100000: 1 record that a run would never handle"));
+    EXPECT_EQ(lines.back(), checkSummary({.entries = handled, .traps = 2, .nearMisses = 100000}));
     EXPECT_EQ(foretoldEnd(check.out), actualEnd(run));
 }
 
@@ -1446,7 +1379,7 @@ TEST(CheckTest, ForecastThatEndsAtTheLastEntryARunHandles) {
     KESTRO_LINUX_ONLY("a FIFO and /dev/null; under Wine a check of 100,000 entries takes minutes");
     const std::string farEnds = trackFile({{std::string(10, 'A'), std::string(10, 'Z')}});
     const std::string beyond =
-        "trap: the list goes on after entry 100000: 1 record that a run would never handle";
+        trapLine("the list goes on after entry 100000: 1 record that a run would never handle");
     struct Case {
         std::string name;
         int okEntries;                  // ok.trk, first
@@ -1457,29 +1390,32 @@ TEST(CheckTest, ForecastThatEndsAtTheLastEntryARunHandles) {
         {"a FIFO as the last entry, and one record more",
          99999,
          "f.trk\nok.trk\n",
-         {"entry 100000 f.trk: a run would open the FIFO f.trk here and wait for its other end; "
-          "the check cannot tell what follows",
-          "trap: entries 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 99989 more write the same ok_conn.trk: "
-          "a run would keep entry 99999's",
-          "trap: entry 100000 f.trk is a FIFO or a device: the check cannot tell what a run would "
-          "read",
+         {checkEntryLine(100000, "f.trk",
+                         "a run would open the FIFO f.trk here and wait for its other end; the "
+                         "check cannot tell what follows"),
+          trapLine("entries 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 99989 more write the same "
+                   "ok_conn.trk: a run would keep entry 99999's"),
+          trapLine("entry 100000 f.trk is a FIFO or a device: the check cannot tell what a run "
+                   "would read"),
           beyond,
-          "checked 100000 entries: no failure, 3 traps, no junction, no touch, no near miss; a run "
-          "would wait on the FIFO f.trk at entry 100000: the check cannot tell what follows"}},
+          checkSummary({.entries = 100000,
+                        .traps = 3,
+                        .end = cannotTell("wait on the FIFO f.trk", 100000)})}},
         {"a device just before the last entry, and one record more",
          99998,
          "/dev/null\nok.trk\nok.trk\n",
-         {"entry 99999 /dev/null: a run would open the device /dev/null here; the check cannot "
-          "tell what follows",
-          "entry 100000 ok.trk: not foreseen",
-          "trap: entries 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 99988 more write the same ok_conn.trk: "
-          "a run would keep entry 99998's",
-          "trap: entry 99999 /dev/null is a FIFO or a device: the check cannot tell what a run "
-          "would read",
+         {checkEntryLine(
+              99999, "/dev/null",
+              "a run would open the device /dev/null here; the check cannot tell what follows"),
+          checkEntryLine(100000, "ok.trk", kNotForeseen),
+          trapLine("entries 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 99988 more write the same "
+                   "ok_conn.trk: a run would keep entry 99998's"),
+          trapLine("entry 99999 /dev/null is a FIFO or a device: the check cannot tell what a run "
+                   "would read"),
           beyond,
-          "checked 100000 entries: no failure, 3 traps, no junction, no touch, no near miss; a run "
-          "would open the device /dev/null at entry 99999: the check cannot tell what follows (1 "
-          "entry not foreseen)"}},
+          checkSummary({.entries = 100000,
+                        .traps = 3,
+                        .end = cannotTell("open the device /dev/null", 99999, 1)})}},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/console_forms.h"
 #include "support/tool_run.h"
 #include "support/track_text.h"
 
@@ -93,7 +94,7 @@ std::string crLfLines(std::span<const char* const> lines) {
 const std::string kHelp = kToolUnderWine ? crLfLines(kWindowsHelp) : crLfLines(kLinuxHelp);
 // The first line of a check of the folder below: its first entry is read and joined.
 const std::string kCheckFirstLine =
-    "entry 1 ridge.trk: 1 track (largest 2 points), 1 chain -> ridge_conn.trk\r\n";
+    checkEntryLine(1, "ridge.trk", EntryCounts{1, 2, 1, "ridge_conn.trk"}) + std::string(kLineEnd);
 const std::string kVersionLine = "travenlocke_new " KESTRO_TEST_VERSION "\r\n";
 
 std::string unknown(const std::string& argument) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/console_forms.h"
 #include "support/tool_run.h"
 #include "support/track_text.h"
 
@@ -76,7 +77,7 @@ TEST(FaultTest, ListEntryNamingTheListFileReadsItAsATrackFile) {
     const RunCase cases[] = {
         {"the list's one record is a header item, then the file ends",
          {{"trklist.txt", onlyItself}},
-         std::string(kProgressLine) + padded("trklist.txt", 40),
+         std::string(kProgressLine) + runNameField("trklist.txt"),
          "kestro: severe (24): end-of-file during read, unit 20, file @/trklist.txt\r\r\n",
          24,
          {{"trklist.txt", onlyItself}}},
@@ -123,7 +124,7 @@ TEST(FaultTest, TrackFileTheSystemCannotReadFails39) {
     checkRun({"a read error",
               {{"trklist.txt", list}, {"ok.trk", kOneTrack}},
               entryLines("ok.trk", 1, 2, "ok_conn.trk") + std::string(kProgressLine) +
-                  padded("/proc/self/mem", 40),
+                  runNameField("/proc/self/mem"),
               // Under Wine too (Wine reads the Linux file); the name rooted at "/" gets the
               // working folder's drive there.
               "kestro: Input/output error\r\n"
@@ -161,7 +162,7 @@ TEST(FaultTest, NulCrAndCtrlZBytesInsideRecordsAreKeptAsBytes) {
         {"a list record of blanks and NUL bytes alone is a blank name",
          {{"trklist.txt", "ok.trk\n \0\0\0\n"s}, {"ok.trk", kOneTrack}},
          entryLines("ok.trk", 1, 2, "ok_conn.trk") + std::string(kProgressLine) +
-             padded(" \0\0\0"s, 40),
+             runNameField(" \0\0\0"s),
          "kestro: No such file or directory\r\n"
          "kestro: severe (29): file not found, unit 20, file \r\r\n",
          29,
@@ -218,7 +219,7 @@ unsigned long long addressSpaceOfARun() {
     dir.write("ok.trk", kOneTrack);
     EXPECT_EQ(::mkfifo((dir.path() / "wait.trk").c_str(), 0666), 0);
     ToolProcess tool(dir.path());
-    EXPECT_TRUE(tool.waitForOutput(padded("wait.trk", 40)));
+    EXPECT_TRUE(tool.waitForOutput(runNameField("wait.trk")));
     return tool.addressSpace();
 }
 
@@ -250,7 +251,7 @@ TEST(FaultTest, TooLittleMemoryEndsWithItsReportNeverWithASignal) {
          "kestro: severe (41): insufficient virtual memory\r\r\n", 41},
         {"a track file record longer than memory holds", held + 64 * kMebibyte,
          "ok.trk\nlong.trk\nok.trk\n", "long.trk",
-         ok + std::string(kProgressLine) + padded("long.trk", 40),
+         ok + std::string(kProgressLine) + runNameField("long.trk"),
          "kestro: severe (22): input record too long, unit 20, file @/long.trk\r\r\n", 22},
         {"a list record longer than memory holds", held + 64 * kMebibyte, "ok.trk\nlong",
          "trklist.txt", ok + std::string(kProgressLine),

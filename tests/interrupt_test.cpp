@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "diag/call_stack.h"
+#include "support/console_forms.h"
 #include "support/tool_run.h"
 #include "support/track_text.h"
 
@@ -33,7 +34,7 @@ void writeListBlockedOnFifo(const TempDir& dir) {
 }
 
 std::string blockedOnFifoOutput() {
-    return std::string(kProgressLine) + padded("fifo.trk", 40);
+    return std::string(kProgressLine) + runNameField("fifo.trk");
 }
 
 TEST(InterruptTest, EachConsoleSignalEndsTheRunWithMessage200AndItsStatus) {
@@ -65,7 +66,7 @@ TEST(InterruptTest, EachConsoleSignalEndsTheRunWithMessage200AndItsStatus) {
         EXPECT_EQ(run.status, c.status) << c.event;
         EXPECT_EQ(run.signal, c.endingSignal) << c.event;
         EXPECT_EQ(run.out, entryLines("done.trk", 2, 2, "done_conn.trk") +
-                               std::string(kProgressLine) + padded("fifo.trk", 40));
+                               std::string(kProgressLine) + runNameField("fifo.trk"));
         EXPECT_EQ(dir.read("done_conn.trk"), chainBlock("done(00000)", {"A", "B", "C"}));
         EXPECT_FALSE(dir.exists("never.trk"));
     }
@@ -225,7 +226,7 @@ TEST(InterruptTest, OtherSignalsKeepTheirDefaultEffect) {
     dir.write("trklist.txt", "fifo.trk\n");
     ASSERT_EQ(::mkfifo((dir.path() / "fifo.trk").c_str(), 0666), 0);
     ToolProcess tool(dir.path());
-    ASSERT_TRUE(tool.waitForOutput(padded("fifo.trk", 40)));
+    ASSERT_TRUE(tool.waitForOutput(runNameField("fifo.trk")));
     tool.sendSignal(SIGTERM);
     const ToolResult run = tool.finish();
     EXPECT_EQ(run.signal, SIGTERM);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/console_forms.h"
 #include "support/tool_run.h"
 #include "support/track_text.h"
 
@@ -232,7 +233,7 @@ TEST(JoiningTest, LimitsStopTheRunAtTheirEdge) {
         const ToolResult run = runTool(dir.path());
         EXPECT_EQ(visible(run.out),
                   visible(entryLines("ok.trk", 1, 2, "ok_conn.trk") + std::string(kProgressLine) +
-                          padded("big.trk", 40) + c.report))
+                          runNameField("big.trk") + c.report))
             << c.name;
         EXPECT_EQ(run.err, "") << c.name;
         EXPECT_EQ(run.status, 3) << c.name;

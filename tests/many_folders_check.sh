@@ -4,9 +4,14 @@
 # the Windows build (way "cmd"), the batch file that its text shows, under Wine's cmd, over five
 # folders (one of whose runs fails) below the Wine user's %USERPROFILE%\tracks.
 #
-# tests/many_folders_check.sh xargs|parallel <manual page> <tool> <examples folder> <work folder>
+# tests/many_folders_check.sh xargs|parallel <manual page> <tool> <examples folder> <work folder> \
+#   <console_line>
 # tests/many_folders_check.sh cmd <manual page> <tool .exe> <examples folder> <work folder> \
-#   <launcher: the build's wine-run>
+#   <console_line> <launcher: the build's wine-run>
+#
+# The console lines it expects are printed by console_line (tests/support/console_line.cpp), from
+# the tests' one statement of their forms; the texts of failures, traps and findings are this
+# script's own.
 #
 # The commands are taken from the manual page's source, between the markers
 # "many-folders-<way>-begin" and "many-folders-<way>-end", with the page's escapes undone and
@@ -25,7 +30,7 @@
 # registration turns into a skip.
 set -euo pipefail
 
-way=$1 man_page=$2 tool=$3 examples=$4 work=$5 launcher=${6:-}
+way=$1 man_page=$2 tool=$3 examples=$4 work=$5 console_line=$6 launcher=${7:-}
 
 if [ "$way" = parallel ] && ! parallel --version 2>/dev/null | grep -q 'GNU parallel'; then
   echo "GNU parallel is not installed: the parallel commands of the manual page were not run"
@@ -36,6 +41,7 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+[ -x "$console_line" ] || fail "no console_line program: '$console_line'"
 
 # --- the commands, as the manual page shows them
 begin=".\\\" many-folders-$way-begin"
@@ -77,21 +83,17 @@ declare -A tracks=([ridge]=5 [valley]=3 [lake]=2 [saddle]=3)
 declare -A largest=([ridge]=3 [valley]=2 [lake]=3 [saddle]=3)
 declare -A chains=([ridge]=2 [valley]=2 [lake]=1 [saddle]=1)
 
-plural() { # count singular plural
-  if [ "$1" -eq 1 ]; then printf '%d %s' "$1" "$2"; else printf '%d %s' "$1" "$3"; fi
-}
+# Console lines as the tests' statement of their forms writes them, each with its line end.
+line() { "$console_line" "$@" || fail "console_line $*"; }
 
 # The console lines of a run for one entry that names an example track file.
 run_entry() { # name base
-  printf 'READING DATA...\r\n%-40s%5d LINES DATA    MAX%5d POINTS\r\n NOW CONNECTING TO %-80s\r\n' \
-    "$1" "${tracks[$2]}" "${largest[$2]}" "${1%%.*}_conn.trk"
+  line run-entry "$1" "${tracks[$2]}" "${largest[$2]}" "${1%%.*}_conn.trk"
 }
 # The line of a check for one entry that names an example track file.
-check_entry() { # number name base [what follows, after a run's stop]
-  printf 'entry %d %s: %s (largest %d points), %s -> %s%s\r\n' "$1" "$2" \
-    "$(plural "${tracks[$3]}" track tracks)" "${largest[$3]}" \
-    "$(plural "${chains[$3]}" chain chains)" \
-    "${2%%.*}_conn.trk" "${4:-}"
+check_entry() { # number name base [the entry a run stops at, for an entry after it]
+  line check-entry "$1" "$2" "${tracks[$3]}" "${largest[$3]}" "${chains[$3]}" \
+    "${2%%.*}_conn.trk" ${4:+"$4"}
   # valley.trk's three ends at one point: the only finding of the examples.
   if [ "$3" = valley ]; then
     printf 'junction: entry %d %s: 3 track ends meet at one point: last of 1, first of 2, first of 3\r\n' \
@@ -163,55 +165,64 @@ for k in "${!relatives[@]}"; do
         run_entry "$name" "${name%.trk}" >> "$want/run.log"
         cp "$examples/${name%.trk}_conn.trk" "$want/"
       done > "$want/check.log"
-      printf 'checked %s: no failure, no trap, 1 junction, no touch, no near miss; a run would end with exit status 0\r\n' \
-        "$(plural "$n" entry entries)" >> "$want/check.log"
-      printf 'READING DATA...\r\n' >> "$want/run.log"
+      line check-summary "$n" 0 0 1 0 0 end >> "$want/check.log"
+      line run-progress >> "$want/run.log"
       check_status=0 run_status=0 ;;
     missing)
       report="kestro: severe (24): end-of-file during read, unit 20, file $absolute${separator}gone.trk"
       { check_entry 1 ridge.trk ridge
-        printf 'entry 2 gone.trk: does not exist; a run would create it empty, then fail here: %s\r\n' "$report"
-        check_entry 3 lake.trk lake ' (only if a run went on after entry 2)'
-        printf 'trap: entry 2 gone.trk does not exist: a run would create it empty and fail with 24\r\n'
-        printf 'checked 3 entries: 1 failure, 1 trap, no junction, no touch, no near miss; a run would stop at entry 2 with exit status 24\r\n'
+        line check-entry-text 2 gone.trk \
+          "does not exist; a run would create it empty, then fail here: $report"
+        check_entry 3 lake.trk lake 2
+        line trap 'entry 2 gone.trk does not exist: a run would create it empty and fail with 24'
+        line check-summary 3 1 1 0 0 0 stop 2 24
       } > "$want/check.log"
       { run_entry ridge.trk ridge
-        printf 'READING DATA...\r\n%-40s%s\r\r\n' gone.trk "$report"
+        line run-progress
+        line run-name gone.trk
+        printf '%s\r\r\n' "$report"
       } > "$want/run.log"
       cp "$examples/ridge_conn.trk" "$want/"
       : > "$want/gone.trk"
       check_status=1 run_status=24 ;;
     blank)
       { check_entry 1 valley.trk valley
-        printf 'entry 2 (blank): a run would fail here: kestro: severe (29): file not found, unit 20, file  (system: No such file or directory)\r\n'
-        check_entry 3 saddle.trk saddle ' (only if a run went on after entry 2)'
-        printf 'checked 3 entries: 1 failure, no trap, 1 junction, no touch, no near miss; a run would stop at entry 2 with exit status 29\r\n'
+        line check-entry-text 2 '(blank)' \
+          'a run would fail here: kestro: severe (29): file not found, unit 20, file  (system: No such file or directory)'
+        check_entry 3 saddle.trk saddle 2
+        line check-summary 3 1 0 1 0 0 stop 2 29
       } > "$want/check.log"
       { run_entry valley.trk valley
-        printf 'READING DATA...\r\n%-40skestro: No such file or directory\r\n' ""
+        line run-progress
+        line run-name ""
+        printf 'kestro: No such file or directory\r\n'
         printf 'kestro: severe (29): file not found, unit 20, file \r\r\n'
       } > "$want/run.log"
       cp "$examples/valley_conn.trk" "$want/"
       check_status=1 run_status=29 ;;
     limit)
       { check_entry 1 lake.trk lake
-        printf 'entry 2 big.trk: a run would stop here at the limit of 1999 tracks per file (exit status 3)\r\n'
-        printf 'checked 2 entries: 1 failure, no trap, no junction, no touch, no near miss; a run would stop at entry 2 with exit status 3\r\n'
+        line check-entry-text 2 big.trk \
+          'a run would stop here at the limit of 1999 tracks per file (exit status 3)'
+        line check-summary 2 1 0 0 0 0 stop 2 3
       } > "$want/check.log"
       { run_entry lake.trk lake
-        printf 'READING DATA...\r\n%-40s\r\nDATA OVER     2000\r\nTHE FILE MUST BE DIVIDED.\r\n' big.trk
+        line run-progress
+        line run-name big.trk
+        # After a limit, line 2 holds the name alone, and the limit's report follows.
+        printf '\r\nDATA OVER     2000\r\nTHE FILE MUST BE DIVIDED.\r\n'
       } > "$want/run.log"
       cp "$examples/lake_conn.trk" "$want/"
       check_status=1 run_status=3 ;;
     pair)
       { check_entry 1 ridge.trk ridge
         check_entry 2 ridge.v2.trk ridge
-        printf "trap: entries 1 and 2 write the same ridge_conn.trk: a run would keep entry 2's\r\n"
-        printf 'checked 2 entries: no failure, 1 trap, no junction, no touch, no near miss; a run would end with exit status 0\r\n'
+        line trap "entries 1 and 2 write the same ridge_conn.trk: a run would keep entry 2's"
+        line check-summary 2 0 1 0 0 0 end
       } > "$want/check.log"
       { run_entry ridge.trk ridge
         run_entry ridge.v2.trk ridge
-        printf 'READING DATA...\r\n'
+        line run-progress
       } > "$want/run.log"
       cp "$examples/ridge_conn.trk" "$want/"
       check_status=1 run_status=0 ;;

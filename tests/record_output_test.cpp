@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "records/failure_report.h"
 #include "records/run_end.h"
 #include "records/units.h"
+#include "support/console_forms.h"
 #include "support/in_process.h"
 
 namespace kestro {
@@ -153,13 +155,29 @@ TEST(WriteRecordTest, NoAdvanceLeavesTheLineOpenForTheNextStatement) {
                                   "PARAMETER(NNL) MUST BE REVISED IN TRAVENLOCKE_NEW.\r\n");
 }
 
+// The items of the records layer that write a form of the tests' statement of the console: its
+// text as it stands and its numbers in their columns, the fields in the form's order.
+std::vector<FormatItem> formatOf(testing::form::Form form) {
+    std::vector<FormatItem> items;
+    for (const testing::form::Piece& piece : form) {
+        if (piece.kind == testing::form::PieceKind::literal) {
+            items.push_back(literal(piece.words));
+        } else if (piece.kind == testing::form::PieceKind::number && piece.columns > 0) {
+            items.push_back(integerField(static_cast<int>(piece.columns)));
+        } else {
+            ADD_FAILURE() << "no item of the records layer writes the field " << piece.field;
+        }
+    }
+    return items;
+}
+
+// Line 2's counts, as the manual gives their form, for a file without tracks.
 TEST(WriteRecordTest, SummaryOfAnEmptyFile) {
     CapturedRun console(1);
-    const FormatItem summary[] = {integerField(5), literal(" LINES DATA    MAX"), integerField(5),
-                                  literal(" POINTS")};
+    const std::vector<FormatItem> summary = formatOf(testing::form::kRunCounts);
     const OutputValue counts[] = {integerValue(0), integerValue(0)};
     writeRecord(kConsoleUnit, summary, counts);
-    EXPECT_EQ(console.text(), "    0 LINES DATA    MAX    0 POINTS\r\n");
+    EXPECT_EQ(console.text(), testing::runCounts(0, 0) + std::string(testing::kLineEnd));
 }
 
 TEST(WriteRecordTest, EmptyFormatOrTrailingBreakWritesEmptyRecords) {

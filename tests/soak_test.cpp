@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/console_forms.h"
 #include "support/tool_run.h"
 #include "support/track_text.h"
 
@@ -82,12 +83,7 @@ TEST(SoakTest, FullListHandlesExactly100000EntriesAndNeverReadsTheNextOne) {
     const ToolResult run = runTool(dir.path());
 
     EXPECT_TRUE(run.out == expectedOut) << firstDifference(run.out, expectedOut);
-    std::size_t progressLines = 0;
-    for (std::size_t at = run.out.find(kProgressLine); at != std::string::npos;
-         at = run.out.find(kProgressLine, at + 1)) {
-        ++progressLines;
-    }
-    EXPECT_EQ(progressLines, static_cast<std::size_t>(kListLimit));
+    EXPECT_EQ(readRunConsole(run.out).size(), static_cast<std::size_t>(kListLimit));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);
     std::map<std::string, std::string> actualFiles = dir.files();
@@ -117,15 +113,15 @@ TEST(SoakTest, CheckOfAFullListTellsOfTheRecordsARunNeverHandles) {
     EXPECT_EQ(check.err, "");
     EXPECT_EQ(check.status, 1);
     // The trap names the first ten entries and counts the rest, so that its line stays short.
+    const std::string end(kLineEnd);
     const std::string keptOutput =
-        "\r\ntrap: entries 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 99990 more "
-        "write the same " +
-        file.outputName + ": a run would keep entry 100000's\r\n";
+        end +
+        trapLine("entries 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 and 99990 more write the same " +
+                 file.outputName + ": a run would keep entry 100000's") +
+        end;
     const std::string tail =
-        "trap: the list goes on after entry 100000: 2 records that a run would never "
-        "handle\r\nchecked 100000 entries: no failure, 2 traps, no junction, no touch, 100000 "
-        "near misses; a run would end with exit status "
-        "0\r\n";
+        trapLine("the list goes on after entry 100000: 2 records that a run would never handle") +
+        end + checkSummary({.entries = 100000, .traps = 2, .nearMisses = 100000}) + end;
     EXPECT_NE(check.out.find(keptOutput), std::string::npos);
     EXPECT_TRUE(check.out.ends_with(keptOutput + tail))
         << visible(check.out.substr(check.out.size() - 400));

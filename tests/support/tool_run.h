@@ -130,10 +130,6 @@ std::string whyNoReadOnlyMount();
 // Text with CR, LF and non-printing bytes shown, for readable assertion messages.
 std::string visible(std::string_view bytes);
 
-// The lines of a console output, without their CR LF; bytes after the last CR LF (a line the
-// output ends inside) come last, as they are.
-std::vector<std::string> consoleLines(const std::string& out);
-
 // True when the tool under test is the Windows build, run under Wine by the harness.
 inline constexpr bool kToolUnderWine = KESTRO_TOOL_UNDER_WINE != 0;
 

@@ -1,7 +1,5 @@
 #include "support/track_text.h"
 
-#include <cstdio>
-
 namespace kestro::testing {
 
 std::string padded(std::string_view text, std::size_t width) {
@@ -31,14 +29,6 @@ std::string chainBlock(std::string_view title, const std::vector<std::string>& p
         text += padded(point(name), 120) + "\r\n";
     }
     return text;
-}
-
-std::string entryLines(std::string_view listName, int tracks, int maxPoints,
-                       std::string_view outputName) {
-    char counts[64];
-    std::snprintf(counts, sizeof counts, "%5d LINES DATA    MAX%5d POINTS\r\n", tracks, maxPoints);
-    return std::string(kProgressLine) + padded(listName, 40) + counts + " NOW CONNECTING TO " +
-           padded(outputName, 80) + "\r\n";
 }
 
 }  // namespace kestro::testing

@@ -1,5 +1,5 @@
-// Builders for the texts the tests feed the tool and expect back: track files, joined output
-// files and console lines, with every column spelled out.
+// Builders for the texts the tests feed the tool and expect back: track files and joined output
+// files, with every column spelled out (the console's lines are support/console_forms.h's).
 #pragma once
 
 #include <string>
@@ -21,11 +21,5 @@ std::string trackFile(const std::vector<std::vector<std::string>>& tracks);
 // One chain block of an output file: empty record, "H  " and the 80-column title, empty
 // record, then the points (names through point(), padded to 120 columns), all ending CR LF.
 std::string chainBlock(std::string_view title, const std::vector<std::string>& points);
-
-// The console lines of one list entry handled to its end.
-std::string entryLines(std::string_view listName, int tracks, int maxPoints,
-                       std::string_view outputName);
-
-inline constexpr std::string_view kProgressLine = "READING DATA...\r\n";
 
 }  // namespace kestro::testing

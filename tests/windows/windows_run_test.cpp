@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "records/failure_report.h"
+#include "support/console_forms.h"
 #include "support/tool_run.h"
 #include "support/track_text.h"
 
@@ -78,7 +79,7 @@ TEST(WindowsRunTest, NamesTheSystemRefusesFailWithTheirNumbers) {
         fs::create_directory(dir.path() / "folder");
         const ToolResult run = runTool(dir.path());
         EXPECT_EQ(visible(run.out), visible(entryLines("ok.trk", 1, 2, "ok_conn.trk") +
-                                            std::string(kProgressLine) + padded(c.name, 40)))
+                                            std::string(kProgressLine) + runNameField(c.name)))
             << c.name;
         EXPECT_TRUE(sameReport(run.err, withDirectory(c.expectedErr, dir.str()))) << c.name;
         EXPECT_EQ(run.status, c.status) << c.name;
@@ -101,23 +102,22 @@ TEST(WindowsRunTest, CheckForetellsDeviceNamesAsARunMeetsThem) {
     ToolOptions options;
     options.arguments = {"--check"};
     const ToolResult check = runTool(dir.path(), options);
-    std::string expected;
+    std::vector<std::string> expected;
     int entry = 0;
     for (const std::string& name : names) {
         ++entry;
-        expected += "entry " + std::to_string(entry) + " " + name +
-                    ": a run would fail here: kestro: severe (42): no such device, unit 20, file " +
-                    toolFolderName(dir.str()) + "\\" + name +
-                    (entry > 1 ? " (only if a run went on after entry 1)" : "") + "\r\n";
+        expected.push_back(checkEntryLine(entry, name,
+                                          "a run would fail here: kestro: severe (42): no such "
+                                          "device, unit 20, file " +
+                                              toolFolderName(dir.str()) + "\\" + name) +
+                           (entry > 1 ? afterStop(1) : ""));
     }
-    expected +=
-        "entry 8 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk (only if a run went "
-        "on after entry 1)\r\n"
-        "near: entry 8 ok.trk: first of 1 and last of 1 differ in 1 column: 5: A/B\r\n"
-        "checked 8 entries: 7 failures, no trap, no junction, no touch, 1 near miss; a run would "
-        "stop at entry 1 with exit "
-        "status 42\r\n";
-    EXPECT_EQ(visible(check.out), visible(expected));
+    expected.push_back(checkEntryLine(8, "ok.trk", EntryCounts{1, 2, 1, "ok_conn.trk"}) +
+                       afterStop(1));
+    expected.push_back("near: entry 8 ok.trk: first of 1 and last of 1 differ in 1 column: 5: A/B");
+    expected.push_back(
+        checkSummary({.entries = 8, .failures = 7, .nearMisses = 1, .end = stopsAt(1, 42)}));
+    EXPECT_EQ(visible(check.out), visible(consoleText(expected)));
     EXPECT_EQ(check.err, "");
     EXPECT_EQ(check.status, 1);
     for (const std::string& name : names) {
@@ -130,9 +130,9 @@ TEST(WindowsRunTest, CheckForetellsDeviceNamesAsARunMeetsThem) {
 // leads that would spell a character twice (C0, C1), surrogates (ED A0 to ED BF). A sequence
 // that column 80 cuts is still UTF-8: the record goes on.
 TEST(WindowsRunTest, CheckTellsAUtf8List) {
-    const std::string utf8Trap =
-        "trap: the list is UTF-8 (entries 1 and 3): a run would take its bytes in the ANSI code "
-        "page and open other names; save it as ANSI";
+    const std::string utf8Trap = trapLine(
+        "the list is UTF-8 (entries 1 and 3): a run would take its bytes in the ANSI code page and "
+        "open other names; save it as ANSI");
     struct Case {
         std::string list;
         bool trap;
@@ -158,7 +158,7 @@ TEST(WindowsRunTest, CheckTellsAUtf8List) {
         options.arguments = {"--check"};
         const ToolResult check = runTool(dir.path(), options);
         EXPECT_EQ(check.status, 1) << visible(c.list);
-        EXPECT_EQ(check.out.find(utf8Trap + "\r\n") != std::string::npos, c.trap)
+        EXPECT_EQ(check.out.find(utf8Trap + std::string(kLineEnd)) != std::string::npos, c.trap)
             << visible(c.list) << "\n"
             << visible(check.out);
         EXPECT_EQ(check.out.find("UTF-8") != std::string::npos, c.trap) << visible(check.out);
@@ -213,32 +213,31 @@ TEST(WindowsRunTest, CheckAtANameOfTheDeviceNamespaceAgreesWithARun) {
         const ToolResult check = runTool(dir.path(), options);
         const std::vector<std::string> lines = consoleLines(check.out);
         ASSERT_EQ(lines.size(), 6U) << visible(check.out);
-        EXPECT_EQ(lines[0], "entry 1 ok.trk: 1 track (largest 2 points), 1 chain -> ok_conn.trk");
+        EXPECT_EQ(lines[0], checkEntryLine(1, "ok.trk", EntryCounts{1, 2, 1, "ok_conn.trk"}));
         if (open.refused) {
-            EXPECT_EQ(lines[2], "entry 2 " + device + ": a run would fail here: " +
-                                    open.messageLine + " (system: " + open.systemText + ")");
-            EXPECT_TRUE(lines[5].ends_with("; a run would stop at entry 2 with exit status " +
-                                           std::to_string(open.status)))
-                << lines[5];
+            EXPECT_EQ(lines[2], checkEntryLine(2, device,
+                                               "a run would fail here: " + open.messageLine +
+                                                   " (system: " + open.systemText + ")"));
+            const CheckConsole told = readCheckConsole(check.out);
+            ASSERT_TRUE(told.summary) << lines[5];
+            EXPECT_EQ(told.summary->end, stopsAt(2, open.status)) << lines[5];
         } else {
-            EXPECT_EQ(visible(check.out),
-                      visible("entry 1 ok.trk: 1 track (largest 2 points), 1 chain -> "
-                              "ok_conn.trk\r\n"
-                              "near: entry 1 ok.trk: first of 1 and last of 1 differ in 1 "
-                              "column: 5: A/B\r\n"
-                              "entry 2 " +
-                              device + ": a run would open the device " + device +
-                              " here; the check cannot tell what follows\r\n"
-                              "entry 3 never.trk: not foreseen\r\n"
-                              "trap: entry 2 " +
-                              device +
-                              " is a FIFO or a device: the check "
-                              "cannot tell what a run would read\r\n"
-                              "checked 3 entries: no failure, 1 trap, no junction, no touch, 1 "
-                              "near miss; a run would open the device " +
-                              device +
-                              " at entry 2: the check cannot tell what follows (1 entry not "
-                              "foreseen)\r\n"))
+            EXPECT_EQ(
+                visible(check.out),
+                visible(consoleText(
+                    {checkEntryLine(1, "ok.trk", EntryCounts{1, 2, 1, "ok_conn.trk"}),
+                     "near: entry 1 ok.trk: first of 1 and last of 1 differ in 1 column: 5: A/B",
+                     checkEntryLine(2, device,
+                                    "a run would open the device " + device +
+                                        " here; the check cannot tell what follows"),
+                     checkEntryLine(3, "never.trk", kNotForeseen),
+                     trapLine("entry 2 " + device +
+                              " is a FIFO or a device: the check cannot tell what a run would "
+                              "read"),
+                     checkSummary({.entries = 3,
+                                   .traps = 1,
+                                   .nearMisses = 1,
+                                   .end = cannotTell("open the device " + device, 2, 1)})})))
                 << "the run: exit status " << open.status;
         }
         EXPECT_EQ(check.err, "") << device;
