@@ -28,7 +28,6 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +38,9 @@
 #include "fuzz_support.h"
 #include "platform/file_system.h"
 #include "platform/memory/in_memory.h"
-#include "records/viewed_files.h"
 #include "records/run_end.h"
+#include "records/viewed_files.h"
+#include "support/console_forms.h"
 #include "tracks/findings.h"
 
 // The fuzzer's 8-bit coverage counters of this program, which clang lays down in one section.
@@ -58,7 +58,6 @@ namespace memory = platform::memory;
 
 constexpr char kPartSeparator = '\x1e';
 constexpr std::string_view kTrackFileNames[] = {"a.trk", "b.trk", "c.trk"};
-constexpr std::string_view kProgressLine = "READING DATA...\r\n";
 constexpr int kDrift = 3;  // a child's status: the forecast differs from the run
 
 // The shape byte: which of these the folder holds besides its parts.
@@ -204,16 +203,6 @@ std::uint32_t crc32(std::string_view bytes) {
 // A file as a check's "file" line tells it, and as a run leaves it.
 using FileFacts = std::pair<std::uint64_t, std::uint32_t>;  // length, CRC-32
 
-std::vector<std::string_view> linesOf(std::string_view out) {
-    std::vector<std::string_view> lines;
-    while (!out.empty()) {
-        const std::size_t end = out.find("\r\n");
-        lines.push_back(out.substr(0, end));
-        out.remove_prefix(end == std::string_view::npos ? out.size() : end + 2);
-    }
-    return lines;
-}
-
 // Where a run ends: "end" with 0, "stop" at an entry, "before" its first entry.
 struct Ending {
     std::string how;
@@ -229,50 +218,36 @@ struct Forecast {
     std::vector<FileFacts> files;
 };
 
-// The forms of the lines read here, made once in this process, before the children that use
-// them.
-const std::regex kCounts(R"(: (\d+) tracks? \(largest (\d+) points?\), \d+ chains? -> )");
-const std::regex kEntry(R"(^entry (\d+) )");
-const std::regex kFile(R"(: (\d+) bytes, CRC-32 ([0-9a-f]{8})$)");
-const std::regex kSummary(
-    R"(^checked \d+ entr(y|ies): .*; a run would (end with exit status (\d+)|stop at entry )"
-    R"((\d+) with exit status (\d+)|end before its first entry with exit status (\d+))$)");
-const std::regex kRunCounts(R"(^([ 0-9]{5}) LINES DATA    MAX([ 0-9]{5}) POINTS\r\n)");
-
 Forecast readCheck(std::string_view out) {
     Forecast forecast;
-    const std::vector<std::string_view> lines = linesOf(out);
-    for (const std::string_view view : lines) {
-        const std::string line(view);
-        std::smatch match;
-        if (std::regex_search(line, match, kEntry)) {
-            const int entry = std::stoi(match[1]);
-            if (std::regex_search(line, match, kCounts) && forecast.counts.count(entry) == 0) {
-                forecast.counts[entry] = {std::stoi(match[1]), std::stoi(match[2])};
-            }
-        } else if (line.starts_with("file ") && std::regex_search(line, match, kFile)) {
-            forecast.files.emplace_back(
-                std::stoull(match[1]),
-                static_cast<std::uint32_t>(std::stoul(match[2], nullptr, 16)));
+    const testing::CheckConsole told = testing::readCheckConsole(out);
+    for (const testing::CheckEntryLine& entry : told.entries) {
+        if (entry.counts && forecast.counts.count(entry.entry) == 0) {
+            forecast.counts[entry.entry] = {entry.counts->tracks, entry.counts->maxPoints};
         }
     }
-    if (lines.empty()) {
-        return forecast;
-    }
-    const std::string summary(lines.back());
-    std::smatch match;
-    if (summary.find("the check cannot tell") != std::string::npos) {
-        forecast.cannotTell = true;
-    } else if (std::regex_match(summary, match, kSummary)) {
-        if (match[3].matched) {
-            forecast.ending = Ending{"end", 0, std::stoi(match[3])};
-        } else if (match[4].matched) {
-            forecast.ending = Ending{"stop", std::stoi(match[4]), std::stoi(match[5])};
-        } else {
-            forecast.ending = Ending{"before", 0, std::stoi(match[6])};
-        }
+    for (const testing::FileLine& file : told.files) {
+        forecast.files.emplace_back(file.bytes, file.crc);
     }
     std::sort(forecast.files.begin(), forecast.files.end());
+    if (!told.summary) {
+        return forecast;
+    }
+    const testing::ForetoldEnd& end = told.summary->end;
+    switch (end.kind) {
+        case testing::ForetoldEnd::Kind::cannotTell:
+            forecast.cannotTell = true;
+            break;
+        case testing::ForetoldEnd::Kind::normalEnd:
+            forecast.ending = Ending{"end", 0, end.status};
+            break;
+        case testing::ForetoldEnd::Kind::stopAtEntry:
+            forecast.ending = Ending{"stop", end.entry, end.status};
+            break;
+        case testing::ForetoldEnd::Kind::beforeFirstEntry:
+            forecast.ending = Ending{"before", 0, end.status};
+            break;
+    }
     return forecast;
 }
 
@@ -286,23 +261,12 @@ struct Outcome {
 // once the file is read, its counts.
 Outcome readRun(std::string_view out, int status, const std::map<std::string, Node>& before,
                 const std::map<std::string, Node>& after) {
-    constexpr std::size_t kShownName = 40;
     Outcome outcome;
     int began = 0;
-    for (std::size_t at = out.find(kProgressLine); at != std::string_view::npos;
-         at = out.find(kProgressLine, at + 1)) {
+    for (const testing::RunEntry& entry : testing::readRunConsole(out)) {
         ++began;
-        const std::size_t next = out.find(kProgressLine, at + kProgressLine.size());
-        const std::string_view part =
-            out.substr(at + kProgressLine.size(), next == std::string_view::npos
-                                                      ? std::string_view::npos
-                                                      : next - at - kProgressLine.size());
-        if (part.size() > kShownName) {
-            const std::string rest(part.substr(kShownName));
-            std::smatch match;
-            if (std::regex_search(rest, match, kRunCounts)) {
-                outcome.counts[began] = {std::stoi(match[1]), std::stoi(match[2])};
-            }
+        if (entry.tracks && entry.maxPoints) {
+            outcome.counts[began] = {*entry.tracks, *entry.maxPoints};
         }
     }
     if (status == kNormalEndStatus) {
