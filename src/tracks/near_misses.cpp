@@ -95,12 +95,17 @@ struct BlockSpan {
 // stays a call of its own: folded into the loop over the rows, its comparison loop lost its
 // registers and took about 5 % more instructions on the worst-case files.
 
-// How the rows are read: the varying columns of row r lie in the `words` words from
-// rowAt[r] + firstByte, varying column i at position[i] of the row.
-struct NearMissSearch::RowLayout {
+// Where the varying columns of row r lie: in the `words` words from rowAt[r] + firstByte.
+struct NearMissSearch::RowReader {
     const char* const* rowAt;
     int firstByte;
     int words;
+    const char* row(int r) const { return rowAt[r] + firstByte; }
+};
+
+// How the rows are read, varying column i standing at position[i] of a row.
+struct NearMissSearch::RowLayout {
+    RowReader reader;
     int varyingCount;
     std::uint8_t position[kRecordColumns];
 };
@@ -152,20 +157,18 @@ inline void NearMissSearch::layOutRows(const ChainEndRecords& records, RowLayout
     const int count = findVaryingColumns(records, varying);
     const int spanBytes = varying[count - 1] - varying[0] + 1;
     const int packedWords = (count + kWordBytes - 1) / kWordBytes;
+    const int spanWords = (spanBytes + kWordBytes - 1) / kWordBytes;
     layout.varyingCount = count;
-    layout.words = (spanBytes + kWordBytes - 1) / kWordBytes;
-    if (2 * packedWords <= layout.words) {
-        layout.rowAt = packRows(records, varying, count, packedWords);
-        layout.firstByte = 0;
-        layout.words = packedWords;
+    if (2 * packedWords <= spanWords) {
+        layout.reader = {packRows(records, varying, count, packedWords), 0, packedWords};
         for (int i = 0; i < count; ++i) {
             layout.position[i] = static_cast<std::uint8_t>(i);
         }
         return;
     }
-    layout.rowAt = records.allRowBytes();
-    layout.firstByte =
-        std::min(static_cast<int>(varying[0]), kRecordColumns - layout.words * kWordBytes);
+    layout.reader = {
+        records.allRowBytes(),
+        std::min(static_cast<int>(varying[0]), kRecordColumns - spanWords * kWordBytes), spanWords};
     std::copy_n(varying, count, layout.position);
 }
 
@@ -212,7 +215,7 @@ inline int NearMissSearch::sortIntoClasses(ByteKeys& keys, const RowLayout& layo
                                                                         layout.position[from] + 1)};
     keys.reset(rows_, span.length);
     for (int r = 0; r < rows_; ++r) {
-        rowClass_[r] = static_cast<RowNumber>(keys.keyOf(layout.rowAt[r] + span.offset));
+        rowClass_[r] = static_cast<RowNumber>(keys.keyOf(layout.reader.rowAt[r] + span.offset));
     }
     return keys.count();
 }
@@ -272,7 +275,7 @@ inline bool NearMissSearch::compareCandidates(const ChainEndRecords& records,
     bool stopped = false;
     for (int x = 0; x < rows_ && !stopped; ++x) {
         gatherCandidates(x, blocks);
-        stopped = compareRow(records, layout, x, nearColumns, tally);
+        stopped = compareRow(records, layout.reader, x, nearColumns, tally);
     }
     nearMisses = tally.nearMisses;
     return stopped;
@@ -307,41 +310,39 @@ inline void NearMissSearch::gatherCandidates(int x, int blocks) {
 }
 
 // Compares row x with its candidates, until the bound; returns whether it stopped there.
-bool NearMissSearch::compareRow(const ChainEndRecords& records, const RowLayout& layout, int x,
+bool NearMissSearch::compareRow(const ChainEndRecords& records, RowReader rows, int x,
                                 int nearColumns, Tally& tally) {
-    // The layout in locals: kept in registers across the calls that keep a pair.
-    const char* const* const rowAt = layout.rowAt;
-    const int firstByte = layout.firstByte;
-    const int words = layout.words;
-    const int setWords = setWords_;
-    const char* const xRow = rowAt[x] + firstByte;
+    const char* const xRow = rows.row(x);
     const std::span<const std::int32_t> xSlots = records.slotsOf(x);
-    // Rows are numbered by their lowest slot, so every pair of slots of x and a later row
-    // starts at x's lowest slot or later: once the told pairs all start below it, no pair of
-    // this row or a later one is told.
-    const bool mayBeTold =
-        shownPairCount_ < kShownFindings || xSlots[0] <= shownPairs_[kShownFindings - 1].a;
-    std::int64_t comparisons = tally.comparisons;
-    std::int64_t nearMisses = tally.nearMisses;
+    // Rows are numbered by their lowest slot, so every pair of x and a later row starts there.
+    const bool mayBeTold = mayKeepPairsFrom(xSlots[0]);
+    Tally counted = tally;  // a copy, which the calls that keep a pair leave in registers
     bool stopped = false;
-    for (int w = x / 64; w < setWords && !stopped; ++w) {
+    for (int w = x / 64; w < setWords_ && !stopped; ++w) {
         for (std::uint64_t bits = candidates_[w]; bits != 0; bits &= bits - 1) {
             const int y = w * 64 + std::countr_zero(bits);
-            if (comparisons == kNearComparisonBound) {
-                stopped = true;
+            stopped = counted.comparisons == kNearComparisonBound;
+            if (stopped) {
                 break;
             }
-            ++comparisons;
-            if (withinColumns(xRow, rowAt[y] + firstByte, words, nearColumns)) {
-                nearMisses += static_cast<std::int64_t>(xSlots.size() * records.slotsOf(y).size());
+            ++counted.comparisons;
+            if (withinColumns(xRow, rows.row(y), rows.words, nearColumns)) {
+                counted.nearMisses +=
+                    static_cast<std::int64_t>(xSlots.size() * records.slotsOf(y).size());
                 if (mayBeTold) {
                     keepShownPairs(records, x, y);
                 }
             }
         }
     }
-    tally = {comparisons, nearMisses};
+    tally = counted;
     return stopped;
+}
+
+// Whether a pair of slots that starts at `slot` or later may still be kept: not once the pairs
+// kept fill their room and all start below it.
+inline bool NearMissSearch::mayKeepPairsFrom(int slot) const {
+    return shownPairCount_ < kShownFindings || slot <= shownPairs_[kShownFindings - 1].a;
 }
 
 // Keeps the first kShownFindings pairs of slots of the near rows `x` and `y`: every slot of one

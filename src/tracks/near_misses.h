@@ -85,6 +85,7 @@ class NearMissSearch {
         }
     };
 
+    struct RowReader;
     struct RowLayout;
     struct Tally;
 
@@ -98,8 +99,9 @@ class NearMissSearch {
     bool compareCandidates(const ChainEndRecords& records, const RowLayout& layout, int blocks,
                            int nearColumns, std::int64_t& nearMisses);
     void gatherCandidates(int x, int blocks);
-    bool compareRow(const ChainEndRecords& records, const RowLayout& layout, int x, int nearColumns,
+    bool compareRow(const ChainEndRecords& records, RowReader rows, int x, int nearColumns,
                     Tally& tally);
+    bool mayKeepPairsFrom(int slot) const;
     void keepShownPairs(const ChainEndRecords& records, int x, int y);
     void insertShownPair(SlotPair pair);
     void tellShownPairs(const ChainEndRecords& records, FindingSink& sink) const;
