@@ -23,10 +23,10 @@ class CountingSink final : public FindingSink {
     void touch(TrackEnd, std::int32_t, std::int32_t) override {}
     void nearMiss(TrackEnd, TrackEnd, std::span<const std::uint8_t>) override {}
     void kindEnd(FindingKind kind, std::int64_t count, bool searchStopped) override {
-        counts[static_cast<int>(kind)] = count;
+        counts[kind] = count;
         stopped = stopped || searchStopped;
     }
-    std::int64_t counts[3] = {};
+    PerFindingKind<std::int64_t> counts;
     bool stopped = false;
 };
 
@@ -69,9 +69,9 @@ void BM_FindFindings(benchmark::State& state) {
     for (auto _ : state) {
         findFindings(*tracks, *ends, static_cast<int>(state.range(1)), *tables, sink);
     }
-    state.counters["junctions"] = static_cast<double>(sink.counts[0]);
-    state.counters["touches"] = static_cast<double>(sink.counts[1]);
-    state.counters["nearMisses"] = static_cast<double>(sink.counts[2]);
+    for (const FindingKindName& kind : kFindingKinds) {
+        state.counters[std::string(kind.many)] = static_cast<double>(sink.counts[kind.kind]);
+    }
     state.counters["stopped"] = sink.stopped ? 1 : 0;
 }
 

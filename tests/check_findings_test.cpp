@@ -355,9 +355,8 @@ TEST(CheckFindingsTest, AnEntryWhoseOutputFailsHasItsFindings) {
 }
 
 // 1,999 tracks whose 3,998 ends differ in columns 5 and 6 alone: every pair of them is within
-// the bound of columns, and there are near 8 million pairs, past the search's bound. Which pairs
-// the search meets first is its own affair: the lines are checked for their form.
-TEST(CheckFindingsTest, TheNearMissSearchStopsAtItsBound) {
+// the bound of columns, and there are near 8 million pairs, past the search's bound.
+std::string pastTheSearchsBound() {
     const std::string digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+-";
     auto code = [&](int i) {
         return std::string(1, digits[static_cast<std::size_t>(i / 64)]) +
@@ -367,9 +366,14 @@ TEST(CheckFindingsTest, TheNearMissSearchStopsAtItsBound) {
     for (int t = 0; t < 1999; ++t) {
         tracks.push_back({code(2 * t), code(2 * t + 1)});
     }
+    return trackFile(tracks);
+}
+
+// Which pairs the search meets first is its own affair: the lines are checked for their form.
+TEST(CheckFindingsTest, TheNearMissSearchStopsAtItsBound) {
     TempDir dir;
     dir.write("trklist.txt", "big.trk\r\n");
-    dir.write("big.trk", trackFile(tracks));
+    dir.write("big.trk", pastTheSearchsBound());
     const auto before = dir.files();
     ToolOptions options;
     options.arguments = {"--check"};
@@ -395,6 +399,32 @@ TEST(CheckFindingsTest, TheNearMissSearchStopsAtItsBound) {
     EXPECT_GE(std::stoll(found.str()), 20);
     EXPECT_EQ(lines[22],
               summary({.nearMisses = std::stoll(found.str()), .nearSearchStopped = true}));
+}
+
+// The summary's count stays a lower bound through the entries after the one whose search
+// stopped, and adds theirs to it.
+TEST(CheckFindingsTest, ASummaryAfterAStoppedSearchStaysALowerBound) {
+    TempDir dir;
+    dir.write("trklist.txt", "big.trk\r\nf.trk\r\n");
+    dir.write("big.trk", pastTheSearchsBound());
+    dir.write("f.trk", trackFile(facing(changed(1, 'a'), changed(1, 'b'))));
+    ToolOptions options;
+    options.arguments = {"--check"};
+    const ToolResult run = runTool(dir.path(), options);
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> lines = consoleLines(run.out);
+    ASSERT_EQ(lines.size(), 25U) << visible(run.out.substr(0, 4000));
+    std::smatch stopped;
+    ASSERT_TRUE(std::regex_match(lines[21], stopped,
+                                 std::regex(R"(near: entry 1 big\.trk: the search stopped after )"
+                                            R"(4000000 comparisons: at least (\d+) near misses)")))
+        << lines[21];
+    EXPECT_EQ(lines[22], "entry 2 f.trk: 2 tracks (largest 2 points), 2 chains -> f_conn.trk");
+    EXPECT_EQ(lines[23],
+              "near: entry 2 f.trk: last of 1 and first of 2 differ in 1 column: 5: a/b");
+    EXPECT_EQ(lines[24], checkSummary({.entries = 2,
+                                       .nearMisses = std::stoll(stopped[1].str()) + 1,
+                                       .nearSearchStopped = true}));
 }
 
 struct UsageCase {

@@ -86,9 +86,8 @@ class RecordingSink final : public FindingSink {
         lines.push_back(line);
     }
     void kindEnd(FindingKind kind, std::int64_t count, bool searchStopped) override {
-        const char* const names[] = {"junctions", "touches", "near misses"};
-        lines.push_back(std::string(names[static_cast<int>(kind)]) + ": " +
-                        (searchStopped ? "at least " : "") + std::to_string(count));
+        lines.push_back(std::string(nameOf(kind).many) + ": " + (searchStopped ? "at least " : "") +
+                        std::to_string(count));
         if (kind == FindingKind::nearMiss) {
             stopped = searchStopped;
         }

@@ -14,10 +14,6 @@ namespace {
 // A near line lists the differing columns up to this many characters, then ", ...".
 constexpr std::size_t kColumnListWidth = 80;
 
-int kindIndex(FindingKind kind) {
-    return static_cast<int>(kind);
-}
-
 const PointRecord& recordOf(const TrackSet& tracks, TrackEnd end) {
     return end.last ? tracks.point(end.track, tracks.pointCount[end.track])
                     : tracks.point(end.track, 1);
@@ -120,39 +116,21 @@ class FindingPrinter final : public FindingSink {
     }
 
     void kindEnd(FindingKind kind, std::int64_t count, bool searchStopped) override {
-        const std::int64_t more = count - shown_[kindIndex(kind)];
-        switch (kind) {
-            case FindingKind::junction:
-                check_.junctions += count;
-                if (more > 0) {
-                    startLine(kind, false);
-                    appendCount(line_, more, "more junction", "more junctions");
-                    line_.end();
-                }
-                break;
-            case FindingKind::touch:
-                check_.touches += count;
-                if (more > 0) {
-                    startLine(kind, false);
-                    appendCount(line_, more, "more touch", "more touches");
-                    line_.end();
-                }
-                break;
-            case FindingKind::nearMiss:
-                check_.nearMisses += count;
-                if (searchStopped) {
-                    check_.nearSearchStopped = true;
-                    startLine(kind, false);
-                    line_ << "the search stopped after " << kNearComparisonBound
-                          << " comparisons: at least ";
-                    appendCount(line_, count, "near miss", "near misses");
-                    line_.end();
-                } else if (more > 0) {
-                    startLine(kind, false);
-                    appendCount(line_, more, "more near miss", "more near misses");
-                    line_.end();
-                }
-                break;
+        FindingTally& tally = check_.findings[kind];
+        tally.count += count;
+        tally.searchStopped = tally.searchStopped || searchStopped;
+        const FindingKindName& name = nameOf(kind);
+        const std::int64_t more = count - shown_[kind];
+        if (searchStopped) {  // only the near-miss search has a bound
+            startLine(kind, false);
+            line_ << "the search stopped after " << kNearComparisonBound
+                  << " comparisons: at least ";
+            appendCount(line_, count, name.one, name.many);
+            line_.end();
+        } else if (more > 0) {
+            startLine(kind, false);
+            line_ << more << " more " << (more == 1 ? name.one : name.many);
+            line_.end();
         }
     }
 
@@ -161,22 +139,12 @@ class FindingPrinter final : public FindingSink {
     // kind's kShownFindings lines are out already.
     bool startLine(FindingKind kind, bool counted = true) {
         if (counted) {
-            if (shown_[kindIndex(kind)] == kShownFindings) {
+            if (shown_[kind] == kShownFindings) {
                 return false;
             }
-            ++shown_[kindIndex(kind)];
+            ++shown_[kind];
         }
-        switch (kind) {
-            case FindingKind::junction:
-                line_ << "junction: ";
-                break;
-            case FindingKind::touch:
-                line_ << "touch: ";
-                break;
-            case FindingKind::nearMiss:
-                line_ << "near: ";
-                break;
-        }
+        line_ << nameOf(kind).label << ": ";
         appendEntryName(line_, check_, number_);
         line_ << ": ";
         return true;
@@ -185,7 +153,7 @@ class FindingPrinter final : public FindingSink {
     CheckTables& check_;
     const TrackSet& tracks_;
     int number_;
-    int shown_[3] = {};
+    PerFindingKind<int> shown_;
     ConsoleLine line_;
 };
 

@@ -54,6 +54,12 @@ struct KeyRef {
     KeyRole role : 2;
 };
 
+// The findings of one kind in all entries.
+struct FindingTally {
+    std::int64_t count = 0;
+    bool searchStopped = false;  // at some entry: count is a lower bound
+};
+
 // The check's own tables, sized once for the longest list and filled only as far as the list
 // goes. Left uninitialised, in small pages: a short list touches only the little it fills.
 struct CheckTables {
@@ -96,10 +102,7 @@ struct CheckTables {
     ChainEnds chainEnds;
     FindingTables findingTables;
     int nearColumns = kDefaultNearColumns;
-    std::int64_t junctions = 0;
-    std::int64_t touches = 0;
-    std::int64_t nearMisses = 0;
-    bool nearSearchStopped = false;  // at some entry: nearMisses is a lower bound
+    PerFindingKind<FindingTally> findings;
 };
 
 // True when the check cannot tell how a run would end.

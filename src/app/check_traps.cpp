@@ -426,17 +426,17 @@ void printSummary(const CheckTables& check, bool verbose) {
         line << ", ";
         appendTally(line, check.notes, "note", "notes");
     }
-    line << ", ";
-    appendTally(line, check.junctions, "junction", "junctions");
-    line << ", ";
-    appendTally(line, check.touches, "touch", "touches");
-    line << ", ";
-    // Where a search stopped, the count is a lower bound: "at least 0 near misses", never "no".
-    if (check.nearSearchStopped) {
-        line << "at least ";
-        appendCount(line, check.nearMisses, "near miss", "near misses");
-    } else {
-        appendTally(line, check.nearMisses, "near miss", "near misses");
+    for (const FindingKindName& kind : kFindingKinds) {
+        const FindingTally& tally = check.findings[kind.kind];
+        line << ", ";
+        // Where a search stopped, the count is a lower bound: "at least 0 near misses", never
+        // "no".
+        if (tally.searchStopped) {
+            line << "at least ";
+            appendCount(line, tally.count, kind.one, kind.many);
+        } else {
+            appendTally(line, tally.count, kind.one, kind.many);
+        }
     }
     if (forecastEnded(check)) {
         line << "; ";

@@ -8,9 +8,13 @@
 // Findings never change a run: they only explain its chains.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <span>
+#include <string_view>
 
 #include "tracks/chaining.h"
 #include "tracks/track_set.h"
@@ -58,7 +62,56 @@ class ChainEnds final : public ChainSink {
     std::int32_t chains_ = 0;
 };
 
-enum class FindingKind { junction, touch, nearMiss };
+// The kinds of findings, in the order a file's are told. `count` is no kind: it counts them, so
+// that every table of the kinds (kFindingKinds, and each PerFindingKind) grows with a kind added
+// above it, and the build fails until kFindingKinds describes the new kind.
+enum class FindingKind : std::uint8_t { junction, touch, nearMiss, count };
+inline constexpr int kFindingKindCount = static_cast<int>(FindingKind::count);
+
+// What a kind of findings is called: its lines start with `label` and ": "; one finding of it
+// is `one`, more are `many`.
+struct FindingKindName {
+    FindingKind kind;
+    std::string_view label;
+    std::string_view one;
+    std::string_view many;
+};
+
+// One entry per kind, in the order of FindingKind.
+inline constexpr FindingKindName kFindingKinds[] = {
+    {.kind = FindingKind::junction, .label = "junction", .one = "junction", .many = "junctions"},
+    {.kind = FindingKind::touch, .label = "touch", .one = "touch", .many = "touches"},
+    {.kind = FindingKind::nearMiss, .label = "near", .one = "near miss", .many = "near misses"},
+};
+
+constexpr bool namesEachKindInItsPlace() {
+    for (std::size_t index = 0; index < std::size(kFindingKinds); ++index) {
+        if (static_cast<std::size_t>(kFindingKinds[index].kind) != index) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(std::size(kFindingKinds) == kFindingKindCount,
+              "kFindingKinds must describe every kind of FindingKind");
+static_assert(namesEachKindInItsPlace(), "kFindingKinds must follow the order of FindingKind");
+
+constexpr const FindingKindName& nameOf(FindingKind kind) {
+    return kFindingKinds[static_cast<std::size_t>(kind)];
+}
+
+// One value per kind of findings, indexed by the kind: a tally, a count of lines shown.
+template <typename Value>
+class PerFindingKind {
+  public:
+    Value& operator[](FindingKind kind) { return values_[static_cast<std::size_t>(kind)]; }
+    const Value& operator[](FindingKind kind) const {
+        return values_[static_cast<std::size_t>(kind)];
+    }
+
+  private:
+    std::array<Value, kFindingKindCount> values_{};
+};
 
 // Receives the findings of one file, kind by kind (junctions, then touches, then near misses),
 // each kind's first kShownFindings in order, then that kind's total.
@@ -79,20 +132,22 @@ class FindingSink {
     ~FindingSink() = default;
 };
 
-struct FindingTablesStorage;
+namespace findings {
+struct Searches;
+}
 
-// The search state, allocated once for the run and reused for every file: nothing is
-// allocated per file or per record.
+// The searches and their tables, allocated once for the run and reused for every file: nothing
+// is allocated per file or per record.
 class FindingTables {
   public:
     FindingTables();
     ~FindingTables();
     FindingTables(const FindingTables&) = delete;
     FindingTables& operator=(const FindingTables&) = delete;
-    FindingTablesStorage& storage() { return *storage_; }
+    findings::Searches& searches() { return *searches_; }
 
   private:
-    std::unique_ptr<FindingTablesStorage> storage_;
+    std::unique_ptr<findings::Searches> searches_;
 };
 
 // Finds the junctions, touches and near misses (pairs of chain ends that differ in 1 to

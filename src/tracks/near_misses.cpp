@@ -1,0 +1,399 @@
+#include "tracks/near_misses.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <span>
+
+namespace kestro::findings {
+namespace {
+
+// Rows are packed (their varying columns side by side) only when that at least halves the
+// words a comparison reads: ends that vary in a few scattered columns compare faster packed,
+// and the files of many varying columns, which have the most candidates, cost no table.
+constexpr int kMaxPackedWords = kRecordWords / 2;
+// A class of at least this many rows is also kept as a set of bits: the candidates of a row
+// are the union of its classes, and or-ing a big class's words costs far less than walking
+// its members once per block, when a pair of rows is equal in many blocks.
+constexpr int kBigClass = 128;
+constexpr int kMaxBigClassesPerBlock = kMaxEnds / kBigClass;
+
+std::uint64_t wordAt(const char* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, kWord);
+    return word;
+}
+
+// Writes the numbers of the bytes of `word` that are not zero, plus `first`, to `out`, in
+// ascending order; returns how many. Words load little end first, so byte i is bits 8i on.
+int nonZeroByteNumbers(std::uint64_t word, int first, std::uint8_t* out) {
+    int count = 0;
+    while (word != 0) {
+        const int byte = std::countr_zero(word) / 8;
+        out[count++] = static_cast<std::uint8_t>(first + byte);
+        word &= ~(std::uint64_t{0xFF} << (8 * byte));
+    }
+    return count;
+}
+
+// The number of bytes of `word` that are not zero. Sums the bytes' flags by one multiplication
+// rather than std::popcount, which is a library call on processors without its instruction.
+int nonZeroBytes(std::uint64_t word) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    const std::uint64_t flags = ((((word & kLow7) + kLow7) | word) >> 7) & kOnes;
+    return static_cast<int>((flags * kOnes) >> 56);
+}
+
+// Whether rows x and y differ in at most `limit` of the bytes of their first `words` words.
+// Near records are equal in most words, which cost a load and a test each.
+bool withinColumns(const char* x, const char* y, int words, int limit) {
+    int differing = 0;
+    for (int w = 0; w < words; ++w) {
+        const std::uint64_t a = wordAt(x + w * kWord);
+        const std::uint64_t b = wordAt(y + w * kWord);
+        if (a != b) {
+            differing += nonZeroBytes(a ^ b);
+            if (differing > limit) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Gives the numbers (from 0) of the columns in which the rows are not all equal in `varying`
+// and returns how many there are. Every other column is equal in all of them, so comparing
+// whole records counts the same differing columns.
+int findVaryingColumns(const ChainEndRecords& records, std::uint8_t* varying) {
+    std::uint64_t differs[kRecordWords] = {};
+    const char* const base = records.rowBytes(0);
+    for (int r = 1; r < records.rowCount(); ++r) {
+        const char* const row = records.rowBytes(r);
+        for (int w = 0; w < kRecordWords; ++w) {
+            differs[w] |= wordAt(base + w * kWord) ^ wordAt(row + w * kWord);
+        }
+    }
+    int count = 0;
+    for (int w = 0; w < kRecordWords; ++w) {
+        count += nonZeroByteNumbers(differs[w], w * kWordBytes, varying + count);
+    }
+    return count;
+}
+
+// The span of a row that block `block` of `blocks` compares: from the block's first varying
+// column to its last, since the columns between them that do not vary are equal in every row.
+struct BlockSpan {
+    int offset;
+    std::size_t length;
+};
+
+}  // namespace
+
+// The steps of the search are defined inline: each has its one caller in this file, so that the
+// compiler may fold it into that caller as it does a function of this file alone. compareRow
+// stays a call of its own: folded into the loop over the rows, its comparison loop lost its
+// registers and took about 5 % more instructions on the worst-case files.
+
+// Where the varying columns of row r lie: in the `words` words from rowAt[r] + firstByte.
+struct NearMissSearch::RowReader {
+    const char* const* rowAt;
+    int firstByte;
+    int words;
+    const char* row(int r) const { return rowAt[r] + firstByte; }
+};
+
+// How the rows are read, varying column i standing at position[i] of a row.
+struct NearMissSearch::RowLayout {
+    RowReader reader;
+    int varyingCount;
+    std::uint8_t position[kRecordColumns];
+};
+
+// The comparisons made and the near misses found in the file so far.
+struct NearMissSearch::Tally {
+    std::int64_t comparisons;
+    std::int64_t nearMisses;
+};
+
+NearMissSearch::NearMissSearch()
+    : packed_(
+          std::make_unique_for_overwrite<char[]>(std::size_t{kMaxEnds} * kMaxPackedWords * kWord)),
+      packedRow_(std::make_unique_for_overwrite<const char*[]>(kMaxEnds)),
+      classMembers_(
+          std::make_unique_for_overwrite<ClassMember[]>(std::size_t{kMaxEnds} * kMaxBlocks)),
+      placeInClass_(
+          std::make_unique_for_overwrite<ClassPlace[]>(std::size_t{kMaxEnds} * kMaxBlocks)),
+      rowClass_(std::make_unique_for_overwrite<RowNumber[]>(kMaxEnds)),
+      classSize_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
+      bigClassBits_(std::make_unique_for_overwrite<std::uint64_t[]>(
+          std::size_t{kMaxBlocks} * kMaxBigClassesPerBlock * kSetWords)) {}
+
+void NearMissSearch::find(const ChainEndRecords& records, int nearColumns, NearMissLoan loan,
+                          FindingSink& sink) {
+    shownPairCount_ = 0;
+    rows_ = records.rowCount();
+    setWords_ = (rows_ + 63) / 64;
+    std::int64_t nearMisses = 0;
+    bool stopped = false;
+    if (nearColumns > 0 && rows_ >= 2) {
+        RowLayout layout;
+        layOutRows(records, layout);
+        // Two rows within nearColumns columns are equal in at least one of nearColumns + 1
+        // disjoint blocks. With no more columns than that, every pair is near: one empty block
+        // puts all rows in one class.
+        const int blocks = layout.varyingCount > nearColumns ? nearColumns + 1 : 1;
+        classifyRows(loan.blockKeys, layout, blocks);
+        stopped = compareCandidates(records, layout, blocks, nearColumns, nearMisses);
+    }
+    tellShownPairs(records, sink);
+    sink.kindEnd(FindingKind::nearMiss, nearMisses, stopped);
+}
+
+// In a record, the fewest words that span the first varying column to the last hold every
+// difference; loads need no alignment, and they stay inside the record.
+inline void NearMissSearch::layOutRows(const ChainEndRecords& records, RowLayout& layout) {
+    std::uint8_t varying[kRecordColumns];
+    const int count = findVaryingColumns(records, varying);
+    const int spanBytes = varying[count - 1] - varying[0] + 1;
+    const int packedWords = (count + kWordBytes - 1) / kWordBytes;
+    const int spanWords = (spanBytes + kWordBytes - 1) / kWordBytes;
+    layout.varyingCount = count;
+    if (2 * packedWords <= spanWords) {
+        layout.reader = {packRows(records, varying, count, packedWords), 0, packedWords};
+        for (int i = 0; i < count; ++i) {
+            layout.position[i] = static_cast<std::uint8_t>(i);
+        }
+        return;
+    }
+    layout.reader = {
+        records.allRowBytes(),
+        std::min(static_cast<int>(varying[0]), kRecordColumns - spanWords * kWordBytes), spanWords};
+    std::copy_n(varying, count, layout.position);
+}
+
+// Packs each row's `count` varying columns into `words` whole words; returns where each row
+// starts.
+inline const char* const* NearMissSearch::packRows(const ChainEndRecords& records,
+                                                   const std::uint8_t* varying, int count,
+                                                   int words) {
+    const std::size_t rowBytes = static_cast<std::size_t>(words) * kWord;
+    for (int r = 0; r < rows_; ++r) {
+        const char* const record = records.rowBytes(r);
+        char* const out = packed_.get() + r * rowBytes;
+        for (int i = 0; i < count; ++i) {
+            out[i] = record[varying[i]];
+        }
+        std::fill(out + count, out + rowBytes, '\0');
+        packedRow_[r] = out;
+    }
+    return packedRow_.get();
+}
+
+// Splits the varying columns into blocks and sorts the rows into classes of rows equal in each
+// block.
+inline void NearMissSearch::classifyRows(ByteKeys& keys, const RowLayout& layout, int blocks) {
+    int sets = 0;
+    for (int block = 0; block < blocks; ++block) {
+        const int classes = sortIntoClasses(keys, layout, block, blocks);
+        const int bigClasses = numberClasses(classes);
+        firstBigClass_[block] = sets;
+        placeRows(block, classes, bigClasses);
+        sets += bigClasses;
+    }
+}
+
+// Gives each row the number of its class in the block (rowClass_); returns how many classes.
+inline int NearMissSearch::sortIntoClasses(ByteKeys& keys, const RowLayout& layout, int block,
+                                           int blocks) {
+    const int from = blocks == 1 ? 0 : block * layout.varyingCount / blocks;
+    const int to = blocks == 1 ? 0 : (block + 1) * layout.varyingCount / blocks;
+    const BlockSpan span =
+        from == to
+            ? BlockSpan{0, 0}
+            : BlockSpan{layout.position[from], static_cast<std::size_t>(layout.position[to - 1] -
+                                                                        layout.position[from] + 1)};
+    keys.reset(rows_, span.length);
+    for (int r = 0; r < rows_; ++r) {
+        rowClass_[r] = static_cast<RowNumber>(keys.keyOf(layout.reader.rowAt[r] + span.offset));
+    }
+    return keys.count();
+}
+
+// Makes each class's entry of classSize_ where its next row goes in the block's members or, for
+// a big class, -1 - its number among the block's big ones, numbered in the order they came;
+// returns how many big classes there are.
+inline int NearMissSearch::numberClasses(int classes) {
+    std::int32_t* const size = classSize_.get();
+    std::fill_n(size, classes, 0);
+    for (int r = 0; r < rows_; ++r) {
+        ++size[rowClass_[r]];
+    }
+    int big = 0;
+    for (int c = 0, at = 0; c < classes; ++c) {
+        const int count = size[c];
+        size[c] = count >= kBigClass ? -1 - big++ : at;
+        at += count >= kBigClass ? 0 : count;
+    }
+    return big;
+}
+
+// Puts every row of the block into its class: into the members of a small class, whose last
+// member is then marked, or into the set of bits of a big one.
+inline void NearMissSearch::placeRows(int block, int classes, int bigClasses) {
+    const std::ptrdiff_t blockStart = static_cast<std::ptrdiff_t>(block) * rows_;
+    ClassMember* const members = classMembers_.get() + blockStart;
+    ClassPlace* const place = placeInClass_.get() + blockStart;
+    std::uint64_t* const bits =
+        bigClassBits_.get() + static_cast<std::ptrdiff_t>(firstBigClass_[block]) * setWords_;
+    std::fill_n(bits, bigClasses * setWords_, 0);
+    std::int32_t* const size = classSize_.get();
+    for (int r = 0; r < rows_; ++r) {
+        std::int32_t& entry = size[rowClass_[r]];
+        if (entry < 0) {
+            place[r] = ClassPlace::bigClass(-1 - entry);
+            bits[(-1 - entry) * setWords_ + r / 64] |= std::uint64_t{1} << (r % 64);
+        } else {
+            members[entry] = ClassMember::of(r);
+            place[r] = ClassPlace::member(entry++);
+        }
+    }
+    for (int c = 0; c < classes; ++c) {
+        if (size[c] > 0) {  // the end of a small class, which has a row
+            members[size[c] - 1].markLastOfClass();
+        }
+    }
+}
+
+// Compares each row with the later rows it shares a class with in any block, each pair once
+// and in ascending order, until kNearComparisonBound comparisons; adds the near pairs' slot
+// pairs to `nearMisses` and keeps the first ones told. Returns whether it stopped at the bound.
+inline bool NearMissSearch::compareCandidates(const ChainEndRecords& records,
+                                              const RowLayout& layout, int blocks, int nearColumns,
+                                              std::int64_t& nearMisses) {
+    Tally tally{0, 0};
+    bool stopped = false;
+    for (int x = 0; x < rows_ && !stopped; ++x) {
+        gatherCandidates(x, blocks);
+        stopped = compareRow(records, layout.reader, x, nearColumns, tally);
+    }
+    nearMisses = tally.nearMisses;
+    return stopped;
+}
+
+// The union of x's classes in candidates_, from the word that holds x on, less x and the rows
+// before it.
+inline void NearMissSearch::gatherCandidates(int x, int blocks) {
+    const int firstWord = x / 64;
+    std::uint64_t* const candidates = candidates_;
+    std::fill(candidates + firstWord, candidates + setWords_, 0);
+    for (int block = 0; block < blocks; ++block) {
+        const ClassPlace place = placeInClass_[block * rows_ + x];
+        if (place.inBigClass()) {
+            const std::uint64_t* const bits =
+                bigClassBits_.get() +
+                static_cast<std::ptrdiff_t>(firstBigClass_[block] + place.bigClassNumber()) *
+                    setWords_;
+            for (int w = firstWord; w < setWords_; ++w) {
+                candidates[w] |= bits[w];
+            }
+            continue;
+        }
+        const ClassMember* const members =
+            classMembers_.get() + static_cast<std::ptrdiff_t>(block) * rows_;
+        for (int m = place.memberPlace(); !members[m].lastOfClass();) {
+            const int y = members[++m].row();
+            candidates[y / 64] |= std::uint64_t{1} << (y % 64);
+        }
+    }
+    candidates[firstWord] &= x % 64 == 63 ? 0 : ~std::uint64_t{0} << (x % 64 + 1);
+}
+
+// Compares row x with its candidates, until the bound; returns whether it stopped there.
+bool NearMissSearch::compareRow(const ChainEndRecords& records, RowReader rows, int x,
+                                int nearColumns, Tally& tally) {
+    const char* const xRow = rows.row(x);
+    const std::span<const std::int32_t> xSlots = records.slotsOf(x);
+    // Rows are numbered by their lowest slot, so every pair of x and a later row starts there.
+    const bool mayBeTold = mayKeepPairsFrom(xSlots[0]);
+    Tally counted = tally;  // a copy, which the calls that keep a pair leave in registers
+    bool stopped = false;
+    for (int w = x / 64; w < setWords_ && !stopped; ++w) {
+        for (std::uint64_t bits = candidates_[w]; bits != 0; bits &= bits - 1) {
+            const int y = w * 64 + std::countr_zero(bits);
+            stopped = counted.comparisons == kNearComparisonBound;
+            if (stopped) {
+                break;
+            }
+            ++counted.comparisons;
+            if (withinColumns(xRow, rows.row(y), rows.words, nearColumns)) {
+                counted.nearMisses +=
+                    static_cast<std::int64_t>(xSlots.size() * records.slotsOf(y).size());
+                if (mayBeTold) {
+                    keepShownPairs(records, x, y);
+                }
+            }
+        }
+    }
+    tally = counted;
+    return stopped;
+}
+
+// Whether a pair of slots that starts at `slot` or later may still be kept: not once the pairs
+// kept fill their room and all start below it.
+inline bool NearMissSearch::mayKeepPairsFrom(int slot) const {
+    return shownPairCount_ < kShownFindings || slot <= shownPairs_[kShownFindings - 1].a;
+}
+
+// Keeps the first kShownFindings pairs of slots of the near rows `x` and `y`: every slot of one
+// with every slot of the other.
+inline void NearMissSearch::keepShownPairs(const ChainEndRecords& records, int x, int y) {
+    const std::span<const std::int32_t> xs = records.slotsOf(x);
+    const std::span<const std::int32_t> ys = records.slotsOf(y);
+    const auto full = [&] { return shownPairCount_ == kShownFindings; };
+    // The lowest pair of these two rows comes from their lowest slots.
+    const SlotPair lowest{std::min(xs[0], ys[0]), std::max(xs[0], ys[0])};
+    if (full() && !(lowest < shownPairs_[kShownFindings - 1])) {
+        return;
+    }
+    // A pair with a slot past the first kShownFindings of its row has kShownFindings lower
+    // pairs of the same two rows.
+    const std::size_t xEnd = std::min<std::size_t>(xs.size(), kShownFindings);
+    const std::size_t yEnd = std::min<std::size_t>(ys.size(), kShownFindings);
+    for (std::size_t i = 0; i < xEnd; ++i) {
+        for (std::size_t j = 0; j < yEnd; ++j) {
+            const SlotPair pair{std::min(xs[i], ys[j]), std::max(xs[i], ys[j])};
+            if (!full() || pair < shownPairs_[kShownFindings - 1]) {
+                insertShownPair(pair);
+            }
+        }
+    }
+}
+
+// Puts `pair` in its place among the pairs kept, the last one dropping out when they are full.
+inline void NearMissSearch::insertShownPair(SlotPair pair) {
+    int at = shownPairCount_ == kShownFindings ? kShownFindings - 1 : shownPairCount_++;
+    for (; at > 0 && pair < shownPairs_[at - 1]; --at) {
+        shownPairs_[at] = shownPairs_[at - 1];
+    }
+    shownPairs_[at] = pair;
+}
+
+inline void NearMissSearch::tellShownPairs(const ChainEndRecords& records,
+                                           FindingSink& sink) const {
+    std::uint8_t columns[kRecordColumns];
+    for (int i = 0; i < shownPairCount_; ++i) {
+        const SlotPair pair = shownPairs_[i];
+        const char* const aRecord = records.rowBytes(records.rowOf(pair.a));
+        const char* const bRecord = records.rowBytes(records.rowOf(pair.b));
+        std::size_t count = 0;
+        for (int w = 0; w < kRecordWords; ++w) {
+            count += static_cast<std::size_t>(
+                nonZeroByteNumbers(wordAt(aRecord + w * kWord) ^ wordAt(bRecord + w * kWord),
+                                   w * kWordBytes + 1, columns + count));
+        }
+        sink.nearMiss(records.slotEnd(pair.a), records.slotEnd(pair.b), {columns, count});
+    }
+}
+
+}  // namespace kestro::findings
