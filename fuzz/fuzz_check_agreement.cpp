@@ -311,7 +311,7 @@ Outcome readRun(std::string_view out, int status, const std::map<std::string, No
     require(::chdir(gScratch.c_str()) == 0, "cannot enter the scratch folder");
     const std::map<std::string, Node> before = folderState();
     memory::reset();
-    runUntilEnd([] { runCheck(true, kDefaultNearColumns); });
+    runUntilEnd([] { runCheck({.verbose = true}); });
     const std::string check = memory::standardOutput();
     const std::string checkErrors = memory::standardError();
     const std::map<std::string, Node> afterCheck = folderState();
