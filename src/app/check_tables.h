@@ -97,7 +97,7 @@ struct CheckTables {
     FindingTables findingTables;
     // The ends of the junction at hand, as the report names them: as many as a file has.
     std::unique_ptr<ReportedEnd[]> junctionEnds =
-        std::make_unique_for_overwrite<ReportedEnd[]>(2 * kTrackCapacity);
+        std::make_unique_for_overwrite<ReportedEnd[]>(std::size_t{2} * kTrackCapacity);
     int nearColumns = kDefaultNearColumns;
     PerFindingKind<FindingTally> findings;
     // The printer every record of the report goes to, as the check makes it.
