@@ -202,8 +202,8 @@ std::string entryTrap(Fact& fact, const std::string& trap) {
 }
 
 std::string outputIsInput(Fact& fact) {
-    std::string text = numbersOf(fact, "writers", "writer_count") +
-                       verbOf(fact, "writer_count") + fact.bytes("file") + ", listed as " +
+    std::string text = numbersOf(fact, "writers", "writer_count") + verbOf(fact, "writer_count") +
+                       fact.bytes("file") + ", listed as " +
                        numbersOf(fact, "readers", "reader_count");
     const long long writer = fact.number("first_writer");
     const long long reader = fact.number("first_reader");
@@ -229,7 +229,8 @@ std::string trapOf(Fact& fact) {
     }
     if (trap == "output_is_list") {
         return numbersOf(fact, "writers", "writer_count") + verbOf(fact, "writer_count") +
-               fact.bytes("file") + ", which is trklist.txt: a run would replace the list at entry " +
+               fact.bytes("file") +
+               ", which is trklist.txt: a run would replace the list at entry " +
                fact.num("first_writer") + " while reading it";
     }
     if (trap == "list_missing") {
@@ -312,8 +313,8 @@ std::string limitOf(Fact& fact) {
     } else {
         throw std::invalid_argument("an unknown limit: " + limit);
     }
-    return "a run would stop here at the limit of " + fact.num("count") + words +
-           " (exit status " + fact.num("status") + ")";
+    return "a run would stop here at the limit of " + fact.num("count") + words + " (exit status " +
+           fact.num("status") + ")";
 }
 
 struct KindWords {
@@ -368,10 +369,10 @@ std::string summaryOf(Fact& fact) {
     }
     const std::string end = fact.at("end").get<std::string>();
     if (end == "cannot_tell") {
-        summary.end = cannotTell(
-            forecastEndOf(fact.at("reason").get<std::string>(), fact.bytes("file")),
-            static_cast<int>(fact.number("forecast_entry")),
-            static_cast<int>(fact.number("not_foreseen")));
+        summary.end =
+            cannotTell(forecastEndOf(fact.at("reason").get<std::string>(), fact.bytes("file")),
+                       static_cast<int>(fact.number("forecast_entry")),
+                       static_cast<int>(fact.number("not_foreseen")));
         return checkSummary(summary);
     }
     const int status = static_cast<int>(fact.number("status"));
@@ -444,8 +445,8 @@ std::string lookalikeOf(Fact& fact, std::set<std::string>& kinds) {
 void linesOf(Fact& fact, std::set<std::string>& lookalikeKinds, bool& inLookalikes,
              std::vector<std::string>& lines) {
     const std::string type = fact.type();
-    const bool lookalike = type == "lookalike" || (type == "more" && fact.has("kind") &&
-                                                   fact.at("kind") == "lookalike");
+    const bool lookalike = type == "lookalike" ||
+                           (type == "more" && fact.has("kind") && fact.at("kind") == "lookalike");
     if (inLookalikes && !lookalike) {
         endLookalikes(lookalikeKinds, lines);
     }
@@ -460,8 +461,9 @@ void linesOf(Fact& fact, std::set<std::string>& lookalikeKinds, bool& inLookalik
             line += countsOf(joined) + "; ";
             joined.done();
         }
-        line += fact.flag("creates") ? "does not exist; a run would create it empty, then fail here: "
-                                     : "a run would fail here: ";
+        line += fact.flag("creates")
+                    ? "does not exist; a run would create it empty, then fail here: "
+                    : "a run would fail here: ";
         line += failureOf(fact) + afterStopOf(fact);
     } else if (type == "limit") {
         line = entryStart(fact) + limitOf(fact) + afterStopOf(fact);
@@ -495,12 +497,13 @@ void linesOf(Fact& fact, std::set<std::string>& lookalikeKinds, bool& inLookalik
                columnsOf(columns);
     } else if (type == "more" && lookalike) {
         const long long more = fact.number("count");
-        line = "  and " + std::to_string(more) + (more == 1 ? " more such name" : " more such names");
+        line =
+            "  and " + std::to_string(more) + (more == 1 ? " more such name" : " more such names");
     } else if (type == "more") {
         const KindWords& kind = kindOf(fact.at("kind").get<std::string>());
         const long long more = fact.number("count");
-        line = std::string(kind.label) + ": " + entryStart(fact) + std::to_string(more) +
-               " more " + (more == 1 ? kind.one : kind.many);
+        line = std::string(kind.label) + ": " + entryStart(fact) + std::to_string(more) + " more " +
+               (more == 1 ? kind.one : kind.many);
     } else if (type == "search_stopped") {
         const KindWords& kind = kindOf(fact.at("kind").get<std::string>());
         line = std::string(kind.label) + ": " + entryStart(fact) + "the search stopped after " +

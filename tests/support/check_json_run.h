@@ -19,6 +19,7 @@ namespace kestro::testing {
 inline void expectJsonTellsTheText(const std::filesystem::path& folder, ToolOptions options,
                                    const std::string& label) {
     std::erase(options.arguments, "-v");
+    std::erase(options.arguments, "--json");
     ToolOptions text = options;
     text.arguments.push_back("-v");
     ToolOptions json = options;
@@ -27,8 +28,9 @@ inline void expectJsonTellsTheText(const std::filesystem::path& folder, ToolOpti
     const ToolResult jsonRun = runTool(folder, json);
     EXPECT_EQ(jsonRun.status, textRun.status) << label;
     EXPECT_EQ(jsonRun.err, textRun.err) << label;
-    EXPECT_EQ(jsonDisagreement(textRun.out, jsonRun.out), "")
-        << label << "\n" << visible(textRun.out) << "\n" << jsonRun.out;
+    EXPECT_EQ(jsonDisagreement(textRun.out, jsonRun.out), "") << label << "\n"
+                                                              << visible(textRun.out) << "\n"
+                                                              << jsonRun.out;
 }
 
 }  // namespace kestro::testing
