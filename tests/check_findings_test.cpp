@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/check_json_run.h"
 #include "support/console_forms.h"
 #include "support/tool_run.h"
 #include "support/track_text.h"
@@ -264,6 +265,7 @@ void expectCheck(const std::string& label, const std::map<std::string, std::stri
     EXPECT_EQ(run.err, "") << label;
     EXPECT_EQ(run.status, status) << label;
     EXPECT_EQ(dir.files(), before) << label;
+    expectJsonTellsTheText(dir.path(), options, label);
 }
 
 // Findings are no traps: a folder with findings and nothing else ends 0.

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "support/check_json_run.h"
 #include "support/console_forms.h"
 #include "support/generated_tracks.h"
 #include "support/tool_run.h"
@@ -560,6 +561,8 @@ TEST(CheckTest, TellsEachTrapAndLeavesTheFolderAsItWas) {
         }
         EXPECT_EQ(lines.empty() ? "" : lines.back(), c.summary) << c.name;
         EXPECT_EQ(folderState(dir), before) << c.name;
+        expectJsonTellsTheText(dir.path(), checkOptions(c.arguments), c.name);
+        EXPECT_EQ(folderState(dir), before) << c.name << " (JSON Lines)";
     }
 }
 
@@ -650,6 +653,7 @@ TEST(CheckTest, MissingListNamesTheFilesNamedLikeIt) {
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_EQ(run.err, "") << c.name;
         EXPECT_EQ(folderState(dir), before) << c.name;
+        expectJsonTellsTheText(dir.path(), checkOptions(), c.name);
     }
     // The run itself names no other file: it creates the list and ends with 0.
     TempDir dir;

@@ -27,7 +27,9 @@ int main(int argc, char* argv[]) {
     kestro::primeCallStackListing();
     kestro::setListingAppender(kestro::appendCallStackListing);
     if (check) {
-        kestro::finishCheck(kestro::runCheck(commandLine.verbose, commandLine.nearColumns));
+        kestro::finishCheck(kestro::runCheck({.verbose = commandLine.verbose,
+                                              .nearColumns = commandLine.nearColumns,
+                                              .json = commandLine.json}));
     }
     kestro::runBatch();
     kestro::finishRun();

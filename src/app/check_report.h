@@ -1,0 +1,286 @@
+// The check's report as records: one small record per fact the check tells, made as the check
+// goes and handed at once to a printer, which renders it as the text lines for people or as
+// JSON Lines for scripts. A printer sees these records only, never the check's tables, the
+// view or the loaded tracks, so that the two forms cannot tell different things; every name and
+// figure a line tells stands in its record.
+//
+// The records live only while the printer's method runs: they point into the check's tables
+// and its rooms, and nothing is stored, so a check of a full list allocates nothing per entry.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "records/viewed_files.h"
+#include "tracks/findings.h"
+#include "tracks/track_reader.h"
+
+namespace kestro::check {
+
+// An entry as the report names it: its number and the name a run opens for its track file
+// (empty for a blank record).
+struct ReportedEntry {
+    int number = 0;
+    std::string_view name{};
+};
+
+// The entries a trap names, in order: the first kShown of them and how many there are, so that
+// a trap of any number of entries is a record of a fixed size.
+class EntryNumbers {
+  public:
+    static constexpr int kShown = 10;
+    void add(int number) {
+        if (count_ < kShown) {
+            shown_[count_] = number;
+        }
+        ++count_;
+    }
+    int count() const { return count_; }
+    std::span<const int> shown() const { return {shown_, static_cast<std::size_t>(shownCount())}; }
+
+  private:
+    int shownCount() const { return count_ < kShown ? count_ : kShown; }
+    int shown_[kShown] = {};
+    int count_ = 0;
+};
+
+// What a run's chaining of an entry's loaded track file gives.
+struct JoinedFigures {
+    int tracks = 0;
+    int largestPoints = 0;  // of one track
+    int chains = 0;
+    std::string_view output{};  // the file a run writes them to
+};
+
+// A failure report a run would print: its number (the exit status), the unit, the message line
+// as a run prints it, and the system's text, empty when there is none.
+struct ReportedFailure {
+    int status = 0;
+    int unit = 0;
+    std::string_view message{};
+    std::string_view systemText{};
+};
+
+// An entry a run joins and writes ("entry 1 a.trk: 5 tracks (largest 4 points), ...").
+// `afterStop`, in the entry records: the entry a run stops at before this one, 0 when none.
+struct EntryFact {
+    ReportedEntry entry{};
+    JoinedFigures joined{};
+    int afterStop = 0;
+};
+
+// An entry at which a run would fail. Where its output fails, the tracks were loaded and
+// joined first (`joinedFirst`); `createsInput`: the track file does not exist and a run
+// creates it empty, then fails.
+struct FailureFact {
+    ReportedEntry entry{};
+    bool joinedFirst = false;
+    JoinedFigures joined{};  // with joinedFirst
+    bool createsInput = false;
+    ReportedFailure failure{};
+    int afterStop = 0;
+};
+
+// An entry at which a run would stop at one of its limits, `count` of the kind of `limit`.
+struct LimitFact {
+    ReportedEntry entry{};
+    TrackLimit limit = TrackLimit::tracksPerFile;
+    int count = 0;
+    int status = 0;
+    int afterStop = 0;
+};
+
+// An entry at which the check cannot tell what a run does: it would open `file`, a FIFO or a
+// device, read back bytes the check did not keep, or create on a file system of the system's own.
+struct CannotTellFact {
+    ReportedEntry entry{};
+    ForecastEnd reason = ForecastEnd::fifo;
+    std::string_view file{};
+    int afterStop = 0;
+};
+
+// An entry listed after the one where the forecast ended: named, not foreseen.
+struct NotForeseenFact {
+    ReportedEntry entry{};
+};
+
+// A read of the list that would fail: at entry `entry`, or before the first one (0).
+struct ListFailureFact {
+    int entry = 0;
+    ReportedFailure failure{};
+};
+
+// An end of a track as the findings name it: the track's number in the file and which end.
+struct ReportedEnd {
+    std::int32_t track = 0;
+    bool last = false;
+};
+
+// The findings of one entry, as kFindingKinds describes them.
+struct JunctionFact {
+    ReportedEntry entry{};
+    std::span<const ReportedEnd> ends{};  // every end that meets at the point
+};
+
+struct TouchFact {
+    ReportedEntry entry{};
+    ReportedEnd end{};
+    int track = 0;  // the track inside which the end lies, at point `point`
+    int point = 0;
+};
+
+// A column in which two records differ, with the byte of each.
+struct NearColumn {
+    int column = 0;  // 1 to 120
+    char a = 0;
+    char b = 0;
+};
+
+struct NearFact {
+    ReportedEntry entry{};
+    ReportedEnd a{};
+    ReportedEnd b{};
+    std::span<const NearColumn> columns{};  // every differing column, ascending
+};
+
+// The findings of `kind` past the ones told for the entry.
+struct MoreFact {
+    ReportedEntry entry{};
+    FindingKind kind = FindingKind::junction;
+    std::int64_t count = 0;
+};
+
+// The near-miss search of the entry stopped at its bound of `comparisons`, having found at
+// least `count`.
+struct SearchStoppedFact {
+    ReportedEntry entry{};
+    FindingKind kind = FindingKind::nearMiss;
+    std::int64_t comparisons = 0;
+    std::int64_t count = 0;
+};
+
+// The traps, in the order they are told.
+enum class TrapKind : std::uint8_t {
+    sameOutput,         // writers write `file`; a run keeps `entry`'s
+    outputIsInput,      // writers write `file`, listed as readers; `entry` writes first, `other`
+                        // reads first
+    outputIsList,       // writers write `file`, the list; `entry` replaces it first
+    listMissing,        // the list does not exist
+    listNotRead,        // the list is a FIFO or a device
+    listByteOrderMark,  // the list starts with a UTF-8 byte-order mark
+    listUtf16,          // the list is UTF-16
+    listUtf8,           // the list is UTF-8 where names are taken in the ANSI code page (writers)
+    createsTrackFile,   // `entry`'s track file does not exist; a run fails with `status`
+    leavesEmptyFile,    // `entry` leaves `file` empty; a run fails with `status`
+    commentMark,        // `entry`'s name looks like a comment
+    tabInName,          // `entry`'s name holds a tab
+    cutName,            // `entry`'s record goes on after column 80
+    headerTookData,     // `entry`'s file has a header item in an "H" or "T  N" record
+    noTrack,            // `entry`'s file holds no track
+    notRead,            // `entry`'s track file is a FIFO or a device
+    recordsBeyond,      // `count` records after the last entry a run handles, `entry`
+    spaceShortfall,     // `file` may fail with `status`: `count` bytes free, a run adds `added`
+};
+
+struct TrapFact {
+    TrapKind kind = TrapKind::listMissing;
+    EntryNumbers writers{};
+    EntryNumbers readers{};
+    ReportedEntry entry{};
+    int other = 0;
+    std::string_view file{};
+    int status = 0;
+    std::int64_t count = 0;
+    std::int64_t added = 0;
+};
+
+// How a name of the folder differs from the list file's name, one bit each.
+enum LookalikeKind : unsigned {
+    kSecondExtension = 1U << 0,       // "trklist.txt.txt", "trklist.txt.bak"
+    kOtherLetterCase = 1U << 1,       // "Trklist.TXT", where names tell case apart
+    kTrailingDotsOrBlanks = 1U << 2,  // "trklist.txt ", where names keep them
+};
+
+struct Lookalike {
+    std::string_view name{};
+    unsigned kinds = 0;
+};
+
+// After the trap of the missing list: the first names of the folder like the list's, in byte
+// order, and how many more there are.
+struct LookalikesFact {
+    std::span<const Lookalike> shown{};
+    int more = 0;
+};
+
+// `entry` would replace the existing file `file`.
+struct NoteFact {
+    int entry = 0;
+    std::string_view file{};
+};
+
+// A file a run would create or change, as it would leave it.
+struct FileFact {
+    std::string_view name{};
+    std::int64_t length = 0;
+    std::uint32_t crc32 = 0;
+};
+
+// The findings of one kind in all entries.
+struct FindingTally {
+    std::int64_t count = 0;
+    bool searchStopped = false;  // at some entry: count is a lower bound
+};
+
+// The last line: the counts of the whole check and how a run would end.
+struct SummaryFact {
+    enum class End { normal, beforeFirstEntry, atEntry, cannotTell };
+    int entries = 0;
+    int failures = 0;
+    int traps = 0;
+    bool notesTold = false;
+    int notes = 0;
+    PerFindingKind<FindingTally> findings{};
+    End end = End::normal;
+    int status = 0;                          // normal, beforeFirstEntry, atEntry
+    int stopEntry = 0;                       // atEntry
+    ForecastEnd reason = ForecastEnd::fifo;  // cannotTell: what a run would open at `entry`
+    std::string_view file{};
+    int forecastEntry = 0;
+    int notForeseen = 0;
+};
+
+// Receives each record as the check makes it, in the order of the report, and renders it. One
+// method per kind of fact: a kind added here fails to compile in every printer until it renders
+// the kind.
+class CheckReport {
+  public:
+    virtual void begin() = 0;
+    virtual void entry(const EntryFact& fact) = 0;
+    virtual void failure(const FailureFact& fact) = 0;
+    virtual void limit(const LimitFact& fact) = 0;
+    virtual void cannotTell(const CannotTellFact& fact) = 0;
+    virtual void notForeseen(const NotForeseenFact& fact) = 0;
+    virtual void listFailure(const ListFailureFact& fact) = 0;
+    virtual void junction(const JunctionFact& fact) = 0;
+    virtual void touch(const TouchFact& fact) = 0;
+    virtual void nearMiss(const NearFact& fact) = 0;
+    virtual void more(const MoreFact& fact) = 0;
+    virtual void searchStopped(const SearchStoppedFact& fact) = 0;
+    virtual void trap(const TrapFact& fact) = 0;
+    virtual void lookalikes(const LookalikesFact& fact) = 0;
+    virtual void note(const NoteFact& fact) = 0;
+    virtual void file(const FileFact& fact) = 0;
+    virtual void summary(const SummaryFact& fact) = 0;
+
+  protected:
+    ~CheckReport() = default;
+};
+
+// The two printers, each one object for the process: the text lines ("entry 1 a.trk: ...",
+// CR LF), and JSON Lines (one object a line, LF, pure ASCII).
+CheckReport& textReport();
+CheckReport& jsonReport();
+
+}  // namespace kestro::check
