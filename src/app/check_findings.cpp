@@ -71,6 +71,20 @@ void appendColumns(ConsoleLine& line, const PointRecord& a, const PointRecord& b
     }
 }
 
+// "; every near miss within 3 columns is found (41), the search stopped in the 4-column level",
+// or "; no level is complete, the search stopped in the 1-column level": how far a stopped
+// near-miss search, which goes closest first, got.
+void appendCompleteLevels(ConsoleLine& line, SearchEnd end) {
+    if (end.completeColumns == 0) {
+        line << "; no level is complete";
+    } else {
+        line << "; every near miss within ";
+        appendCount(line, end.completeColumns, "column", "columns");
+        line << " is found (" << end.completeCount << ")";
+    }
+    line << ", the search stopped in the " << end.completeColumns + 1 << "-column level";
+}
+
 // Prints the findings of one entry as the search hands them over, and tallies them.
 class FindingPrinter final : public FindingSink {
   public:
@@ -115,17 +129,18 @@ class FindingPrinter final : public FindingSink {
         line_.end();
     }
 
-    void kindEnd(FindingKind kind, std::int64_t count, bool searchStopped) override {
+    void kindEnd(FindingKind kind, std::int64_t count, SearchEnd end) override {
         FindingTally& tally = check_.findings[kind];
         tally.count += count;
-        tally.searchStopped = tally.searchStopped || searchStopped;
+        tally.searchStopped = tally.searchStopped || end.stopped;
         const FindingKindName& name = nameOf(kind);
         const std::int64_t more = count - shown_[kind];
-        if (searchStopped) {  // only the near-miss search has a bound
+        if (end.stopped) {  // only the near-miss search has a bound
             startLine(kind, false);
             line_ << "the search stopped after " << kNearComparisonBound
                   << " comparisons: at least ";
             appendCount(line_, count, name.one, name.many);
+            appendCompleteLevels(line_, end);
             line_.end();
         } else if (more > 0) {
             startLine(kind, false);

@@ -45,21 +45,22 @@ int nonZeroBytes(std::uint64_t word) {
     return static_cast<int>((flags * kOnes) >> 56);
 }
 
-// Whether rows x and y differ in at most `limit` of the bytes of their first `words` words.
-// Near records are equal in most words, which cost a load and a test each.
-bool withinColumns(const char* x, const char* y, int words, int limit) {
+// Whether rows x and y differ in exactly `columns` of the bytes of their first `words` words.
+// Near records are equal in most words, which cost a load and a test each; a pair of more
+// columns is left at the first word past them.
+bool differInExactly(const char* x, const char* y, int words, int columns) {
     int differing = 0;
     for (int w = 0; w < words; ++w) {
         const std::uint64_t a = wordAt(x + w * kWord);
         const std::uint64_t b = wordAt(y + w * kWord);
         if (a != b) {
             differing += nonZeroBytes(a ^ b);
-            if (differing > limit) {
+            if (differing > columns) {
                 return false;
             }
         }
     }
-    return true;
+    return differing == columns;
 }
 
 // Gives the numbers (from 0) of the columns in which the rows are not all equal in `varying`
@@ -134,20 +135,36 @@ void NearMissSearch::find(const ChainEndRecords& records, int nearColumns, NearM
     shownPairCount_ = 0;
     rows_ = records.rowCount();
     setWords_ = (rows_ + 63) / 64;
-    std::int64_t nearMisses = 0;
-    bool stopped = false;
+    Tally tally{0, 0};
+    SearchEnd end;
     if (nearColumns > 0 && rows_ >= 2) {
         RowLayout layout;
         layOutRows(records, layout);
-        // Two rows within nearColumns columns are equal in at least one of nearColumns + 1
-        // disjoint blocks. With no more columns than that, every pair is near: one empty block
-        // puts all rows in one class.
-        const int blocks = layout.varyingCount > nearColumns ? nearColumns + 1 : 1;
-        classifyRows(loan.blockKeys, layout, blocks);
-        stopped = compareCandidates(records, layout, blocks, nearColumns, nearMisses);
+        // No two rows differ in more columns than vary: the levels past them find nothing.
+        const int lastLevel = std::min(nearColumns, layout.varyingCount);
+        for (int columns = 1; columns <= lastLevel && !end.stopped; ++columns) {
+            end.stopped = searchLevel(records, layout, loan.blockKeys, columns, tally);
+            if (!end.stopped) {
+                end.completeColumns = columns;
+                end.completeCount = tally.nearMisses;
+            }
+        }
     }
     tellShownPairs(records, sink);
-    sink.kindEnd(FindingKind::nearMiss, nearMisses, stopped);
+    sink.kindEnd(FindingKind::nearMiss, tally.nearMisses, end);
+}
+
+// Finds the pairs of exactly `columns` columns, those of fewer being found by the levels
+// before; returns whether it stopped at the bound. The comparisons of all levels count
+// against it, so the search costs the same bounded time at any K.
+inline bool NearMissSearch::searchLevel(const ChainEndRecords& records, const RowLayout& layout,
+                                        ByteKeys& keys, int columns, Tally& tally) {
+    // Two rows within `columns` columns are equal in at least one of columns + 1 disjoint
+    // blocks. With no more varying columns than that, every pair is within them: one empty
+    // block puts all rows in one class.
+    const int blocks = layout.varyingCount > columns ? columns + 1 : 1;
+    classifyRows(keys, layout, blocks);
+    return compareCandidates(records, layout, blocks, columns, tally);
 }
 
 // In a record, the fewest words that span the first varying column to the last hold every
@@ -266,18 +283,17 @@ inline void NearMissSearch::placeRows(int block, int classes, int bigClasses) {
 }
 
 // Compares each row with the later rows it shares a class with in any block, each pair once
-// and in ascending order, until kNearComparisonBound comparisons; adds the near pairs' slot
-// pairs to `nearMisses` and keeps the first ones told. Returns whether it stopped at the bound.
+// and in ascending order, until kNearComparisonBound comparisons in all; adds the slot pairs of
+// the rows `columns` apart to the tally and keeps the first ones told. Returns whether it
+// stopped at the bound.
 inline bool NearMissSearch::compareCandidates(const ChainEndRecords& records,
-                                              const RowLayout& layout, int blocks, int nearColumns,
-                                              std::int64_t& nearMisses) {
-    Tally tally{0, 0};
+                                              const RowLayout& layout, int blocks, int columns,
+                                              Tally& tally) {
     bool stopped = false;
     for (int x = 0; x < rows_ && !stopped; ++x) {
         gatherCandidates(x, blocks);
-        stopped = compareRow(records, layout.reader, x, nearColumns, tally);
+        stopped = compareRow(records, layout.reader, x, columns, tally);
     }
-    nearMisses = tally.nearMisses;
     return stopped;
 }
 
@@ -310,12 +326,12 @@ inline void NearMissSearch::gatherCandidates(int x, int blocks) {
 }
 
 // Compares row x with its candidates, until the bound; returns whether it stopped there.
-bool NearMissSearch::compareRow(const ChainEndRecords& records, RowReader rows, int x,
-                                int nearColumns, Tally& tally) {
+bool NearMissSearch::compareRow(const ChainEndRecords& records, RowReader rows, int x, int columns,
+                                Tally& tally) {
     const char* const xRow = rows.row(x);
     const std::span<const std::int32_t> xSlots = records.slotsOf(x);
     // Rows are numbered by their lowest slot, so every pair of x and a later row starts there.
-    const bool mayBeTold = mayKeepPairsFrom(xSlots[0]);
+    const bool mayBeTold = mayKeepPairsFrom(columns, xSlots[0]);
     Tally counted = tally;  // a copy, which the calls that keep a pair leave in registers
     bool stopped = false;
     for (int w = x / 64; w < setWords_ && !stopped; ++w) {
@@ -326,11 +342,11 @@ bool NearMissSearch::compareRow(const ChainEndRecords& records, RowReader rows, 
                 break;
             }
             ++counted.comparisons;
-            if (withinColumns(xRow, rows.row(y), rows.words, nearColumns)) {
+            if (differInExactly(xRow, rows.row(y), rows.words, columns)) {
                 counted.nearMisses +=
                     static_cast<std::int64_t>(xSlots.size() * records.slotsOf(y).size());
                 if (mayBeTold) {
-                    keepShownPairs(records, x, y);
+                    keepShownPairs(records, x, y, columns);
                 }
             }
         }
@@ -339,20 +355,26 @@ bool NearMissSearch::compareRow(const ChainEndRecords& records, RowReader rows, 
     return stopped;
 }
 
-// Whether a pair of slots that starts at `slot` or later may still be kept: not once the pairs
-// kept fill their room and all start below it.
-inline bool NearMissSearch::mayKeepPairsFrom(int slot) const {
-    return shownPairCount_ < kShownFindings || slot <= shownPairs_[kShownFindings - 1].a;
+// Whether a pair of `columns` columns whose slots start at `slot` or later may still be kept:
+// not once the pairs kept fill their room and all come before it (of fewer columns, which the
+// levels before found, or of as many, starting below it).
+inline bool NearMissSearch::mayKeepPairsFrom(int columns, int slot) const {
+    if (shownPairCount_ < kShownFindings) {
+        return true;
+    }
+    const SlotPair& last = shownPairs_[kShownFindings - 1];
+    return columns < last.columns || (columns == last.columns && slot <= last.a);
 }
 
-// Keeps the first kShownFindings pairs of slots of the near rows `x` and `y`: every slot of one
-// with every slot of the other.
-inline void NearMissSearch::keepShownPairs(const ChainEndRecords& records, int x, int y) {
+// Keeps the first kShownFindings pairs of slots of the rows `x` and `y`, `columns` apart: every
+// slot of one with every slot of the other.
+inline void NearMissSearch::keepShownPairs(const ChainEndRecords& records, int x, int y,
+                                           int columns) {
     const std::span<const std::int32_t> xs = records.slotsOf(x);
     const std::span<const std::int32_t> ys = records.slotsOf(y);
     const auto full = [&] { return shownPairCount_ == kShownFindings; };
     // The lowest pair of these two rows comes from their lowest slots.
-    const SlotPair lowest{std::min(xs[0], ys[0]), std::max(xs[0], ys[0])};
+    const SlotPair lowest{columns, std::min(xs[0], ys[0]), std::max(xs[0], ys[0])};
     if (full() && !(lowest < shownPairs_[kShownFindings - 1])) {
         return;
     }
@@ -362,7 +384,7 @@ inline void NearMissSearch::keepShownPairs(const ChainEndRecords& records, int x
     const std::size_t yEnd = std::min<std::size_t>(ys.size(), kShownFindings);
     for (std::size_t i = 0; i < xEnd; ++i) {
         for (std::size_t j = 0; j < yEnd; ++j) {
-            const SlotPair pair{std::min(xs[i], ys[j]), std::max(xs[i], ys[j])};
+            const SlotPair pair{columns, std::min(xs[i], ys[j]), std::max(xs[i], ys[j])};
             if (!full() || pair < shownPairs_[kShownFindings - 1]) {
                 insertShownPair(pair);
             }
