@@ -100,17 +100,23 @@ class NearMissSearch {
     void layOutRows(const ChainEndRecords& records, RowLayout& layout);
     const char* const* packRows(const ChainEndRecords& records, const std::uint8_t* varying,
                                 int count, int words);
-    bool searchLevel(const ChainEndRecords& records, const RowLayout& layout, ByteKeys& keys,
-                     int columns, Tally& tally);
+    struct Pass;
+
+    void findAll(const ChainEndRecords& records, const RowLayout& layout, ByteKeys& keys,
+                 int lastLevel, Tally& tally);
+    SearchEnd findByLevels(const ChainEndRecords& records, const RowLayout& layout, ByteKeys& keys,
+                           int lastLevel, Tally& tally);
+    static int blocksOfLevel(const RowLayout& layout, int columns);
+    std::int64_t countCandidates(int blocks, std::int64_t atMost);
     void classifyRows(ByteKeys& keys, const RowLayout& layout, int blocks);
     int sortIntoClasses(ByteKeys& keys, const RowLayout& layout, int block, int blocks);
     int numberClasses(int classes);
     void placeRows(int block, int classes, int bigClasses);
-    bool compareCandidates(const ChainEndRecords& records, const RowLayout& layout, int blocks,
-                           int columns, Tally& tally);
+    bool compareCandidates(const ChainEndRecords& records, const RowLayout& layout, Pass pass,
+                           Tally& tally);
+    void gatherLaterRows(int x);
     void gatherCandidates(int x, int blocks);
-    bool compareRow(const ChainEndRecords& records, RowReader rows, int x, int columns,
-                    Tally& tally);
+    bool compareRow(const ChainEndRecords& records, RowReader rows, int x, Pass pass, Tally& tally);
     bool mayKeepPairsFrom(int columns, int slot) const;
     void keepShownPairs(const ChainEndRecords& records, int x, int y, int columns);
     void insertShownPair(SlotPair pair);
