@@ -63,16 +63,18 @@ class FindingReporter final : public FindingSink {
                                  .columns = std::span(columns_, count)});
     }
 
-    void kindEnd(FindingKind kind, std::int64_t count, bool searchStopped) override {
+    void kindEnd(FindingKind kind, std::int64_t count, SearchEnd end) override {
         FindingTally& tally = check_.findings[kind];
         tally.count += count;
-        tally.searchStopped = tally.searchStopped || searchStopped;
+        tally.searchStopped = tally.searchStopped || end.stopped;
         const std::int64_t more = count - shown_[kind];
-        if (searchStopped) {  // only the near-miss search has a bound
+        if (end.stopped) {  // only the near-miss search has a bound
             check_.report->searchStopped({.entry = entry_,
                                           .kind = kind,
                                           .comparisons = kNearComparisonBound,
-                                          .count = count});
+                                          .count = count,
+                                          .completeColumns = end.completeColumns,
+                                          .completeCount = end.completeCount});
         } else if (more > 0) {
             check_.report->more({.entry = entry_, .kind = kind, .count = more});
         }

@@ -152,12 +152,16 @@ struct MoreFact {
 };
 
 // The near-miss search of the entry stopped at its bound of `comparisons`, having found at
-// least `count`.
+// least `count`. It goes closest first, so every near miss within `completeColumns` columns (0
+// when it stopped among those of 1 column) is found, `completeCount` of them; it stopped in the
+// level of completeColumns + 1.
 struct SearchStoppedFact {
     ReportedEntry entry{};
     FindingKind kind = FindingKind::nearMiss;
     std::int64_t comparisons = 0;
     std::int64_t count = 0;
+    std::int32_t completeColumns = 0;
+    std::int64_t completeCount = 0;
 };
 
 // The traps, in the order they are told.

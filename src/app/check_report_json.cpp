@@ -389,6 +389,9 @@ class JsonReport final : public CheckReport {
         json.text("kind", nameOf(fact.kind).label);
         json.number("comparisons", fact.comparisons);
         json.number("at_least", fact.count);
+        json.number("complete_columns", fact.completeColumns);
+        json.number("complete_count", fact.completeCount);
+        json.number("stopped_in_columns", fact.completeColumns + 1);
         json.end();
     }
 

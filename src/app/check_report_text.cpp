@@ -127,6 +127,20 @@ void appendColumns(ConsoleLine& line, std::span<const NearColumn> columns) {
     }
 }
 
+// "; every near miss within 3 columns is found (41), the search stopped in the 4-column level",
+// or "; no level is complete, the search stopped in the 1-column level": how far a stopped
+// near-miss search, which goes closest first, got.
+void appendCompleteLevels(ConsoleLine& line, const SearchStoppedFact& fact) {
+    if (fact.completeColumns == 0) {
+        line << "; no level is complete";
+    } else {
+        line << "; every near miss within ";
+        appendCount(line, fact.completeColumns, "column", "columns");
+        line << " is found (" << fact.completeCount << ")";
+    }
+    line << ", the search stopped in the " << fact.completeColumns + 1 << "-column level";
+}
+
 // A finding's line starts with its kind and the entry: "near: entry 3 valley.trk: ".
 void startFindingLine(ConsoleLine& line, FindingKind kind, const ReportedEntry& entry) {
     line << nameOf(kind).label << ": ";
@@ -444,6 +458,7 @@ class TextReport final : public CheckReport {
         startFindingLine(line, fact.kind, fact.entry);
         line << "the search stopped after " << fact.comparisons << " comparisons: at least ";
         appendCount(line, fact.count, name.one, name.many);
+        appendCompleteLevels(line, fact);
         line.end();
     }
 

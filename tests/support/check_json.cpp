@@ -509,6 +509,13 @@ void linesOf(Fact& fact, std::set<std::string>& lookalikeKinds, bool& inLookalik
         line = std::string(kind.label) + ": " + entryStart(fact) + "the search stopped after " +
                fact.num("comparisons") + " comparisons: at least " +
                counted(fact.number("at_least"), kind.one, kind.many);
+        const long long complete = fact.number("complete_columns");
+        const std::string completeCount = fact.num("complete_count");
+        line += complete == 0
+                    ? std::string("; no level is complete")
+                    : "; every near miss within " + counted(complete, "column", "columns") +
+                          " is found (" + completeCount + ")";
+        line += ", the search stopped in the " + fact.num("stopped_in_columns") + "-column level";
     } else if (type == "trap") {
         line = trapLine(trapOf(fact));
     } else if (type == "lookalike") {
