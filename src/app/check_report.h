@@ -112,9 +112,11 @@ struct ListFailureFact {
 };
 
 // An end of a track as the findings name it: the track's number in the file and which end.
+// No member initialisers: the check's table of a junction's ends is made uninitialised, so
+// that a check touches only the ends it reports.
 struct ReportedEnd {
-    std::int32_t track = 0;
-    bool last = false;
+    std::int32_t track;
+    bool last;
 };
 
 // The findings of one entry, as kFindingKinds describes them.
@@ -130,11 +132,12 @@ struct TouchFact {
     int point = 0;
 };
 
-// A column in which two records differ, with the byte of each.
+// A column in which two records differ, with the byte of each. No member initialisers: the
+// reporter's room for them is filled only as far as a near miss goes.
 struct NearColumn {
-    int column = 0;  // 1 to 120
-    char a = 0;
-    char b = 0;
+    int column;  // 1 to 120
+    char a;
+    char b;
 };
 
 struct NearFact {

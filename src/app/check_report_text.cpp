@@ -9,8 +9,6 @@
 #include "app/check_report.h"
 #include "app/console_line.h"
 #include "app/run_tables.h"
-#include "records/run_end.h"
-#include "records/units.h"
 
 namespace kestro::check {
 namespace {
