@@ -681,16 +681,22 @@ Lines referenceFindings(const std::vector<Track>& set,
     std::vector<std::pair<int, std::string>> near;
     for (std::size_t a = 0; a < chainEnds.size() && nearColumns > 0; ++a) {
         for (std::size_t b = a + 1; b < chainEnds.size(); ++b) {
-            std::string differing;
+            const PointRecord& x = recordOf(chainEnds[a]);
+            const PointRecord& y = recordOf(chainEnds[b]);
+            // Raw bytes, so that a build without optimisation counts them fast enough too.
+            const char* const xBytes = x.data();
+            const char* const yBytes = y.data();
             int differ = 0;
-            for (int c = 0; c < kRecordColumns; ++c) {
-                if (recordOf(chainEnds[a])[static_cast<std::size_t>(c)] !=
-                    recordOf(chainEnds[b])[static_cast<std::size_t>(c)]) {
-                    ++differ;
-                    differing += " " + std::to_string(c + 1);
-                }
+            for (std::size_t c = 0; c < x.size(); ++c) {
+                differ += xBytes[c] != yBytes[c] ? 1 : 0;
             }
             if (differ >= 1 && differ <= nearColumns) {
+                std::string differing;
+                for (std::size_t c = 0; c < x.size(); ++c) {
+                    if (x[c] != y[c]) {
+                        differing += " " + std::to_string(c + 1);
+                    }
+                }
                 near.emplace_back(differ, "near: " + endName(chainEnds[a]) + " and " +
                                               endName(chainEnds[b]) + ":" + differing);
             }
@@ -730,6 +736,33 @@ TEST(FindingsTest, EqualThePlainQuadraticSearch) {
         }
     }
     EXPECT_GT(compared, 3000);
+}
+
+// The walk of the check's tests: 3,998 distinct ends, so many that K times their pairs passes the
+// bound and the search goes by levels. With K = 6 every level is within the bound, and the
+// findings are those of the plain search; with K = 8 the bound falls in the level of 7
+// columns, and what the search tells is the plain search's within 6 columns, as far as it is
+// told, and as many.
+TEST(FindingsTest, TheSearchByLevelsEqualsThePlainSearch) {
+    std::vector<Track> set;
+    for (const std::vector<std::string>& piece : testing::walkPieces(7, 1993)) {
+        Track track;
+        for (const std::string& name : piece) {
+            track.push_back(record("T  N" + name));
+        }
+        set.push_back(track);
+    }
+    std::vector<std::vector<std::int32_t>> chains;
+    const RecordingSink within6 = findingsOf(set, 6, &chains);
+    EXPECT_FALSE(within6.stopped);
+    const Lines plain6 = referenceFindings(set, chains, 6);
+    EXPECT_EQ(within6.lines, plain6);
+    const RecordingSink stopped = findingsOf(set, 8, &chains);
+    ASSERT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.searchEnd.completeColumns, 6);
+    EXPECT_EQ(stopped.searchEnd.completeCount, within6.nearMisses);
+    EXPECT_EQ(Lines(stopped.lines.begin(), stopped.lines.end() - 1),
+              Lines(plain6.begin(), plain6.end() - 1));
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 // block: per block the rows fall into classes of equal block text, and the candidates of a row
 // are the later rows of its classes in all blocks, each compared once, in ascending order. A
 // candidate of fewer than d columns was found by a level before, and is not counted again.
+// The comparisons of a level are its candidates, so they are counted before any is compared:
+// only the level the bound falls in and the one before it are compared, or the last level where
+// it falls in none (findByLevels); where no level can reach the bound, the last level's
+// candidates, or every pair of a few rows, are compared once (findAll).
 #pragma once
 
 #include <cstdint>
