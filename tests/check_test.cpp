@@ -894,6 +894,9 @@ TEST(CheckTest, OutputsBeyondTheFreeRoomOfTheirFileSystemAreATrap) {
         EXPECT_GT(added, freeBefore) << c.name;
         EXPECT_EQ(check.status, 1) << c.name;
         EXPECT_EQ(run.status, 38) << c.name << "\n" << run.err;
+        const std::set<std::string> toldAsJson =
+            expectJsonTellsTheText(checked.path(), checkOptions(), c.name);
+        EXPECT_EQ(toldAsJson.count("trap:space_shortfall"), 1U) << c.name;
     }
 }
 
@@ -1410,6 +1413,9 @@ TEST(CheckTest, ListOfOneRecordMoreThanARunHandles) {
         trapLine("the list goes on after entry 100000: 1 record that a run would never handle"));
     EXPECT_EQ(lines.back(), checkSummary({.entries = handled, .traps = 2, .nearMisses = 100000}));
     EXPECT_EQ(foretoldEnd(check.out), actualEnd(run));
+    const std::set<std::string> told =
+        expectJsonTellsTheText(checked.path(), checkOptions(), "100,001 records");
+    EXPECT_EQ(told.count("trap:records_beyond"), 1U);
 }
 
 // A forecast that ends at the last entry a run handles, or just before it: no record past that
