@@ -1,5 +1,3 @@
-// LEAD TO HELPER: read /work/wt-report/RULES-FOR-THIS-WORK.md before anything (rules your brief
-// left out). Remove this line before committing.
 #include "app/command_line.h"
 
 #include "records/bounded_text.h"
