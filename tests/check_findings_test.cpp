@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -249,9 +250,10 @@ std::vector<FindingCase> findingCases() {
 
 // Runs a check in a folder that holds `files`; expects `lines` on the standard output, nothing
 // on the standard error, `status`, and every file as it was, with none added.
-void expectCheck(const std::string& label, const std::map<std::string, std::string>& files,
-                 const std::vector<std::string>& arguments, int status,
-                 const std::vector<std::string>& lines) {
+std::set<std::string> expectCheck(const std::string& label,
+                                  const std::map<std::string, std::string>& files,
+                                  const std::vector<std::string>& arguments, int status,
+                                  const std::vector<std::string>& lines) {
     TempDir dir;
     for (const auto& [name, bytes] : files) {
         dir.write(name, bytes);
@@ -268,15 +270,20 @@ void expectCheck(const std::string& label, const std::map<std::string, std::stri
     EXPECT_EQ(run.err, "") << label;
     EXPECT_EQ(run.status, status) << label;
     EXPECT_EQ(dir.files(), before) << label;
-    expectJsonTellsTheText(dir.path(), options, label);
+    return expectJsonTellsTheText(dir.path(), options, label);
 }
 
 // Findings are no traps: a folder with findings and nothing else ends 0.
 TEST(CheckFindingsTest, EachFindingIsToldAfterItsEntry) {
+    std::set<std::string> told;
     for (const FindingCase& c : findingCases()) {
-        expectCheck(c.name, {{"trklist.txt", "f.trk\r\n"}, {"f.trk", trackFile(c.tracks)}},
-                    c.arguments, 0, c.lines);
+        told.merge(expectCheck(c.name,
+                               {{"trklist.txt", "f.trk\r\n"}, {"f.trk", trackFile(c.tracks)}},
+                               c.arguments, 0, c.lines));
     }
+    // The JSON Lines of the table tell every kind of finding, and how many more.
+    EXPECT_EQ(told, (std::set<std::string>{"check", "entry", "file", "junction", "more", "near",
+                                           "summary", "touch"}));
 }
 
 // The manual page's example ("Why two pieces were not joined"), whole, as the check prints it
@@ -357,6 +364,8 @@ TEST(CheckFindingsTest, AnEntryWhoseOutputFailsHasItsFindings) {
     EXPECT_EQ(lines[1], "near: entry 1 f.trk: last of 1 and first of 2 differ in 1 column: 5: a/b");
     EXPECT_EQ(lines[2],
               checkSummary({.entries = 1, .failures = 1, .nearMisses = 1, .end = stopsAt(1, 30)}));
+    const std::set<std::string> told = expectJsonTellsTheText(dir.path(), options, "output fails");
+    EXPECT_EQ(told.count("failure"), 1U);
 }
 
 // 1,999 tracks whose 3,998 ends differ in columns 5 and 6 alone: every pair of them is within
@@ -458,6 +467,9 @@ TEST(CheckFindingsTest, ASummaryAfterAStoppedSearchStaysALowerBound) {
     EXPECT_EQ(lines[24], checkSummary({.entries = 2,
                                        .nearMisses = stopped->nearMisses + 1,
                                        .nearSearchStopped = true}));
+    const std::set<std::string> told =
+        expectJsonTellsTheText(dir.path(), options, "a search stopped, then another entry");
+    EXPECT_EQ(told.count("search_stopped"), 1U);
 }
 
 // The walk: random pieces, then six pieces whose facing ends miss by one, two and three columns.

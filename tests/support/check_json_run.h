@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "support/check_json.h"
@@ -15,9 +16,10 @@ namespace kestro::testing {
 
 // Runs the check of `options` (its arguments hold --check) in `folder` once with -v and once
 // with --json in place of -v, and expects the JSON to tell exactly the text's lines, with the
-// same status and standard error. The folder must be one a check leaves as it is.
-inline void expectJsonTellsTheText(const std::filesystem::path& folder, ToolOptions options,
-                                   const std::string& label) {
+// same status and standard error. The folder must be one a check leaves as it is. Returns the
+// types of the objects told, and of a trap "trap:" and its name.
+inline std::set<std::string> expectJsonTellsTheText(const std::filesystem::path& folder,
+                                                    ToolOptions options, const std::string& label) {
     std::erase(options.arguments, "-v");
     std::erase(options.arguments, "--json");
     ToolOptions text = options;
@@ -31,6 +33,14 @@ inline void expectJsonTellsTheText(const std::filesystem::path& folder, ToolOpti
     EXPECT_EQ(jsonDisagreement(textRun.out, jsonRun.out), "") << label << "\n"
                                                               << visible(textRun.out) << "\n"
                                                               << jsonRun.out;
+    std::set<std::string> types;
+    for (const nlohmann::json& object : readCheckJson(jsonRun.out).objects) {
+        types.insert(object.value("type", ""));
+        if (object.contains("trap")) {
+            types.insert("trap:" + object.value("trap", ""));
+        }
+    }
+    return types;
 }
 
 }  // namespace kestro::testing

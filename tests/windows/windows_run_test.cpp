@@ -8,11 +8,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "records/failure_report.h"
+#include "support/check_json_run.h"
 #include "support/console_forms.h"
 #include "support/tool_run.h"
 #include "support/track_text.h"
@@ -162,6 +164,8 @@ TEST(WindowsRunTest, CheckTellsAUtf8List) {
             << visible(c.list) << "\n"
             << visible(check.out);
         EXPECT_EQ(check.out.find("UTF-8") != std::string::npos, c.trap) << visible(check.out);
+        const std::set<std::string> told = expectJsonTellsTheText(dir.path(), options, c.list);
+        EXPECT_EQ(told.count("trap:list_utf8"), c.trap ? 1U : 0U) << visible(c.list);
     }
 }
 
