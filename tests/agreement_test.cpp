@@ -1336,6 +1336,20 @@ TEST(AgreementOfFixedFolders, CheckForetellsARunUnderALowDescriptorLimit) {
     EXPECT_EQ(check.status, run.status) << "at limit 3";
     EXPECT_EQ(check.out + check.err, run.out + run.err) << "at limit 3";
     expectAgreementUnderLimits(folder, {4, 5, 6, 7, 8}, &ToolOptions::openFileLimit);
+    // Files past the view's copies (over 64 KiB each, and more than 2 MiB in all) are read from
+    // the disk through a handle of the check's own, one at a time: each must be closed with its
+    // entry, or the check runs out of descriptors some entries in where the run does not.
+    const std::string bigTrack = trackFile({{"1", "2"}, {"2", "3"}}) + repeated("x\r\n", 27000);
+    Folder bigFiles;
+    bigFiles.label = "40 track files too big for the view's copies";
+    std::string list;
+    for (int n = 0; n < 40; ++n) {
+        const std::string name = "big" + std::to_string(n) + ".trk";
+        bigFiles.nodes.push_back({NodeKind::file, name, bigTrack});
+        list += name + "\n";
+    }
+    bigFiles.nodes.push_back({NodeKind::file, "trklist.txt", list});
+    expectAgreementUnderLimits(bigFiles, {16}, &ToolOptions::openFileLimit);
 }
 
 // The view's tables at scale: 1,000 track files in 20 folders, and a list of 30,000 names, each

@@ -1,5 +1,6 @@
 // The run over the list file, its console lines and its failure reports, end to end.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -230,18 +231,23 @@ long processorTicks(pid_t pid) {
 
 // A run that waits for the other end of a FIFO sleeps in the system however long it waits: it
 // takes next to no processor time (a waiting process takes none; a tenth of the wait allows for
-// a loaded machine). Once the other end comes, the run goes on as with a file.
+// a loaded machine). Once the other end comes, the run goes on as with a file. A writer may open
+// the track file's FIFO and write only later: the run then waits in its read, and sleeps there
+// too, never trying the read again and again.
 TEST(BatchRunTest, RunWaitingOnAFifoTakesNoProcessorTime) {
     KESTRO_LINUX_ONLY("FIFOs are Linux's");
     struct Case {
         std::string name;
         std::string fifo;
         std::string waitsAfter;  // the output a run has written when it opens the FIFO
+        bool writerOpensFirst;   // the writer opens the FIFO before the wait, writes after it
     };
     const Case cases[] = {
-        {"a track file that is a FIFO", "f.trk",
-         std::string(kProgressLine) + runNameField("f.trk")},
-        {"an output that is a FIFO", "f_conn.trk", runOutputLine("f_conn.trk")},
+        {"a track file that is a FIFO", "f.trk", std::string(kProgressLine) + runNameField("f.trk"),
+         false},
+        {"a track file that is a FIFO whose writer opens it and writes later", "f.trk",
+         std::string(kProgressLine) + runNameField("f.trk"), true},
+        {"an output that is a FIFO", "f_conn.trk", runOutputLine("f_conn.trk"), false},
     };
     constexpr auto kWait = std::chrono::seconds(2);
     const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
@@ -256,6 +262,13 @@ TEST(BatchRunTest, RunWaitingOnAFifoTakesNoProcessorTime) {
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
         ToolProcess tool(dir.path());
         ASSERT_TRUE(tool.waitForOutput(c.waitsAfter)) << c.name;
+        // This open returns once the run's own open of the other end has: the run is past its
+        // open and waits for the bytes.
+        int writer = -1;
+        if (c.writerOpensFirst) {
+            writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(writer, 0) << c.name;
+        }
         const long before = processorTicks(tool.pid());
         std::this_thread::sleep_for(kWait);
         const long used = processorTicks(tool.pid()) - before;
@@ -264,7 +277,14 @@ TEST(BatchRunTest, RunWaitingOnAFifoTakesNoProcessorTime) {
         // The other end: a writer of the track file, or a reader of the output.
         std::string read;
         if (c.fifo == "f.trk") {
-            std::ofstream(fifo, std::ios::binary) << kOneTrack;
+            if (writer < 0) {
+                writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+                ASSERT_GE(writer, 0) << c.name;
+            }
+            EXPECT_EQ(::write(writer, kOneTrack.data(), kOneTrack.size()),
+                      static_cast<ssize_t>(kOneTrack.size()))
+                << c.name;
+            ::close(writer);
         } else {
             std::ifstream in(fifo, std::ios::binary);
             read.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -277,6 +297,58 @@ TEST(BatchRunTest, RunWaitingOnAFifoTakesNoProcessorTime) {
         EXPECT_EQ(visible(c.fifo == "f.trk" ? dir.read("f_conn.trk") : read), visible(joined))
             << c.name;
     }
+}
+
+// The descriptor a run's console signals arrive on is made before the run opens anything, the
+// list first: so a run holds the same descriptors, in the same order, every time, and a check
+// that counts them from the process's limits foretells where a low limit refuses an open. Were
+// it made later (on the thread that waits for the signals), it would race the list's open for
+// the last descriptor a limit leaves. Looked at while the run waits on a FIFO track file, with
+// the list open.
+TEST(BatchRunTest, SignalDescriptorIsMadeBeforeTheListIsOpened) {
+    KESTRO_LINUX_ONLY("FIFOs, signal descriptors and /proc are Linux's");
+    TempDir dir;
+    dir.write("trklist.txt", "f.trk\n");
+    const fs::path fifo = dir.path() / "f.trk";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    ToolProcess tool(dir.path());
+    ASSERT_TRUE(tool.waitForOutput(std::string(kProgressLine) + runNameField("f.trk")));
+    const fs::path descriptors = "/proc/" + std::to_string(tool.pid()) + "/fd";
+    const std::string list = fs::canonical(dir.path() / "trklist.txt").string();
+    int signalDescriptor = -1;
+    int listDescriptor = -1;
+    std::string shown;
+    // Looked at again for a while when one is missing, so that a descriptor made late shows
+    // where it lands rather than as missing.
+    for (int look = 0; look < 100 && (signalDescriptor < 0 || listDescriptor < 0); ++look) {
+        if (look > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        shown.clear();
+        for (const fs::directory_entry& entry : fs::directory_iterator(descriptors)) {
+            std::error_code error;
+            const std::string target = fs::read_symlink(entry.path(), error).string();
+            const int number = std::stoi(entry.path().filename().string());
+            shown += "  " + std::to_string(number) + " -> " + target + "\n";
+            if (target == "anon_inode:[signalfd]") {
+                signalDescriptor = number;
+            } else if (target == list) {
+                listDescriptor = number;
+            }
+        }
+    }
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    EXPECT_EQ(::write(writer, kOneTrack.data(), kOneTrack.size()),
+              static_cast<ssize_t>(kOneTrack.size()));
+    ::close(writer);
+    const ToolResult run = tool.finish();
+    EXPECT_EQ(run.status, 0) << visible(run.err);
+    ASSERT_GE(signalDescriptor, 0) << "no signal descriptor; the run's descriptors:\n" << shown;
+    ASSERT_GE(listDescriptor, 0) << "the list is not open; the run's descriptors:\n" << shown;
+    EXPECT_LT(signalDescriptor, listDescriptor)
+        << "the signal descriptor was made after the list's open; the run's descriptors:\n"
+        << shown;
 }
 
 TEST(BatchRunTest, SocketAsTrackFileFails42) {
