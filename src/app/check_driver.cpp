@@ -202,8 +202,10 @@ void closeEntryUnits() {
 EntryOutcome runEntry(RunTables& run, CheckTables& check) {
     EntryOutcome outcome;
     check.chainEnds.clear();
+    check.account.clear();
     EntryRunMode mode = kCheckMode;
     mode.chainWatcher = &check.chainEnds;
+    mode.recordWatcher = &check.account;
     try {
         const FailureCapture capture;
         runListEntry(run, mode, outcome.facts);
@@ -359,6 +361,9 @@ void markOutcome(CheckTables& check, CheckedEntry& entry, const RunTables& run,
     if (outcome.facts.loaded && run.tracks.trackCount == 0) {
         entry.marks |= kNoTrack;
     }
+    if (outcome.facts.loaded && run.tracks.trackCount > 0 && run.tracks.maxPointCount == 0) {
+        entry.marks |= kNoPoint;
+    }
     switch (outcome.kind) {
         case EntryOutcome::Kind::joined:
             entry.marks |= kWritesOutput;
@@ -411,6 +416,10 @@ void checkEntry(RunTables& run, CheckTables& check, int number, bool cutOff) {
     printEntry(run, check, number, entry, outcome, chainCount,
                (entry.marks & kCreatesTrackFile) != 0);
     if (outcome.facts.loaded) {
+        const IgnoredFact ignored = check.account.ignored();
+        check.recordsNotWritten += ignored.records;
+        printIgnored(check, number, ignored);
+        printCut(check, number, check.account.cut());
         printFindings(check, run.tracks, number);
     }
 }

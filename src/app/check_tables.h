@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/console_line.h"
+#include "app/record_account.h"
 #include "app/run_tables.h"
 #include "records/run_end.h"
 #include "records/text_field.h"
@@ -30,6 +31,7 @@ enum EntryMark : std::uint16_t {
     kWritesOutput = 1U << 8,      // a run would write the output (unless a FIFO's data fail)
     kLeavesEmptyFile = 1U << 9,   // a run creates the output empty, then fails with 66
     kUtf8Text = 1U << 10,         // the 80 columns hold UTF-8 sequences of non-ASCII bytes
+    kNoPoint = 1U << 11,          // the file holds tracks, but no point in any of them
 };
 
 // What the check keeps of every entry until the traps are told: small, since a list may have
@@ -103,6 +105,9 @@ struct CheckTables {
     FindingTables findingTables;
     int nearColumns = kDefaultNearColumns;
     PerFindingKind<FindingTally> findings;
+    // Every record of the entry at hand accounted for, and the records no run writes in all.
+    RecordAccount account;
+    std::int64_t recordsNotWritten = 0;
 };
 
 // True when the check cannot tell how a run would end.

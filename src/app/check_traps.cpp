@@ -289,6 +289,7 @@ constexpr MarkTrap kMarkTraps[] = {
      " has a header item in an \"H\" or \"T  N\" record: a run would lose that track or "
      "point"},
     {kNoTrack, " holds no track: its output would hold no point"},
+    {kNoPoint, " holds no point in any of its tracks: its output would hold only title groups"},
     {kNotRead, " is a FIFO or a device: the check cannot tell what a run would read"},
 };
 
@@ -438,6 +439,8 @@ void printSummary(const CheckTables& check, bool verbose) {
             appendTally(line, tally.count, kind.one, kind.many);
         }
     }
+    line << ", ";
+    appendCount(line, check.recordsNotWritten, "record not written", "records not written");
     if (forecastEnded(check)) {
         line << "; ";
         appendForecastEnd(line, check);

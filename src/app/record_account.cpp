@@ -1,0 +1,205 @@
+#include "app/record_account.h"
+
+#include <algorithm>
+
+#include "app/check_tables.h"
+#include "records/text_field.h"
+
+namespace kestro::check {
+namespace {
+
+constexpr int kShapeShift = 32;
+constexpr int kPointLikeColumns = 4;
+
+bool isBlank(std::string_view record) {
+    return record.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// The shape of a record a run does not write, and the columns that tell its kind. A short
+// record is read blank-padded, as a run reads it: "T" and "T   " are one kind.
+std::uint64_t keyOf(RecordClass kind, std::string_view record) {
+    NotWrittenShape shape = NotWrittenShape::firstColumn;
+    std::size_t columns = 1;
+    if (kind == RecordClass::pointBeforeTrack) {
+        shape = NotWrittenShape::pointBeforeTrack;
+        columns = 0;
+    } else if (isBlank(record)) {
+        shape = NotWrittenShape::blank;
+        columns = 0;
+    } else if (record.front() == 'T' || record.front() == 't') {
+        shape = NotWrittenShape::pointLike;
+        columns = kPointLikeColumns;
+    }
+    std::uint64_t key = static_cast<std::uint64_t>(shape) << kShapeShift;
+    for (std::size_t at = 0; at < columns; ++at) {
+        const char c = at < record.size() ? record[at] : ' ';
+        key |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * at);
+    }
+    return key;
+}
+
+NotWrittenKind kindOf(std::uint64_t key, int count, int firstLine) {
+    NotWrittenKind kind{};
+    kind.shape = static_cast<NotWrittenShape>(key >> kShapeShift);
+    for (std::size_t at = 0; at < sizeof kind.columns; ++at) {
+        kind.columns[at] = static_cast<char>((key >> (8 * at)) & 0xFFU);
+    }
+    kind.count = count;
+    kind.firstLine = firstLine;
+    return kind;
+}
+
+// More records first; of as many, the one met first.
+bool toldBefore(const NotWrittenKind& a, const NotWrittenKind& b) {
+    return a.count != b.count ? a.count > b.count : a.firstLine < b.firstLine;
+}
+
+// Keeps `kind` among the fact's shown kinds when it is told before one of them.
+void offer(IgnoredFact& fact, const NotWrittenKind& kind) {
+    ++fact.kindCount;
+    fact.records += kind.count;
+    int at = fact.shownCount;
+    if (at == kShownKinds) {
+        if (!toldBefore(kind, fact.shown[kShownKinds - 1])) {
+            return;
+        }
+        --at;
+    } else {
+        ++fact.shownCount;
+    }
+    for (; at > 0 && toldBefore(kind, fact.shown[at - 1]); --at) {
+        fact.shown[at] = fact.shown[at - 1];
+    }
+    fact.shown[at] = kind;
+}
+
+void appendLineOf(ConsoleLine& line, int count, int firstLine) {
+    line << (count == 1 ? "(line " : "(first at line ") << firstLine;
+}
+
+void appendKind(ConsoleLine& line, const NotWrittenKind& kind) {
+    line << kind.count << " ";
+    switch (kind.shape) {
+        case NotWrittenShape::pointBeforeTrack:
+            line << "\"T  N\" before the first \"H\"";
+            break;
+        case NotWrittenShape::blank:
+            line << (kind.count == 1 ? "blank" : "blanks");
+            break;
+        case NotWrittenShape::pointLike:
+            appendQuoted(line, std::string_view(kind.columns, kPointLikeColumns));
+            break;
+        case NotWrittenShape::firstColumn:
+            appendQuoted(line, std::string_view(kind.columns, 1));
+            break;
+    }
+    line << " ";
+    appendLineOf(line, kind.count, kind.firstLine);
+    line << ")";
+}
+
+}  // namespace
+
+RecordAccount::RecordAccount()
+    : notWritten_(std::make_unique_for_overwrite<NotWritten[]>(kRecordLimit)),
+      trackLines_(std::make_unique_for_overwrite<std::int32_t[]>(kTrackCapacity + 1)),
+      pointLines_(std::make_unique_for_overwrite<std::int32_t[]>(kRecordLimit)) {}
+
+void RecordAccount::clear() {
+    notWrittenCount_ = 0;
+    tracks_ = 0;
+    points_ = 0;
+    std::fill(std::begin(classCounts_), std::end(classCounts_), 0);
+    cut_ = CutFact{};
+}
+
+void RecordAccount::recordRead(int line, RecordClass kind, std::string_view record) {
+    ++classCounts_[static_cast<int>(kind)];
+    switch (kind) {
+        case RecordClass::headerItem:
+            break;
+        case RecordClass::trackStart:
+            // The reader stops at the file's 2000th "H" record, after telling it.
+            if (tracks_ < kTrackCapacity) {
+                trackLines_[++tracks_] = line;
+            }
+            break;
+        case RecordClass::point:
+            pointLines_[points_++] = line;
+            if (record.size() > static_cast<std::size_t>(kRecordColumns) &&
+                !isBlank(record.substr(kRecordColumns))) {
+                if (cut_.records++ == 0) {
+                    cut_.firstLine = line;
+                    cut_.firstColumns = static_cast<int>(record.size());
+                }
+            }
+            break;
+        case RecordClass::pointBeforeTrack:
+        case RecordClass::passedOver:
+            notWritten(line, kind, record);
+            break;
+    }
+}
+
+void RecordAccount::notWritten(int line, RecordClass kind, std::string_view record) {
+    notWritten_[notWrittenCount_++] = {keyOf(kind, record), line};
+}
+
+IgnoredFact RecordAccount::ignored() {
+    NotWritten* const begin = notWritten_.get();
+    NotWritten* const end = begin + notWrittenCount_;
+    // By kind, and within a kind by line: the first of each group is the first met.
+    std::sort(begin, end, [](const NotWritten& a, const NotWritten& b) {
+        return a.key != b.key ? a.key < b.key : a.line < b.line;
+    });
+    IgnoredFact fact;
+    for (const NotWritten* group = begin; group != end;) {
+        const NotWritten* next = group;
+        while (next != end && next->key == group->key) {
+            ++next;
+        }
+        offer(fact, kindOf(group->key, static_cast<int>(next - group), group->line));
+        group = next;
+    }
+    return fact;
+}
+
+void printIgnored(const CheckTables& check, int number, const IgnoredFact& fact) {
+    if (fact.records == 0) {
+        return;
+    }
+    ConsoleLine line;
+    line << "ignored: ";
+    appendEntryName(line, check, number);
+    line << ": ";
+    appendCount(line, fact.records, "record", "records");
+    line << " a run does not write: ";
+    for (int at = 0; at < fact.shownCount; ++at) {
+        if (at != 0) {
+            line << ", ";
+        }
+        appendKind(line, fact.shown[at]);
+    }
+    if (const int more = fact.kindCount - fact.shownCount; more > 0) {
+        line << " and " << more << (more == 1 ? " more kind" : " more kinds");
+    }
+    line.end();
+}
+
+void printCut(const CheckTables& check, int number, const CutFact& fact) {
+    if (fact.records == 0) {
+        return;
+    }
+    ConsoleLine line;
+    line << "cut: ";
+    appendEntryName(line, check, number);
+    line << ": ";
+    appendCount(line, fact.records, "point record", "point records");
+    line << " longer than " << kRecordColumns << " columns ";
+    appendLineOf(line, fact.records, fact.firstLine);
+    line << ", " << fact.firstColumns << " columns): a run writes "
+         << (fact.records == 1 ? "its" : "their") << " first " << kRecordColumns;
+    line.end();
+}
+
+}  // namespace kestro::check

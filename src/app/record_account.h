@@ -1,0 +1,103 @@
+// The account of a track file's records: every record is a header item, a track start, a point
+// a run writes, or one it does not write, told by kind; and the lines of the tracks and points,
+// so that the check's other lines can name the records to mend. Filled by the run's own reader
+// as the check's watcher; not for use elsewhere.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "app/console_line.h"
+#include "tracks/track_reader.h"
+#include "tracks/track_set.h"
+
+namespace kestro::check {
+
+struct CheckTables;
+
+// How a record a run does not write is told apart.
+enum class NotWrittenShape : std::uint8_t {
+    pointBeforeTrack,  // "T  N" ahead of the file's first "H"
+    blank,             // nothing but blanks, or empty
+    pointLike,         // begins with "T" or "t": told by its first four columns, blank-padded
+    firstColumn,       // any other: told by its column 1
+};
+
+// One kind of records a run does not write, with how many of the file's records are of it.
+struct NotWrittenKind {
+    NotWrittenShape shape;
+    char columns[4];  // pointLike: columns 1 to 4; firstColumn: column 1
+    int count;
+    int firstLine;
+};
+
+// Kinds told on an ignored line; past them, how many more kinds there are.
+inline constexpr int kShownKinds = 5;
+
+// What the "ignored" line of one entry tells.
+struct IgnoredFact {
+    int records = 0;    // records a run does not write
+    int kindCount = 0;  // kinds among them
+    int shownCount = 0;
+    NotWrittenKind shown[kShownKinds];  // the kinds with the most records first
+};
+
+// What the "cut" line of one entry tells: points longer than 120 columns beyond blanks.
+struct CutFact {
+    int records = 0;
+    int firstLine = 0;
+    int firstColumns = 0;  // the first one's length
+};
+
+// Watches the reader: counts every class of record and keeps the line of each track's "H"
+// record and of each point a run keeps. Its tables are sized once for the longest file and
+// touched only as a file fills them.
+class RecordAccount final : public TrackFileWatcher {
+  public:
+    RecordAccount();
+    // Forgets the file before.
+    void clear();
+    void recordRead(int line, RecordClass kind, std::string_view record) override;
+
+    // Sorts the records not written by kind; call once after the file is read.
+    IgnoredFact ignored();
+    CutFact cut() const { return cut_; }
+
+    // The line of track t's "H" record; of point p of track t.
+    int trackLine(int t) const { return trackLines_[t]; }
+    int pointLine(const TrackSet& tracks, int t, int p) const {
+        return pointLines_[tracks.pointOffset[t] + p - 1];
+    }
+    // Records of each class, for the test that they add up to the file.
+    int recordsOf(RecordClass kind) const { return classCounts_[static_cast<int>(kind)]; }
+
+  private:
+    struct NotWritten {
+        std::uint64_t key;  // the shape, then the columns that tell the kind
+        std::int32_t line;
+    };
+    static constexpr int kClassCount = static_cast<int>(RecordClass::passedOver) + 1;
+
+    void notWritten(int line, RecordClass kind, std::string_view record);
+
+    std::unique_ptr<NotWritten[]> notWritten_;
+    int notWrittenCount_ = 0;
+    std::unique_ptr<std::int32_t[]> trackLines_;  // per track number 1..kTrackCapacity
+    std::unique_ptr<std::int32_t[]> pointLines_;  // per point of the pool
+    int tracks_ = 0;
+    int points_ = 0;
+    int classCounts_[kClassCount] = {};
+    CutFact cut_;
+};
+
+// "ignored: entry 3 s.trk: 4 records a run does not write: 3 "T  S" (first at line 7), 1 blank
+// (line 12)"; nothing when every record is written.
+void printIgnored(const CheckTables& check, int number, const IgnoredFact& fact);
+
+// "cut: entry 3 s.trk: 2 point records longer than 120 columns (first at line 9, 130 columns):
+// a run writes their first 120"; nothing when none is.
+void printCut(const CheckTables& check, int number, const CutFact& fact);
+
+}  // namespace kestro::check
