@@ -362,7 +362,8 @@ std::vector<CheckCase> checkCases() {
          {trapLine("entry 1 ok.trk has a header item in an \"H\" or \"T  N\" record: a run would "
                    "lose that track or point")},
          {checkEntryLine(1, "ok.trk", EntryCounts{1, 1, 1, "ok_conn.trk"})},
-         checkSummary({.entries = 1, .traps = 1})},
+         // The point of the track the header took comes before the first "H" left.
+         checkSummary({.entries = 1, .traps = 1, .recordsNotWritten = 1})},
         {"a track file without tracks",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", trackFile({})}},
          {},

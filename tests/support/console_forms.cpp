@@ -240,7 +240,8 @@ std::vector<Piece> summaryForm(bool notes, bool nearSearchStopped, ForetoldEnd::
         joined({form::kSummaryStart, notes ? form::Form(form::kSummaryNotes) : form::Form(),
                 form::kSummaryFindings,
                 nearSearchStopped ? form::Form(form::kSummaryNearBound)
-                                  : form::Form(form::kSummaryNearMisses)});
+                                  : form::Form(form::kSummaryNearMisses),
+                form::kSummaryNotWritten});
     switch (end) {
         case ForetoldEnd::Kind::normalEnd:
             return joined({pieces, form::kSummaryNormalEnd});
@@ -262,6 +263,7 @@ Fields summaryFields(const CheckSummary& summary) {
                      {"junctions", decimal(summary.junctions)},
                      {"touches", decimal(summary.touches)},
                      {"nearMisses", decimal(summary.nearMisses)},
+                     {"notWritten", decimal(summary.recordsNotWritten)},
                      {"entry", decimal(summary.end.entry)},
                      {"status", decimal(summary.end.status)},
                      {"what", summary.end.what},
@@ -297,6 +299,7 @@ std::optional<CheckSummary> readSummary(std::string_view line) {
                     summary.junctions = numberOf(fields, "junctions");
                     summary.touches = numberOf(fields, "touches");
                     summary.nearMisses = std::stoll(fields.at("nearMisses"));
+                    summary.recordsNotWritten = std::stoll(fields.at("notWritten"));
                     summary.nearSearchStopped = bound;
                     summary.end.kind = end;
                     if (end != ForetoldEnd::Kind::normalEnd &&
@@ -357,7 +360,116 @@ std::optional<CheckEntryLine> readEntryLine(const std::string& line) {
     return std::nullopt;
 }
 
+std::string ignoredKindText(const IgnoredKind& kind) {
+    Fields fields = {
+        {"count", decimal(kind.count)}, {"kind", kind.kind}, {"line", decimal(kind.firstLine)}};
+    return form::written(form::kIgnoredKind, fields) +
+           form::written(
+               kind.count == 1 ? form::Form(form::kLineOfOne) : form::Form(form::kLineOfMany),
+               fields);
+}
+
+// The kinds of an ignored line: "3 \"T  S\" (first at line 7), 1 blank (line 12) and 2 more
+// kinds". A kind's quoted columns may hold ", " themselves: each kind is read up to the end of
+// its line number.
+bool readKinds(std::string_view text, IgnoredLine& ignored) {
+    while (!text.empty()) {
+        if (!ignored.kinds.empty()) {
+            Fields more;
+            if (form::read(form::kMoreKinds, text, more)) {
+                ignored.moreKinds = numberOf(more, "more");
+                return true;
+            }
+            if (!text.starts_with(", ")) {
+                return false;
+            }
+            text.remove_prefix(2);
+        }
+        Fields fields;
+        const std::optional<std::size_t> start = form::readStart(form::kIgnoredKind, text, fields);
+        if (!start) {
+            return false;
+        }
+        const int count = numberOf(fields, "count");
+        text.remove_prefix(*start);
+        const std::optional<std::size_t> end = form::readStart(
+            count == 1 ? form::Form(form::kLineOfOne) : form::Form(form::kLineOfMany), text,
+            fields);
+        if (!end) {
+            return false;
+        }
+        text.remove_prefix(*end);
+        ignored.kinds.push_back({count, fields.at("kind"), numberOf(fields, "line")});
+    }
+    return true;
+}
+
+std::optional<IgnoredLine> readIgnoredLine(std::string_view line) {
+    Fields fields;
+    if (!form::read(form::kIgnored, line, fields)) {
+        return std::nullopt;
+    }
+    IgnoredLine ignored{.entry = numberOf(fields, "entry"),
+                        .name = fields.at("name"),
+                        .records = numberOf(fields, "records"),
+                        .kinds = {},
+                        .moreKinds = 0};
+    if (!readKinds(fields.at("kinds"), ignored)) {
+        return std::nullopt;
+    }
+    return ignored;
+}
+
+std::optional<CutLine> readCutLine(std::string_view line) {
+    Fields fields;
+    if (form::read(form::kCutOne, line, fields)) {
+        fields["records"] = "1";
+    } else if (!form::read(form::kCutMany, line, fields)) {
+        return std::nullopt;
+    }
+    return CutLine{.entry = numberOf(fields, "entry"),
+                   .name = fields.at("name"),
+                   .records = numberOf(fields, "records"),
+                   .firstLine = numberOf(fields, "line"),
+                   .firstColumns = numberOf(fields, "columns")};
+}
+
 }  // namespace
+
+std::ostream& operator<<(std::ostream& out, const IgnoredKind& kind) {
+    return out << ignoredKindText(kind);
+}
+
+std::ostream& operator<<(std::ostream& out, const IgnoredLine& ignored) {
+    return out << ignoredLine(ignored);
+}
+
+std::string ignoredLine(const IgnoredLine& ignored) {
+    std::string kinds;
+    for (const IgnoredKind& kind : ignored.kinds) {
+        kinds += (kinds.empty() ? "" : ", ") + ignoredKindText(kind);
+    }
+    if (ignored.moreKinds > 0) {
+        kinds += form::written(form::kMoreKinds, {{"more", decimal(ignored.moreKinds)}});
+    }
+    return form::written(form::kIgnored, {{"entry", decimal(ignored.entry)},
+                                          {"name", ignored.name},
+                                          {"records", decimal(ignored.records)},
+                                          {"kinds", kinds}});
+}
+
+std::ostream& operator<<(std::ostream& out, const CutLine& cut) {
+    return out << cutLine(cut);
+}
+
+std::string cutLine(const CutLine& cut) {
+    return form::written(cut.records == 1 ? form::Form(form::kCutOne) : form::Form(form::kCutMany),
+                         {{"entry", decimal(cut.entry)},
+                          {"name", cut.name},
+                          {"records", decimal(cut.records)},
+                          {"line", decimal(cut.firstLine)},
+                          {"columns", decimal(cut.firstColumns)}});
+}
 
 std::string runNameField(std::string_view listName) {
     return form::written(form::kRunName, {{"name", std::string(listName)}});
@@ -547,6 +659,10 @@ CheckConsole readCheckConsole(std::string_view out) {
             console.traps.push_back(line);
         } else if (form::read(form::kNote, line, fields)) {
             console.notes.push_back(line);
+        } else if (std::optional<IgnoredLine> ignored = readIgnoredLine(line)) {
+            console.ignored.push_back(std::move(*ignored));
+        } else if (std::optional<CutLine> cut = readCutLine(line)) {
+            console.cuts.push_back(std::move(*cut));
         } else if (form::read(form::kFile, line, fields)) {
             console.files.push_back({line, fields.at("name"), std::stoull(fields.at("bytes")),
                                      static_cast<std::uint32_t>(std::stoul(fields.at("crc")))});
