@@ -903,7 +903,9 @@ TEST(CheckTest, PermissionsGiveTheFailuresARunWouldMeet) {
                                     "; a run would fail here: kestro: severe (47): write to "
                                     "READONLY file, unit 30, file @/ro_conn.trk") +
                      afterStop(1),
-                 "near: entry 2 ro.trk: first of 1 and last of 1 differ in 1 column: 5: A/B",
+                 "near: entry 2 ro.trk: first of 1 (line 6) and last of 1 (line 7) differ in 1 "
+                 "column: "
+                 "5: A/B",
                  checkSummary(
                      {.entries = 2, .failures = 2, .nearMisses = 1, .end = stopsAt(1, 9)})}),
             dir.str())));

@@ -96,7 +96,7 @@ check_entry() { # number name base [the entry a run stops at, for an entry after
     "${2%%.*}_conn.trk" ${4:+"$4"}
   # valley.trk's three ends at one point: the only finding of the examples.
   if [ "$3" = valley ]; then
-    printf 'junction: entry %d %s: 3 track ends meet at one point: last of 1, first of 2, first of 3\r\n' \
+    printf 'junction: entry %d %s: 3 track ends meet at one point: last of 1 (line 7), first of 2 (line 9), first of 3 (line 12)\r\n' \
       "$1" "$2"
   fi
   # saddle.trk's waypoint record, the one record of the examples a run does not write.

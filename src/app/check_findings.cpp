@@ -19,8 +19,11 @@ const PointRecord& recordOf(const TrackSet& tracks, TrackEnd end) {
                     : tracks.point(end.track, 1);
 }
 
-void appendEnd(ConsoleLine& line, TrackEnd end) {
-    line << (end.last ? "last of " : "first of ") << static_cast<int>(end.track);
+// "last of 2 (line 11)": the end, and the line of its point record in the track file, where an
+// editor's "go to line" lands on the record to mend.
+void appendEnd(ConsoleLine& line, TrackEnd end, int recordLine) {
+    line << (end.last ? "last of " : "first of ") << static_cast<int>(end.track) << " (line "
+         << recordLine << ")";
 }
 
 // A byte of a column as a reader can tell it apart: printable ASCII as itself, a blank and a tab
@@ -77,6 +80,12 @@ class FindingPrinter final : public FindingSink {
     FindingPrinter(CheckTables& check, const TrackSet& tracks, int number)
         : check_(check), tracks_(tracks), number_(number) {}
 
+    void appendEndOf(TrackEnd end) {
+        const int t = end.track;
+        appendEnd(line_, end,
+                  check_.account.pointLine(tracks_, t, end.last ? tracks_.pointCount[t] : 1));
+    }
+
     void junction(std::span<const TrackEnd> ends) override {
         if (!startLine(FindingKind::junction)) {
             return;
@@ -86,7 +95,7 @@ class FindingPrinter final : public FindingSink {
             if (index != 0) {
                 line_ << ", ";
             }
-            appendEnd(line_, ends[index]);
+            appendEndOf(ends[index]);
         }
         line_.end();
     }
@@ -95,9 +104,9 @@ class FindingPrinter final : public FindingSink {
         if (!startLine(FindingKind::touch)) {
             return;
         }
-        appendEnd(line_, end);
+        appendEndOf(end);
         line_ << " is point " << static_cast<int>(point) << " of track " << static_cast<int>(track)
-              << ", inside it";
+              << " (line " << check_.account.pointLine(tracks_, track, point) << "), inside it";
         line_.end();
     }
 
@@ -105,9 +114,9 @@ class FindingPrinter final : public FindingSink {
         if (!startLine(FindingKind::nearMiss)) {
             return;
         }
-        appendEnd(line_, a);
+        appendEndOf(a);
         line_ << " and ";
-        appendEnd(line_, b);
+        appendEndOf(b);
         line_ << " differ in ";
         appendCount(line_, static_cast<int>(columns.size()), "column", "columns");
         line_ << ": ";
