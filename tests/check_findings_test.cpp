@@ -99,7 +99,10 @@ FindingCase capsCase() {
         c.lines.push_back("junction: entry 1 f.trk: 3 track ends meet at one point: " +
                           endOf(c.tracks, true, 3 * i + 1) + ", " +
                           endOf(c.tracks, false, 3 * i + 2) + ", " +
-                          endOf(c.tracks, false, 3 * i + 3));
+                          endOf(c.tracks, false, 3 * i + 3) + "; a run joins last of " +
+                          std::to_string(3 * i + 1) + " and first of " + std::to_string(3 * i + 2) +
+                          ", first of " + std::to_string(3 * i + 3) + " starts chain " +
+                          std::to_string(2 * i + 2));
     }
     c.lines.push_back("junction: entry 1 f.trk: 2 more junctions");
     for (int point = 2; point <= 21; ++point) {
@@ -164,21 +167,24 @@ std::vector<FindingCase> findingCases() {
          {"--check"},
          {checkEntryLine(1, "f.trk", EntryCounts{3, 2, 2, "f_conn.trk"}),
           "junction: entry 1 f.trk: 3 track ends meet at one point: last of 1 (line 7), "
-          "first of 2 (line 9), first of 3 (line 12)",
+          "first of 2 (line 9), first of 3 (line 12); a run joins last of 1 and first of 2, "
+          "first of 3 starts chain 2",
           summary({.junctions = 1})}},
         {"a junction of four ends",
          {{far(0), j}, {j, far(1)}, {far(2), j}, {j, far(4)}},
          {"--check"},
          {checkEntryLine(1, "f.trk", EntryCounts{4, 2, 2, "f_conn.trk"}),
           "junction: entry 1 f.trk: 4 track ends meet at one point: last of 1 (line 7), "
-          "first of 2 (line 9), last of 3 (line 13), first of 4 (line 15)",
+          "first of 2 (line 9), last of 3 (line 13), first of 4 (line 15); a run joins last of 1 "
+          "and first of 2, a run joins last of 3 and first of 4",
           summary({.junctions = 1})}},
         {"a closed track gives two of a junction's ends",
          {{j, far(1), j}, {j, far(2)}},
          {"--check"},
          {checkEntryLine(1, "f.trk", EntryCounts{2, 3, 1, "f_conn.trk"}),
           "junction: entry 1 f.trk: 3 track ends meet at one point: first of 1 (line 6), "
-          "last of 1 (line 8), first of 2 (line 10)",
+          "last of 1 (line 8), first of 2 (line 10); a run joins last of 1 and first of 2, first "
+          "of 1 starts chain 1",
           summary({.junctions = 1})}},
         {"an end touches the second point of a track",
          {{far(0), t, far(1), far(2)}, {t, far(4)}},
@@ -326,16 +332,17 @@ TEST(CheckFindingsTest, ConsoleShowsTheManualsExample) {
         "H  DOWN\n"
         "T  N35.78394 E138.31087   2185.3 2024/05/01 09:54:37\n"
         "T  N35.81265 E138.17948   1763.6 2024/05/01 11:39:41\n";
-    expectCheck("the manual's example", {{"trklist.txt", "walk.trk\n"}, {"walk.trk", walk}},
-                {"--check"}, 0,
-                {checkEntryLine(1, "walk.trk", EntryCounts{5, 4, 4, "walk_conn.trk"}),
-                 "junction: entry 1 walk.trk: 3 track ends meet at one point: last of 1 (line "
-                 "7), first of 2 (line 9), first of 3 (line 14)",
-                 "touch: entry 1 walk.trk: first of 4 (line 17) is point 2 of track 2 (line 10), "
-                 "inside it",
-                 "near: entry 1 walk.trk: last of 2 (line 12) and first of 5 (line 20) differ in "
-                 "1 column: 52: 6/7",
-                 summary({.junctions = 1, .touches = 1, .nearMisses = 1})});
+    expectCheck(
+        "the manual's example", {{"trklist.txt", "walk.trk\n"}, {"walk.trk", walk}}, {"--check"}, 0,
+        {checkEntryLine(1, "walk.trk", EntryCounts{5, 4, 4, "walk_conn.trk"}),
+         "junction: entry 1 walk.trk: 3 track ends meet at one point: last of 1 (line "
+         "7), first of 2 (line 9), first of 3 (line 14); a run joins last of 1 and first of 2, "
+         "first of 3 starts chain 2",
+         "touch: entry 1 walk.trk: first of 4 (line 17) is point 2 of track 2 (line 10), "
+         "inside it",
+         "near: entry 1 walk.trk: last of 2 (line 12) and first of 5 (line 20) differ in "
+         "1 column: 52: 6/7",
+         summary({.junctions = 1, .touches = 1, .nearMisses = 1})});
 }
 
 // The lines an end names are the track file's own: header items, blank records among them and
@@ -359,6 +366,46 @@ TEST(CheckFindingsTest, EndsNameTheLinesOfTheirRecordsInTheFile) {
                  summary({.touches = 1, .recordsNotWritten = 2})});
 }
 
+// A junction's other ends start or end chains, as the run's order decides; the tracks a run
+// turns around are named with their "H" records' lines, 20 of them, then how many more; a chain
+// whose first and last written points are one record is a ring, a one-point chain none.
+TEST(CheckFindingsTest, JunctionsSayWhatARunJoinsAndReversalsAndRingsAreTold) {
+    const std::string j = far(3);
+    expectCheck("a junction whose third end ends a chain",
+                {{"trklist.txt", "f.trk\r\n"},
+                 {"f.trk", trackFile({{far(0), j}, {far(1), j}, {far(2), j}})}},
+                {"--check"}, 0,
+                {checkEntryLine(1, "f.trk", EntryCounts{3, 2, 2, "f_conn.trk"}),
+                 "junction: entry 1 f.trk: 3 track ends meet at one point: last of 1 (line 7), "
+                 "last of 2 (line 10), last of 3 (line 13); a run joins last of 1 and last of 2, "
+                 "last of 3 ends chain 2",
+                 reversedLine({1, "f.trk", 1, {{2, 8}}, 0}),
+                 summary({.junctions = 1, .reversedTracks = 1})});
+    // Track 1 runs from point 1 to 2, track t from t + 1 back to t: every later one reversed.
+    Tracks path = {{far(1), far(2)}};
+    ReversedLine reversed{1, "f.trk", 21, {}, 1};
+    for (int t = 2; t <= 22; ++t) {
+        path.push_back({far(t + 1), far(t)});
+        if (t <= 21) {
+            reversed.tracks.emplace_back(t, 3 * t + 2);
+        }
+    }
+    expectCheck("21 reversed tracks", {{"trklist.txt", "f.trk\r\n"}, {"f.trk", trackFile(path)}},
+                {"--check"}, 0,
+                {checkEntryLine(1, "f.trk", EntryCounts{22, 2, 1, "f_conn.trk"}),
+                 reversedLine(reversed), summary({.reversedTracks = 21})});
+    expectCheck(
+        "rings: two pieces round a lake, a closed track; a one-point track is none",
+        {{"trklist.txt", "f.trk\r\n"},
+         {"f.trk", trackFile({{far(0), far(1), far(2)},
+                              {far(0), far(4), far(2)},
+                              {far(5), far(6), far(5)},
+                              {far(7)}})}},
+        {"--check"}, 0,
+        {checkEntryLine(1, "f.trk", EntryCounts{4, 3, 3, "f_conn.trk"}),
+         reversedLine({1, "f.trk", 1, {{2, 9}}, 0}), summary({.reversedTracks = 1, .rings = 2})});
+}
+
 // The findings of an entry a run would not reach still stand, after its line; an entry whose
 // file stops at a limit or cannot be read has none, and findings change no exit status.
 TEST(CheckFindingsTest, EntriesAfterARunsStopHaveFindingsAndUnloadedOnesNone) {
@@ -379,7 +426,8 @@ TEST(CheckFindingsTest, EntriesAfterARunsStopHaveFindingsAndUnloadedOnesNone) {
                         "severe (24): end-of-file during read, unit 20, file @/gone.trk"),
          checkEntryLine(2, "f.trk", EntryCounts{3, 2, 2, "f_conn.trk"}) + afterStop(1),
          "junction: entry 2 f.trk: 3 track ends meet at one point: last of 1 (line 7), first of "
-         "2 (line 9), first of 3 (line 12)",
+         "2 (line 9), first of 3 (line 12); a run joins last of 1 and first of 2, first of 3 "
+         "starts chain 2",
          checkEntryLine(
              3, "many.trk",
              "a run would stop here at the limit of 1999 tracks per file (exit status 3)") +

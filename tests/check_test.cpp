@@ -684,11 +684,13 @@ TEST(CheckTest, ConsoleShowsTheManualsExample) {
         visible(run.out),
         visible(consoleText(
             {checkEntryLine(1, "top.trk", EntryCounts{5, 3, 2, "top_conn.trk"}),
+             reversedLine({1, "top.trk", 1, {{2, 9}}, 0}),
              checkEntryLine(2, "top.v2.trk", EntryCounts{5, 3, 2, "top_conn.trk"}),
+             reversedLine({2, "top.v2.trk", 1, {{2, 9}}, 0}),
              checkEntryLine(3, "bare.trk", EntryCounts{0, 0, 1, "bare_conn.trk"}),
              trapLine("entries 1 and 2 write the same top_conn.trk: a run would keep entry 2's"),
              trapLine("entry 3 bare.trk holds no track: its output would hold no point"),
-             checkSummary({.entries = 3, .traps = 2})})));
+             checkSummary({.entries = 3, .traps = 2, .reversedTracks = 2})})));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(folderState(dir), before);

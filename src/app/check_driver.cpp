@@ -55,18 +55,18 @@ class FailureCapture {
     FailureCapture& operator=(const FailureCapture&) = delete;
 };
 
-// Counts the chains a run would write and keeps their ends, and writes nothing.
+// Counts the chains a run would write and keeps them, and writes nothing.
 class ChainCounter final : public ChainSink {
   public:
-    explicit ChainCounter(ChainEnds& ends) : ends_(ends) {}
+    explicit ChainCounter(WrittenChains& chains) : chains_(chains) {}
     void chainComplete(const Chain& chain) override {
         ++count;
-        ends_.chainComplete(chain);
+        chains_.chainComplete(chain);
     }
     int count = 0;
 
   private:
-    ChainEnds& ends_;
+    WrittenChains& chains_;
 };
 
 // The message line of a failure report, as a run would print it, with the system's text.
@@ -198,13 +198,13 @@ void closeEntryUnits() {
 }
 
 // Runs the entry as a run would, over the view, and tells how it ended. The ends of the chains
-// it writes go to check.chainEnds.
+// it writes go to check.writtenChains.
 EntryOutcome runEntry(RunTables& run, CheckTables& check) {
     EntryOutcome outcome;
-    check.chainEnds.clear();
+    check.writtenChains.clear();
     check.account.clear();
     EntryRunMode mode = kCheckMode;
-    mode.chainWatcher = &check.chainEnds;
+    mode.chainWatcher = &check.writtenChains;
     mode.recordWatcher = &check.account;
     try {
         const FailureCapture capture;
@@ -225,12 +225,12 @@ EntryOutcome runEntry(RunTables& run, CheckTables& check) {
 }
 
 // The chains a run would have written had the output not failed, or had the check been able to
-// go on (an output that is a FIFO): the tracks are loaded by then. Their ends replace what the
-// run's own chaining left in check.chainEnds before it stopped.
+// go on (an output that is a FIFO): the tracks are loaded by then. They replace what the
+// run's own chaining left in check.writtenChains before it stopped.
 int countChains(RunTables& run, CheckTables& check) {
     clearUsed(run.chains, run.tracks.trackCount);
-    check.chainEnds.clear();
-    ChainCounter chains(check.chainEnds);
+    check.writtenChains.clear();
+    ChainCounter chains(check.writtenChains);
     joinTracks(run.tracks, run.chains, chains);
     return chains.count;
 }
@@ -421,6 +421,11 @@ void checkEntry(RunTables& run, CheckTables& check, int number, bool cutOff) {
         printIgnored(check, number, ignored);
         printCut(check, number, check.account.cut());
         printFindings(check, run.tracks, number);
+        const ReversedFact reversed =
+            reversedTracks(check.writtenChains, run.tracks.trackCount, check.account);
+        check.reversedTracks += reversed.count;
+        check.rings += ringCount(check.writtenChains, run.tracks);
+        printReversed(check, number, reversed);
     }
 }
 

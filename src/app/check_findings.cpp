@@ -19,11 +19,15 @@ const PointRecord& recordOf(const TrackSet& tracks, TrackEnd end) {
                     : tracks.point(end.track, 1);
 }
 
+void appendName(ConsoleLine& line, TrackEnd end) {
+    line << (end.last ? "last of " : "first of ") << static_cast<int>(end.track);
+}
+
 // "last of 2 (line 11)": the end, and the line of its point record in the track file, where an
 // editor's "go to line" lands on the record to mend.
 void appendEnd(ConsoleLine& line, TrackEnd end, int recordLine) {
-    line << (end.last ? "last of " : "first of ") << static_cast<int>(end.track) << " (line "
-         << recordLine << ")";
+    appendName(line, end);
+    line << " (line " << recordLine << ")";
 }
 
 // A byte of a column as a reader can tell it apart: printable ASCII as itself, a blank and a tab
@@ -80,6 +84,46 @@ class FindingPrinter final : public FindingSink {
     FindingPrinter(CheckTables& check, const TrackSet& tracks, int number)
         : check_(check), tracks_(tracks), number_(number) {}
 
+    // "a run joins last of 1 and first of 2, first of 3 starts chain 2": each joint once, at
+    // the exit point of the member before it, then the ends that start or end a chain.
+    void appendJoins(std::span<const TrackEnd> ends) {
+        bool first = true;
+        for (const bool joins : {true, false}) {
+            for (const TrackEnd end : ends) {
+                EndRole roles[2];
+                const int count = rolesOf(check_.writtenChains, tracks_, end, roles);
+                for (int at = 0; at < count; ++at) {
+                    const EndRole& role = roles[at];
+                    if ((role.kind == EndRole::Kind::joined) != joins || (joins && !role.atExit)) {
+                        continue;
+                    }
+                    line_ << (first ? "" : ", ");
+                    first = false;
+                    appendRole(end, role);
+                }
+            }
+        }
+    }
+
+    void appendRole(TrackEnd end, const EndRole& role) {
+        switch (role.kind) {
+            case EndRole::Kind::joined:
+                line_ << "a run joins ";
+                appendName(line_, end);
+                line_ << " and ";
+                appendName(line_, role.other);
+                break;
+            case EndRole::Kind::startsChain:
+                appendName(line_, end);
+                line_ << " starts chain " << role.chain;
+                break;
+            case EndRole::Kind::endsChain:
+                appendName(line_, end);
+                line_ << " ends chain " << role.chain;
+                break;
+        }
+    }
+
     void appendEndOf(TrackEnd end) {
         const int t = end.track;
         appendEnd(line_, end,
@@ -97,6 +141,8 @@ class FindingPrinter final : public FindingSink {
             }
             appendEndOf(ends[index]);
         }
+        line_ << "; ";
+        appendJoins(ends);
         line_.end();
     }
 

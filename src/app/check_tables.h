@@ -10,6 +10,7 @@
 #include "app/console_line.h"
 #include "app/record_account.h"
 #include "app/run_tables.h"
+#include "app/written_chains.h"
 #include "records/run_end.h"
 #include "records/text_field.h"
 #include "records/viewed_files.h"
@@ -102,12 +103,15 @@ struct CheckTables {
     // Why pieces were not joined: the ends of the chains of the entry at hand, the search's
     // tables, and the findings of all entries.
     ChainEnds chainEnds;
+    WrittenChains writtenChains{chainEnds};  // the chains themselves, member by member
     FindingTables findingTables;
     int nearColumns = kDefaultNearColumns;
     PerFindingKind<FindingTally> findings;
     // Every record of the entry at hand accounted for, and the records no run writes in all.
     RecordAccount account;
     std::int64_t recordsNotWritten = 0;
+    std::int64_t reversedTracks = 0;  // tracks a run writes last to first, in all entries
+    std::int64_t rings = 0;           // chains whose first and last written points are equal
 };
 
 // True when the check cannot tell how a run would end.

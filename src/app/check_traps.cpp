@@ -441,6 +441,10 @@ void printSummary(const CheckTables& check, bool verbose) {
     }
     line << ", ";
     appendCount(line, check.recordsNotWritten, "record not written", "records not written");
+    line << ", ";
+    appendCount(line, check.reversedTracks, "reversed track", "reversed tracks");
+    line << ", ";
+    appendCount(line, check.rings, "ring", "rings");
     if (forecastEnded(check)) {
         line << "; ";
         appendForecastEnd(line, check);

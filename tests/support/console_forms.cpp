@@ -264,6 +264,8 @@ Fields summaryFields(const CheckSummary& summary) {
                      {"touches", decimal(summary.touches)},
                      {"nearMisses", decimal(summary.nearMisses)},
                      {"notWritten", decimal(summary.recordsNotWritten)},
+                     {"reversed", decimal(summary.reversedTracks)},
+                     {"rings", decimal(summary.rings)},
                      {"entry", decimal(summary.end.entry)},
                      {"status", decimal(summary.end.status)},
                      {"what", summary.end.what},
@@ -300,6 +302,8 @@ std::optional<CheckSummary> readSummary(std::string_view line) {
                     summary.touches = numberOf(fields, "touches");
                     summary.nearMisses = std::stoll(fields.at("nearMisses"));
                     summary.recordsNotWritten = std::stoll(fields.at("notWritten"));
+                    summary.reversedTracks = std::stoll(fields.at("reversed"));
+                    summary.rings = std::stoll(fields.at("rings"));
                     summary.nearSearchStopped = bound;
                     summary.end.kind = end;
                     if (end != ForetoldEnd::Kind::normalEnd &&
@@ -434,7 +438,59 @@ std::optional<CutLine> readCutLine(std::string_view line) {
                    .firstColumns = numberOf(fields, "columns")};
 }
 
+// "2 (line 9), 5 (line 20) and 3 more".
+std::string reversedTracksText(const ReversedLine& reversed) {
+    std::string text;
+    for (const auto& [track, line] : reversed.tracks) {
+        text += (text.empty() ? "" : ", ") + decimal(track) + " (line " + decimal(line) + ")";
+    }
+    if (reversed.more > 0) {
+        text += " and " + decimal(reversed.more) + " more";
+    }
+    return text;
+}
+
+std::optional<ReversedLine> readReversedLine(std::string_view line) {
+    Fields fields;
+    if (!form::read(form::kReversed, line, fields)) {
+        return std::nullopt;
+    }
+    ReversedLine reversed{.entry = numberOf(fields, "entry"),
+                          .name = fields.at("name"),
+                          .count = numberOf(fields, "count"),
+                          .tracks = {},
+                          .more = 0};
+    std::string_view text = fields.at("tracks");
+    if (const std::size_t more = text.find(" and "); more != std::string_view::npos) {
+        reversed.more = std::stoi(std::string(text.substr(more + 5)));
+        text = text.substr(0, more);
+    }
+    while (!text.empty()) {
+        const std::size_t open = text.find(" (line ");
+        const std::size_t close = text.find(')');
+        if (open == std::string_view::npos || close == std::string_view::npos) {
+            return std::nullopt;
+        }
+        reversed.tracks.emplace_back(
+            std::stoi(std::string(text.substr(0, open))),
+            std::stoi(std::string(text.substr(open + 7, close - open - 7))));
+        text.remove_prefix(std::min(text.size(), close + 3));
+    }
+    return reversed;
+}
+
 }  // namespace
+
+std::ostream& operator<<(std::ostream& out, const ReversedLine& reversed) {
+    return out << reversedLine(reversed);
+}
+
+std::string reversedLine(const ReversedLine& reversed) {
+    return form::written(form::kReversed, {{"entry", decimal(reversed.entry)},
+                                           {"name", reversed.name},
+                                           {"count", decimal(reversed.count)},
+                                           {"tracks", reversedTracksText(reversed)}});
+}
 
 std::ostream& operator<<(std::ostream& out, const IgnoredKind& kind) {
     return out << ignoredKindText(kind);
@@ -661,6 +717,8 @@ CheckConsole readCheckConsole(std::string_view out) {
             console.notes.push_back(line);
         } else if (std::optional<IgnoredLine> ignored = readIgnoredLine(line)) {
             console.ignored.push_back(std::move(*ignored));
+        } else if (std::optional<ReversedLine> reversed = readReversedLine(line)) {
+            console.reversed.push_back(std::move(*reversed));
         } else if (std::optional<CutLine> cut = readCutLine(line)) {
             console.cuts.push_back(std::move(*cut));
         } else if (form::read(form::kFile, line, fields)) {

@@ -117,6 +117,10 @@ inline constexpr Piece kLineOfMany[] = {literal("first at line "), number("line"
 // ... and how many more kinds there are.
 inline constexpr Piece kMoreKinds[] = {
     literal(" and "), count("more", "more kind", "more kinds")};
+// The tracks a run writes last to first, each "T (line L)", then how many more.
+inline constexpr Piece kReversed[] = {
+    literal("reversed: entry "), number("entry"), literal(" "), text("name"), literal(": "),
+    count("count", "track", "tracks"), literal(" a run writes last to first: "), text("tracks")};
 // Its point records that a run cuts after column 120.
 inline constexpr Piece kCutOne[] = {
     literal("cut: entry "), number("entry"), literal(" "), text("name"), literal(": "),
@@ -147,7 +151,9 @@ inline constexpr Piece kSummaryNearBound[] = {
     literal("at least "), count("nearMisses", "near miss", "near misses")};
 // ... the records of all entries that a run does not write...
 inline constexpr Piece kSummaryNotWritten[] = {
-    literal(", "), count("notWritten", "record not written", "records not written")};
+    literal(", "), count("notWritten", "record not written", "records not written"),
+    literal(", "), count("reversed", "reversed track", "reversed tracks"),
+    literal(", "), count("rings", "ring", "rings")};
 // ... and where a run would end: with 0, before its first entry, at an entry...
 inline constexpr Piece kSummaryNormalEnd[] = {
     literal("; a run would end with exit status "), number("status")};
@@ -253,6 +259,18 @@ struct IgnoredLine {
 std::ostream& operator<<(std::ostream& out, const IgnoredLine& ignored);
 std::string ignoredLine(const IgnoredLine& ignored);
 
+struct ReversedLine {
+    int entry = 0;
+    std::string name;
+    int count = 0;
+    std::vector<std::pair<int, int>> tracks;  // as shown: the track and the line of its "H"
+    int more = 0;
+
+    bool operator==(const ReversedLine&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ReversedLine& reversed);
+std::string reversedLine(const ReversedLine& reversed);
+
 struct CutLine {
     int entry = 0;
     std::string name;
@@ -293,6 +311,8 @@ struct CheckSummary {
     long long nearMisses = 0;
     bool nearSearchStopped = false;  // a search stopped at its bound: a lower bound
     long long recordsNotWritten = 0;
+    long long reversedTracks = 0;
+    long long rings = 0;
     ForetoldEnd end{};
 
     bool operator==(const CheckSummary&) const = default;
@@ -327,6 +347,7 @@ struct CheckConsole {
     std::vector<FileLine> files;
     std::vector<IgnoredLine> ignored;
     std::vector<CutLine> cuts;
+    std::vector<ReversedLine> reversed;
     std::optional<CheckSummary> summary;  // the last line, when it is one
 
     // The lines of entry `entry`, whole.

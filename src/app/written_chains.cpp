@@ -1,0 +1,146 @@
+#include "app/written_chains.h"
+
+#include <cstdlib>
+
+#include "app/check_tables.h"
+
+namespace kestro::check {
+namespace {
+
+// A one-point track has one end, its first: its last point is the same record.
+TrackEnd endOf(const TrackSet& tracks, std::int32_t track, bool last) {
+    return {track, last && tracks.pointCount[track] != 1};
+}
+
+// The end a member enters by, and the one it leaves by.
+TrackEnd entryOf(const TrackSet& tracks, std::int32_t member) {
+    return endOf(tracks, std::abs(member), member < 0);
+}
+TrackEnd exitOf(const TrackSet& tracks, std::int32_t member) {
+    return endOf(tracks, std::abs(member), member > 0);
+}
+
+bool sameEnd(TrackEnd a, TrackEnd b) {
+    return a.track == b.track && a.last == b.last;
+}
+
+// The points a run writes for a chain: all of member 1's, then all but the entry point of every
+// later member, which the member before it has written as its exit point.
+int writtenPoints(std::span<const std::int32_t> members, const TrackSet& tracks) {
+    int points = 0;
+    bool first = true;
+    for (const std::int32_t member : members) {
+        const int n = tracks.pointCount[std::abs(member)];
+        points += first ? n : (n > 0 ? n - 1 : 0);
+        first = false;
+    }
+    return points;
+}
+
+const PointRecord& recordOf(const TrackSet& tracks, TrackEnd end) {
+    return end.last ? tracks.point(end.track, tracks.pointCount[end.track])
+                    : tracks.point(end.track, 1);
+}
+
+}  // namespace
+
+WrittenChains::WrittenChains(ChainEnds& ends)
+    : ends_(ends),
+      members_(std::make_unique_for_overwrite<std::int32_t[]>(kTrackCapacity)),
+      chainStart_(std::make_unique_for_overwrite<std::int32_t[]>(kTrackCapacity + 1)),
+      chainOfTrack_(std::make_unique_for_overwrite<std::int32_t[]>(kTrackCapacity + 1)),
+      memberAt_(std::make_unique_for_overwrite<std::int32_t[]>(kTrackCapacity + 1)) {}
+
+void WrittenChains::clear() {
+    memberCount_ = 0;
+    chains_ = 0;
+    ends_.clear();
+}
+
+void WrittenChains::chainComplete(const Chain& chain) {
+    ends_.chainComplete(chain);
+    chainStart_[chains_++] = memberCount_;
+    for (const std::int32_t member : chain.members) {
+        const int t = std::abs(member);
+        chainOfTrack_[t] = chains_;
+        memberAt_[t] = memberCount_;
+        members_[memberCount_++] = member;
+    }
+    chainStart_[chains_] = memberCount_;
+}
+
+std::span<const std::int32_t> WrittenChains::members(int c) const {
+    const int start = chainStart_[c - 1];
+    return {members_.get() + start, static_cast<std::size_t>(chainStart_[c] - start)};
+}
+
+int rolesOf(const WrittenChains& chains, const TrackSet& tracks, TrackEnd end,
+            EndRole (&roles)[2]) {
+    const int c = chains.chainOf(end.track);
+    const std::span<const std::int32_t> members = chains.members(c);
+    const auto k = static_cast<std::size_t>(chains.placeOf(end.track) - 1);
+    int count = 0;
+    if (sameEnd(end, entryOf(tracks, members[k]))) {
+        roles[count++] =
+            k == 0 ? EndRole{EndRole::Kind::startsChain, {}, c, false}
+                   : EndRole{EndRole::Kind::joined, exitOf(tracks, members[k - 1]), c, false};
+    }
+    if (sameEnd(end, exitOf(tracks, members[k]))) {
+        roles[count++] =
+            k + 1 == members.size()
+                ? EndRole{EndRole::Kind::endsChain, {}, c, true}
+                : EndRole{EndRole::Kind::joined, entryOf(tracks, members[k + 1]), c, true};
+    }
+    return count;
+}
+
+ReversedFact reversedTracks(const WrittenChains& chains, int trackCount,
+                            const RecordAccount& account) {
+    ReversedFact fact;
+    for (int t = 1; t <= trackCount; ++t) {
+        const std::span<const std::int32_t> members = chains.members(chains.chainOf(t));
+        if (members[static_cast<std::size_t>(chains.placeOf(t) - 1)] > 0) {
+            continue;
+        }
+        if (fact.shownCount < kShownReversed) {
+            fact.shown[fact.shownCount++] = {t, account.trackLine(t)};
+        }
+        ++fact.count;
+    }
+    return fact;
+}
+
+int ringCount(const WrittenChains& chains, const TrackSet& tracks) {
+    int rings = 0;
+    for (int c = 1; c <= chains.chainCount(); ++c) {
+        const std::span<const std::int32_t> members = chains.members(c);
+        if (writtenPoints(members, tracks) >= 2 &&
+            recordOf(tracks, entryOf(tracks, members.front())) ==
+                recordOf(tracks, exitOf(tracks, members.back()))) {
+            ++rings;
+        }
+    }
+    return rings;
+}
+
+void printReversed(const CheckTables& check, int number, const ReversedFact& fact) {
+    if (fact.count == 0) {
+        return;
+    }
+    ConsoleLine line;
+    line << "reversed: ";
+    appendEntryName(line, check, number);
+    line << ": ";
+    appendCount(line, fact.count, "track", "tracks");
+    line << " a run writes last to first: ";
+    for (int at = 0; at < fact.shownCount; ++at) {
+        line << (at == 0 ? "" : ", ") << fact.shown[at].track << " (line " << fact.shown[at].line
+             << ")";
+    }
+    if (fact.count > fact.shownCount) {
+        line << " and " << fact.count - fact.shownCount << " more";
+    }
+    line.end();
+}
+
+}  // namespace kestro::check
