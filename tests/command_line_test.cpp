@@ -26,7 +26,8 @@ struct ArgumentCase {
 // the Windows zip holds no manual page but the same page as text beside the exe, and there /?
 // asks for the help as it does of Windows' own programs.
 const char* const kLinuxHelp[] = {
-    "Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] | --help | --version]",
+    "Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] [--chains] | --help |",
+    "       --version]",
     "",
     "Joins the pieces of tracks of every track file listed in trklist.txt in the",
     "current folder: tracks whose end point records are equal in all 120 columns",
@@ -46,6 +47,8 @@ const char* const kLinuxHelp[] = {
     "  -v             with --check: also note each existing output a run replaces",
     "  --near=K       with --check: near misses differ in 1 to K columns (0 to 40,",
     "                 default 8; 0: look for none)",
+    "  --chains       with --check: also a line per chain a run writes, its tracks",
+    "                 in order, each forward (+) or turned around (-)",
     "  -h, --help     print this help and exit",
     "  -V, --version  print the name and version and exit",
     "",
@@ -54,7 +57,8 @@ const char* const kLinuxHelp[] = {
     "end with 0 and no trap was found, else 1. More: man travenlocke_new",
 };
 const char* const kWindowsHelp[] = {
-    "Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] | --help | --version]",
+    "Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] [--chains] | --help |",
+    "       --version]",
     "",
     "Joins the pieces of tracks of every track file listed in trklist.txt in the",
     "current folder: tracks whose end point records are equal in all 120 columns",
@@ -74,6 +78,8 @@ const char* const kWindowsHelp[] = {
     "  -v             with --check: also note each existing output a run replaces",
     "  --near=K       with --check: near misses differ in 1 to K columns (0 to 40,",
     "                 default 8; 0: look for none)",
+    "  --chains       with --check: also a line per chain a run writes, its tracks",
+    "                 in order, each forward (+) or turned around (-)",
     "  -h, --help     print this help and exit (also /?)",
     "  -V, --version  print the name and version and exit",
     "",
@@ -141,6 +147,12 @@ TEST(CommandLineTest, ArgumentsAreAnsweredWithoutTouchingTheFolder) {
         {{"--check", "-v"}, 1, "", kCheckFirstLine, ""},
         {{"-v", "--check"}, 1, "", kCheckFirstLine, ""},
         {{"-v"}, 64, "", "", needsCheck("-v")},
+        {{"--check", "--chains"}, 1, "", kCheckFirstLine, ""},
+        {{"--chains", "-v", "--check"}, 1, "", kCheckFirstLine, ""},
+        {{"--chains"}, 64, "", "", needsCheck("--chains")},
+        {{"--chains", "-v"}, 64, "", "", needsCheck("--chains")},
+        {{"--check", "--chains", "--chains"}, 64, "", "", notAfter("--chains", "--chains")},
+        {{"--chain"}, 64, "", "", unknown("--chain")},
         {{"--CHECK"}, 64, "", "", unknown("--CHECK")},
         {{"--check", "x.trk"}, 64, "", "", unknown("x.trk")},
         {{"--check", "--check"}, 64, "", "", notAfter("--check", "--check")},

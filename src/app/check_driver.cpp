@@ -426,6 +426,9 @@ void checkEntry(RunTables& run, CheckTables& check, int number, bool cutOff) {
         check.reversedTracks += reversed.count;
         check.rings += ringCount(check.writtenChains, run.tracks);
         printReversed(check, number, reversed);
+        for (int c = 1; check.chainLines && c <= check.writtenChains.chainCount(); ++c) {
+            printChain(check, number, chainFact(check.writtenChains, run.tracks, check.account, c));
+        }
     }
 }
 
@@ -571,12 +574,13 @@ void checkList(RunTables& run, CheckTables& check) {
     closeQuietly(kListUnit);
 }
 
-bool checkWorkingFolder(bool verbose, int nearColumns) {
+bool checkWorkingFolder(bool verbose, int nearColumns, bool chainLines) {
     // The report is read when it is done: its lines go out in blocks.
     gatherConsoleRecords();
     RunTables& run = allocateRunTables();
     CheckTables& check = allocateCheckTables();
     check.nearColumns = nearColumns;
+    check.chainLines = chainLines;
     // The checksums are told with -v only.
     useCheckView(2 * static_cast<std::size_t>(kMaxListEntries) + 2, verbose);
     checkList(run, check);
@@ -596,8 +600,8 @@ bool checkWorkingFolder(bool verbose, int nearColumns) {
 }  // namespace
 }  // namespace check
 
-bool runCheck(bool verbose, int nearColumns) {
-    return check::checkWorkingFolder(verbose, nearColumns);
+bool runCheck(bool verbose, int nearColumns, bool chainLines) {
+    return check::checkWorkingFolder(verbose, nearColumns, chainLines);
 }
 
 }  // namespace kestro

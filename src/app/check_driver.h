@@ -9,10 +9,11 @@ namespace kestro {
 // per list entry, each followed by why the pieces of its loaded track file were not joined
 // (junctions, touches, and near misses within `nearColumns` columns, none looked for when 0),
 // then a line per trap, then (with `verbose`) a note per existing output file that a run would
-// replace, then a summary. A failure or a limit that would end a run at an
+// replace, then a summary. With `chainLines`, each entry's lines end with one per chain a run
+// writes. A failure or a limit that would end a run at an
 // entry is told on that entry's line, and the check goes on with the next entry.
 // Returns true when a run would end with status 0 and no trap was found. Only the check's own
 // failures end it early: a console that cannot be written (38), no memory for its tables (41).
-bool runCheck(bool verbose, int nearColumns);
+bool runCheck(bool verbose, int nearColumns, bool chainLines = false);
 
 }  // namespace kestro

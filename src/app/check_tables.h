@@ -106,6 +106,7 @@ struct CheckTables {
     WrittenChains writtenChains{chainEnds};  // the chains themselves, member by member
     FindingTables findingTables;
     int nearColumns = kDefaultNearColumns;
+    bool chainLines = false;  // --chains: a line per chain a run writes
     PerFindingKind<FindingTally> findings;
     // Every record of the entry at hand accounted for, and the records no run writes in all.
     RecordAccount account;

@@ -13,12 +13,13 @@ constexpr std::string_view kProgramName = "travenlocke_new";
 
 constexpr std::string_view kCheckName = "--check";
 constexpr std::string_view kNearName = "--near";
+constexpr std::string_view kChainsName = "--chains";
 constexpr std::string_view kFolderName = "-C";
 
 // What an argument asks for. -v and --near=K only add to a check, and so have no action of
 // their own.
-enum class Meaning { help, version, check, verbose, nearColumns };
-constexpr int kMeaningCount = 5;
+enum class Meaning { help, version, check, verbose, nearColumns, chains };
+constexpr int kMeaningCount = 6;
 
 int meaningIndex(Meaning meaning) {
     return static_cast<int>(meaning);
@@ -33,14 +34,14 @@ struct KnownArgument {
 constexpr KnownArgument kKnownArguments[] = {
     {"-h", "--help", Meaning::help},       {"-V", "--version", Meaning::version},
     {"", kCheckName, Meaning::check},      {"-v", "", Meaning::verbose},
-    {"", kNearName, Meaning::nearColumns},
+    {"", kNearName, Meaning::nearColumns}, {"", kChainsName, Meaning::chains},
 };
 
 int meaningIndex(const KnownArgument& known) {
     return meaningIndex(known.meaning);
 }
 
-// Help and version stand alone; --check, -v and --near=K go together, once each.
+// Help and version stand alone; --check, -v, --near=K and --chains go together, once each.
 bool standsAlone(const KnownArgument& known) {
     return known.meaning == Meaning::help || known.meaning == Meaning::version;
 }
@@ -106,7 +107,8 @@ struct HelpLine {
 };
 
 constexpr HelpLine kHelpLines[] = {
-    {"Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] | --help | --version]"},
+    {"Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] [--chains] | --help |"},
+    {"       --version]"},
     {""},
     {"Joins the pieces of tracks of every track file listed in trklist.txt in the"},
     {"current folder: tracks whose end point records are equal in all 120 columns"},
@@ -126,6 +128,8 @@ constexpr HelpLine kHelpLines[] = {
     {"  -v             with --check: also note each existing output a run replaces"},
     {"  --near=K       with --check: near misses differ in 1 to K columns (0 to 40,"},
     {"                 default 8; 0: look for none)"},
+    {"  --chains       with --check: also a line per chain a run writes, its tracks"},
+    {"                 in order, each forward (+) or turned around (-)"},
     {"  -h, --help     print this help and exit", HelpAddition::systemHelp},
     {"  -V, --version  print the name and version and exit"},
     {""},
@@ -270,7 +274,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
     bool seen[kMeaningCount] = {};
     std::string_view previous;
     const KnownArgument* previousKnown = nullptr;
-    std::string_view addition;  // the first -v or --near=K: they need --check
+    std::string_view addition;  // the first -v, --near=K or --chains: they need --check
     int nearColumns = kDefaultNearColumns;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string_view argument = arguments[at];
@@ -302,7 +306,8 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
             }
         }
         if (addition.empty() &&
-            (known->meaning == Meaning::nearColumns || known->meaning == Meaning::verbose)) {
+            (known->meaning == Meaning::nearColumns || known->meaning == Meaning::verbose ||
+             known->meaning == Meaning::chains)) {
             addition = argument;
         }
         seen[meaningIndex(*known)] = true;
@@ -320,7 +325,8 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
         return {.action = CommandAction::check,
                 .arguments = arguments,
                 .verbose = verbose,
-                .nearColumns = nearColumns};
+                .nearColumns = nearColumns,
+                .chains = seen[meaningIndex(Meaning::chains)]};
     }
     if (!addition.empty()) {
         return refusal({.badArgument = addition, .needs = kCheckName}, arguments, arguments.size());

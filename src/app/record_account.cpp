@@ -103,7 +103,10 @@ void appendKind(ConsoleLine& line, const NotWrittenKind& kind) {
 RecordAccount::RecordAccount()
     : notWritten_(std::make_unique_for_overwrite<NotWritten[]>(kRecordLimit)),
       trackLines_(std::make_unique_for_overwrite<std::int32_t[]>(kTrackCapacity + 1)),
-      pointLines_(std::make_unique_for_overwrite<std::int32_t[]>(kRecordLimit)) {}
+      pointLines_(std::make_unique_for_overwrite<std::int32_t[]>(kRecordLimit)),
+      titles_(
+          std::make_unique_for_overwrite<char[]>(std::size_t{kTrackCapacity + 1} * kTitleColumns)),
+      titleLengths_(std::make_unique_for_overwrite<std::uint8_t[]>(kTrackCapacity + 1)) {}
 
 void RecordAccount::clear() {
     notWrittenCount_ = 0;
@@ -122,6 +125,7 @@ void RecordAccount::recordRead(int line, RecordClass kind, std::string_view reco
             // The reader stops at the file's 2000th "H" record, after telling it.
             if (tracks_ < kTrackCapacity) {
                 trackLines_[++tracks_] = line;
+                keepTitle(tracks_, record);
             }
             break;
         case RecordClass::point:
@@ -139,6 +143,16 @@ void RecordAccount::recordRead(int line, RecordClass kind, std::string_view reco
             notWritten(line, kind, record);
             break;
     }
+}
+
+void RecordAccount::keepTitle(int t, std::string_view record) {
+    std::string_view text = record.substr(1, kRecordColumns - 1);
+    const std::size_t start = text.find_first_not_of(' ');
+    text = start == std::string_view::npos ? std::string_view() : text.substr(start);
+    text = text.substr(0, text.find_last_not_of(' ') + 1);
+    text = text.substr(0, kTitleColumns);
+    text.copy(titles_.get() + static_cast<std::size_t>(t) * kTitleColumns, text.size());
+    titleLengths_[t] = static_cast<std::uint8_t>(text.size());
 }
 
 void RecordAccount::notWritten(int line, RecordClass kind, std::string_view record) {

@@ -33,6 +33,9 @@ struct NotWrittenKind {
     int firstLine;
 };
 
+// A track's "H" record is named by at most this much of its text after column 1.
+inline constexpr int kTitleColumns = 40;
+
 // Kinds told on an ignored line; past them, how many more kinds there are.
 inline constexpr int kShownKinds = 5;
 
@@ -67,6 +70,11 @@ class RecordAccount final : public TrackFileWatcher {
 
     // The line of track t's "H" record; of point p of track t.
     int trackLine(int t) const { return trackLines_[t]; }
+    // The text of track t's "H" record after column 1, of its 120 columns, without leading and
+    // trailing blanks, at most kTitleColumns of it.
+    std::string_view trackTitle(int t) const {
+        return {titles_.get() + static_cast<std::size_t>(t) * kTitleColumns, titleLengths_[t]};
+    }
     int pointLine(const TrackSet& tracks, int t, int p) const {
         return pointLines_[tracks.pointOffset[t] + p - 1];
     }
@@ -81,11 +89,14 @@ class RecordAccount final : public TrackFileWatcher {
     static constexpr int kClassCount = static_cast<int>(RecordClass::passedOver) + 1;
 
     void notWritten(int line, RecordClass kind, std::string_view record);
+    void keepTitle(int t, std::string_view record);
 
     std::unique_ptr<NotWritten[]> notWritten_;
     int notWrittenCount_ = 0;
     std::unique_ptr<std::int32_t[]> trackLines_;  // per track number 1..kTrackCapacity
     std::unique_ptr<std::int32_t[]> pointLines_;  // per point of the pool
+    std::unique_ptr<char[]> titles_;              // per track number: kTitleColumns bytes
+    std::unique_ptr<std::uint8_t[]> titleLengths_;
     int tracks_ = 0;
     int points_ = 0;
     int classCounts_[kClassCount] = {};

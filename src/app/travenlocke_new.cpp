@@ -27,7 +27,8 @@ int main(int argc, char* argv[]) {
     kestro::primeCallStackListing();
     kestro::setListingAppender(kestro::appendCallStackListing);
     if (check) {
-        kestro::finishCheck(kestro::runCheck(commandLine.verbose, commandLine.nearColumns));
+        kestro::finishCheck(
+            kestro::runCheck(commandLine.verbose, commandLine.nearColumns, commandLine.chains));
     }
     kestro::runBatch();
     kestro::finishRun();

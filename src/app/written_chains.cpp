@@ -110,17 +110,65 @@ ReversedFact reversedTracks(const WrittenChains& chains, int trackCount,
     return fact;
 }
 
+// At least two points, and the first and the last a run writes are one record.
+bool isRing(std::span<const std::int32_t> members, const TrackSet& tracks) {
+    return writtenPoints(members, tracks) >= 2 &&
+           recordOf(tracks, entryOf(tracks, members.front())) ==
+               recordOf(tracks, exitOf(tracks, members.back()));
+}
+
 int ringCount(const WrittenChains& chains, const TrackSet& tracks) {
     int rings = 0;
     for (int c = 1; c <= chains.chainCount(); ++c) {
-        const std::span<const std::int32_t> members = chains.members(c);
-        if (writtenPoints(members, tracks) >= 2 &&
-            recordOf(tracks, entryOf(tracks, members.front())) ==
-                recordOf(tracks, exitOf(tracks, members.back()))) {
-            ++rings;
-        }
+        rings += isRing(chains.members(c), tracks) ? 1 : 0;
     }
     return rings;
+}
+
+ChainFact chainFact(const WrittenChains& chains, const TrackSet& tracks,
+                    const RecordAccount& account, int c) {
+    const std::span<const std::int32_t> members = chains.members(c);
+    ChainFact fact;
+    fact.number = c;
+    fact.chainCount = chains.chainCount();
+    fact.points = writtenPoints(members, tracks);
+    fact.ring = isRing(members, tracks);
+    fact.memberCount = static_cast<int>(members.size());
+    for (const std::int32_t member : members) {
+        if (fact.shownCount == kShownMembers) {
+            break;
+        }
+        ChainFact::Member& shown = fact.shown[fact.shownCount++];
+        const int t = std::abs(member);
+        const std::string_view title = account.trackTitle(t);
+        shown.member = member;
+        shown.line = account.trackLine(t);
+        shown.titleLength = static_cast<std::uint8_t>(title.copy(shown.title, sizeof shown.title));
+    }
+    return fact;
+}
+
+void printChain(const CheckTables& check, int number, const ChainFact& fact) {
+    ConsoleLine line;
+    line << "chain: ";
+    appendEntryName(line, check, number);
+    line << ": " << fact.number << " of " << fact.chainCount << ", ";
+    appendCount(line, fact.points, "point", "points");
+    line << (fact.ring ? ", ring: " : ": ");
+    if (fact.memberCount == 0) {
+        line << "no track";
+    }
+    for (int at = 0; at < fact.shownCount; ++at) {
+        const ChainFact::Member& member = fact.shown[at];
+        line << (at == 0 ? "" : ", ") << (member.member > 0 ? "+" : "-") << std::abs(member.member)
+             << " (line " << member.line << " ";
+        appendQuoted(line, std::string_view(member.title, member.titleLength));
+        line << ")";
+    }
+    if (fact.memberCount > fact.shownCount) {
+        line << " and " << fact.memberCount - fact.shownCount << " more";
+    }
+    line.end();
 }
 
 void printReversed(const CheckTables& check, int number, const ReversedFact& fact) {

@@ -1,7 +1,10 @@
 #include "support/console_forms.h"
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace kestro::testing {
@@ -479,7 +482,101 @@ std::optional<ReversedLine> readReversedLine(std::string_view line) {
     return reversed;
 }
 
+// ", ring: +3 (line 13 \"A\"), -2 (line 9 \"B\") and 4 more"; ": no track" for none.
+std::string chainRest(const ChainLine& chain) {
+    std::string text = chain.ring ? ", ring: " : ": ";
+    if (chain.members.empty()) {
+        return text + "no track";
+    }
+    bool first = true;
+    for (const ChainMember& member : chain.members) {
+        text += std::string(first ? "" : ", ") + (member.member > 0 ? "+" : "-") +
+                decimal(std::abs(member.member)) + " (line " + decimal(member.line) + " \"" +
+                member.title + "\")";
+        first = false;
+    }
+    if (chain.more > 0) {
+        text += " and " + decimal(chain.more) + " more";
+    }
+    return text;
+}
+
+// The members of a chain line. A title may hold anything but a double quote, which the tool
+// shows in hex: each member is read up to its title's closing quote.
+bool readMembers(std::string_view text, ChainLine& chain) {
+    if (text == "no track") {
+        return true;
+    }
+    while (!text.empty()) {
+        if (!chain.members.empty()) {
+            if (text.starts_with(" and ") && text.ends_with(" more")) {
+                chain.more = std::stoi(std::string(text.substr(5, text.size() - 10)));
+                return true;
+            }
+            if (!text.starts_with(", ")) {
+                return false;
+            }
+            text.remove_prefix(2);
+        }
+        const int sign = text.starts_with("-") ? -1 : 1;
+        const std::size_t open = text.find(" (line ");
+        const std::size_t quote = text.find('"');
+        const std::size_t close =
+            quote == std::string_view::npos ? std::string_view::npos : text.find("\")", quote + 1);
+        if (open == std::string_view::npos || close == std::string_view::npos) {
+            return false;
+        }
+        chain.members.push_back(
+            {sign * std::stoi(std::string(text.substr(1, open - 1))),
+             std::stoi(std::string(text.substr(open + 7, quote - 1 - open - 7))),
+             std::string(text.substr(quote + 1, close - quote - 1))});
+        text.remove_prefix(close + 2);
+    }
+    return true;
+}
+
+std::optional<ChainLine> readChainLine(std::string_view line) {
+    Fields fields;
+    if (!form::read(form::kChain, line, fields)) {
+        return std::nullopt;
+    }
+    ChainLine chain{.entry = numberOf(fields, "entry"),
+                    .name = fields.at("name"),
+                    .number = numberOf(fields, "number"),
+                    .chains = numberOf(fields, "chains"),
+                    .points = numberOf(fields, "points"),
+                    .ring = false,
+                    .members = {},
+                    .more = 0};
+    std::string_view rest = fields.at("rest");
+    if (rest.starts_with(", ring: ")) {
+        chain.ring = true;
+        rest.remove_prefix(8);
+    } else if (rest.starts_with(": ")) {
+        rest.remove_prefix(2);
+    } else {
+        return std::nullopt;
+    }
+    if (!readMembers(rest, chain)) {
+        return std::nullopt;
+    }
+    return chain;
+}
+
 }  // namespace
+
+std::ostream& operator<<(std::ostream& out, const ChainLine& chain) {
+    return out << chainLine(chain);
+}
+
+std::string chainLine(const ChainLine& chain) {
+    return form::written(form::kChain, {{"entry", decimal(chain.entry)},
+                                        {"name", chain.name},
+                                        {"number", decimal(chain.number)},
+                                        {"chains", decimal(chain.chains)},
+                                        {"points", decimal(chain.points)},
+                                        {"rest", chainRest(chain)}});
+}
 
 std::ostream& operator<<(std::ostream& out, const ReversedLine& reversed) {
     return out << reversedLine(reversed);
@@ -717,6 +814,8 @@ CheckConsole readCheckConsole(std::string_view out) {
             console.notes.push_back(line);
         } else if (std::optional<IgnoredLine> ignored = readIgnoredLine(line)) {
             console.ignored.push_back(std::move(*ignored));
+        } else if (std::optional<ChainLine> chain = readChainLine(line)) {
+            console.chains.push_back(std::move(*chain));
         } else if (std::optional<ReversedLine> reversed = readReversedLine(line)) {
             console.reversed.push_back(std::move(*reversed));
         } else if (std::optional<CutLine> cut = readCutLine(line)) {

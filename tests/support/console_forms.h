@@ -121,6 +121,12 @@ inline constexpr Piece kMoreKinds[] = {
 inline constexpr Piece kReversed[] = {
     literal("reversed: entry "), number("entry"), literal(" "), text("name"), literal(": "),
     count("count", "track", "tracks"), literal(" a run writes last to first: "), text("tracks")};
+// With --chains, a line per chain: its number of all, its points, "ring" when it is one, then
+// its members.
+inline constexpr Piece kChain[] = {
+    literal("chain: entry "), number("entry"), literal(" "), text("name"), literal(": "),
+    number("number"), literal(" of "), number("chains"), literal(", "),
+    count("points", "point", "points"), text("rest")};
 // Its point records that a run cuts after column 120.
 inline constexpr Piece kCutOne[] = {
     literal("cut: entry "), number("entry"), literal(" "), text("name"), literal(": "),
@@ -271,6 +277,30 @@ struct ReversedLine {
 std::ostream& operator<<(std::ostream& out, const ReversedLine& reversed);
 std::string reversedLine(const ReversedLine& reversed);
 
+// One member of a chain line: "+3 (line 13 \"APPROACH\")", the title as the line quotes it.
+struct ChainMember {
+    int member = 0;  // +t forward, -t turned around
+    int line = 0;
+    std::string title;
+
+    bool operator==(const ChainMember&) const = default;
+};
+
+struct ChainLine {
+    int entry = 0;
+    std::string name;
+    int number = 0;
+    int chains = 0;
+    int points = 0;
+    bool ring = false;
+    std::vector<ChainMember> members;  // as shown
+    int more = 0;
+
+    bool operator==(const ChainLine&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ChainLine& chain);
+std::string chainLine(const ChainLine& chain);
+
 struct CutLine {
     int entry = 0;
     std::string name;
@@ -348,6 +378,7 @@ struct CheckConsole {
     std::vector<IgnoredLine> ignored;
     std::vector<CutLine> cuts;
     std::vector<ReversedLine> reversed;
+    std::vector<ChainLine> chains;
     std::optional<CheckSummary> summary;  // the last line, when it is one
 
     // The lines of entry `entry`, whole.
