@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 
 scripts/check-build-folder build ./test.sh
 scripts/install-packages --again ./test.sh cmake g++ make libgtest-dev libbenchmark-dev \
-  groff-base man-db parallel
+  nlohmann-json3-dev groff-base man-db parallel
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j2
 # CTest's summary names the skipped tests but not why they skipped: the list after it does, from

@@ -22,9 +22,9 @@ class CountingSink final : public FindingSink {
     void junction(std::span<const TrackEnd>) override {}
     void touch(TrackEnd, std::int32_t, std::int32_t) override {}
     void nearMiss(TrackEnd, TrackEnd, std::span<const std::uint8_t>) override {}
-    void kindEnd(FindingKind kind, std::int64_t count, bool searchStopped) override {
+    void kindEnd(FindingKind kind, std::int64_t count, SearchEnd end) override {
         counts[kind] = count;
-        stopped = stopped || searchStopped;
+        stopped = stopped || end.stopped;
     }
     PerFindingKind<std::int64_t> counts;
     bool stopped = false;

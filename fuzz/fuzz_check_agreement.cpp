@@ -4,7 +4,9 @@
 // are a.trk, b.trk and c.trk. A check of the folder must leave it exactly as it was, say where
 // a run would end and with which status (never that it cannot tell: the folder holds no FIFO
 // and no device), tell every loaded entry's track and point counts as the run prints them, and
-// give the length and CRC-32 of every file the run then creates or changes.
+// give the length and CRC-32 of every file the run then creates or changes. The same check as
+// JSON Lines (--check --json) must read as stated, with a real JSON parser, tell exactly the
+// facts of the text's lines and end with the same status.
 //
 // The check's view asks the system itself what a name stands for, so the folder is a real one,
 // in a scratch folder of this process; a list that could name a file outside it (a name from
@@ -40,6 +42,7 @@
 #include "platform/memory/in_memory.h"
 #include "records/run_end.h"
 #include "records/viewed_files.h"
+#include "support/check_json.h"
 #include "support/console_forms.h"
 #include "tracks/findings.h"
 
@@ -305,16 +308,59 @@ Outcome readRun(std::string_view out, int status, const std::map<std::string, No
     _exit(kDrift);
 }
 
+// The same check as JSON Lines, in a child of its own (a view serves one check): its standard
+// output, and its status in `status`.
+std::string jsonCheck(int& status) {
+    int ends[2];
+    require(::pipe(ends) == 0, "no pipe");
+    const pid_t child = ::fork();
+    require(child >= 0, "fork failed");
+    if (child == 0) {
+        ::close(ends[0]);
+        memory::reset();
+        const int checked = runUntilEnd([] { finishCheck(runCheck({.json = true})); });
+        const std::string out = memory::standardOutput();
+        for (std::size_t written = 0; written < out.size();) {
+            const ssize_t put = ::write(ends[1], out.data() + written, out.size() - written);
+            if (put <= 0) {
+                _exit(100);
+            }
+            written += static_cast<std::size_t>(put);
+        }
+        _exit(checked);
+    }
+    ::close(ends[1]);
+    std::string out;
+    char buffer[65536];
+    for (ssize_t got = 0; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(ends[0]);
+    int waited = 0;
+    require(::waitpid(child, &waited, 0) == child && WIFEXITED(waited), "the JSON check died");
+    status = WEXITSTATUS(waited);
+    return out;
+}
+
 // The check, then the run, in this process: a child's, which ends here.
 [[noreturn]] void checkThenRun() {
     // The working folder of the check and the run; the fuzzer's own names stay its own.
     require(::chdir(gScratch.c_str()) == 0, "cannot enter the scratch folder");
     const std::map<std::string, Node> before = folderState();
+    int jsonStatus = 0;
+    const std::string json = jsonCheck(jsonStatus);
     memory::reset();
-    runUntilEnd([] { runCheck(true, kDefaultNearColumns); });
+    const int checkStatus = runUntilEnd([] { finishCheck(runCheck({.verbose = true})); });
     const std::string check = memory::standardOutput();
     const std::string checkErrors = memory::standardError();
     const std::map<std::string, Node> afterCheck = folderState();
+    if (jsonStatus != checkStatus) {
+        drift("the check with --json ends with another status", check, json);
+    }
+    if (const std::string differs = testing::jsonDisagreement(check, json); !differs.empty()) {
+        std::fprintf(stderr, "kestro fuzz: %s\n", differs.c_str());
+        drift("the check with --json tells other facts", check, json);
+    }
 
     platform::useFileSystem(platform::systemFileSystem());
     memory::reset();

@@ -2,7 +2,9 @@
 // is compared with a real run of another copy made the same way. The forecast must be the run's
 // outcome: the entry a run stops at and its exit status (or the end with 0), every loaded entry's
 // track and point counts, and every file the run creates or changes, with its length and CRC-32.
-// The check itself must leave its folder exactly as it was.
+// The check itself must leave its folder exactly as it was. The same check with --json must tell
+// the same facts as JSON Lines (support/check_json.h: every line read back as the text line of
+// its facts) and end with the same status.
 //
 // Folders come from fixed seeds. Every disagreement is printed with its seed, the folder (list,
 // files, links, modes) and both outputs, and the other folders go on; each case fails at its end
@@ -31,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "support/check_json.h"
 #include "support/console_forms.h"
 #include "support/generated_tracks.h"
 #include "support/tool_run.h"
@@ -1186,6 +1189,22 @@ Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& 
     const Forecast forecast = readCheck(check.out, before);
     for (const std::string& problem : forecast.problems) {
         found.push_back("check output: " + problem);
+    }
+    // The same check as JSON Lines tells the same facts, line for line, and ends alike.
+    ToolOptions jsonOptions = options;
+    jsonOptions.arguments = {"--check", "--json"};
+    bool jsonTimedOut = false;
+    const ToolResult json = runLimited(checked.path(), jsonOptions, timeLimitSeconds, jsonTimedOut);
+    if (jsonTimedOut || json.status != check.status || json.err != check.err) {
+        found.push_back("the check with --json ended otherwise: status " +
+                        std::to_string(json.status) + ", against " + std::to_string(check.status));
+    } else if (const std::string differs = jsonDisagreement(check.out, json.out);
+               !differs.empty()) {
+        found.push_back("the check with --json tells other facts: " + differs);
+    }
+    if (const auto afterJson = folderState(checked.path()); afterJson != before) {
+        found.push_back("the check with --json changed its folder:\n" +
+                        differences(before, afterJson));
     }
 
     std::optional<Outcome> run;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/check_json.h"
 #include "support/console_forms.h"
 #include "support/tool_run.h"
 #include "support/track_text.h"
@@ -20,6 +21,15 @@ ToolOptions chainOptions() {
     ToolOptions options;
     options.arguments = {"--check", "--chains"};
     return options;
+}
+
+// The JSON Lines of the same check tell exactly its lines, every member of a chain included.
+void expectJsonTellsTheText(const TempDir& dir) {
+    ToolOptions text;
+    text.arguments = {"--check", "-v", "--chains"};
+    ToolOptions json;
+    json.arguments = {"--check", "--json", "--chains"};
+    EXPECT_EQ(jsonDisagreement(runTool(dir.path(), text).out, runTool(dir.path(), json).out), "");
 }
 
 std::string exampleFile(const std::string& name) {
@@ -58,6 +68,7 @@ TEST(CheckChainsTest, ExampleChainsAreTracedInTheRunsOrder) {
               "\"ASCENT\"), -2 (line 9 \"DESCENT EAST\")");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(dir.files(), before);
+    expectJsonTellsTheText(dir);
 }
 
 // --chains only adds its lines: every other line stays as a check without it prints it.
@@ -110,6 +121,7 @@ TEST(CheckChainsTest, TitlesAreShownAsTheyStandAndLongChainsShortened) {
     EXPECT_TRUE(run.out.find("chain: entry 2 none.trk: 1 of 1, 0 points: no track\r\n") !=
                 std::string::npos)
         << visible(run.out);
+    expectJsonTellsTheText(dir);
 }
 
 }  // namespace

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "support/check_json_run.h"
 #include "support/console_forms.h"
+#include "support/generated_tracks.h"
 #include "support/tool_run.h"
 #include "support/track_text.h"
 
@@ -281,9 +286,10 @@ std::vector<FindingCase> findingCases() {
 
 // Runs a check in a folder that holds `files`; expects `lines` on the standard output, nothing
 // on the standard error, `status`, and every file as it was, with none added.
-void expectCheck(const std::string& label, const std::map<std::string, std::string>& files,
-                 const std::vector<std::string>& arguments, int status,
-                 const std::vector<std::string>& lines) {
+std::set<std::string> expectCheck(const std::string& label,
+                                  const std::map<std::string, std::string>& files,
+                                  const std::vector<std::string>& arguments, int status,
+                                  const std::vector<std::string>& lines) {
     TempDir dir;
     for (const auto& [name, bytes] : files) {
         dir.write(name, bytes);
@@ -300,14 +306,20 @@ void expectCheck(const std::string& label, const std::map<std::string, std::stri
     EXPECT_EQ(run.err, "") << label;
     EXPECT_EQ(run.status, status) << label;
     EXPECT_EQ(dir.files(), before) << label;
+    return expectJsonTellsTheText(dir.path(), options, label);
 }
 
 // Findings are no traps: a folder with findings and nothing else ends 0.
 TEST(CheckFindingsTest, EachFindingIsToldAfterItsEntry) {
+    std::set<std::string> told;
     for (const FindingCase& c : findingCases()) {
-        expectCheck(c.name, {{"trklist.txt", "f.trk\r\n"}, {"f.trk", trackFile(c.tracks)}},
-                    c.arguments, 0, c.lines);
+        told.merge(expectCheck(c.name,
+                               {{"trklist.txt", "f.trk\r\n"}, {"f.trk", trackFile(c.tracks)}},
+                               c.arguments, 0, c.lines));
     }
+    // The JSON Lines of the table tell every kind of finding, and how many more.
+    EXPECT_EQ(told, (std::set<std::string>{"check", "entry", "file", "junction", "more", "near",
+                                           "summary", "touch"}));
 }
 
 // The manual page's example ("Why two pieces were not joined"), whole, as the check prints it
@@ -455,11 +467,14 @@ TEST(CheckFindingsTest, AnEntryWhoseOutputFailsHasItsFindings) {
               "5: a/b");
     EXPECT_EQ(lines[2],
               checkSummary({.entries = 1, .failures = 1, .nearMisses = 1, .end = stopsAt(1, 30)}));
+    const std::set<std::string> told = expectJsonTellsTheText(dir.path(), options, "output fails");
+    EXPECT_EQ(told.count("failure"), 1U);
 }
 
 // 1,999 tracks whose 3,998 ends differ in columns 5 and 6 alone: every pair of them is within
-// the bound of columns, and there are near 8 million pairs, past the search's bound.
-std::string pastTheSearchsBound() {
+// the bound of columns, and there are near 8 million pairs, past the search's bound. With
+// `wide`, the last track's ends differ in columns 7 and 8 too, from all others.
+std::string pastTheSearchsBound(bool wide = false) {
     const std::string digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+-";
     auto code = [&](int i) {
         return std::string(1, digits[static_cast<std::size_t>(i / 64)]) +
@@ -469,46 +484,69 @@ std::string pastTheSearchsBound() {
     for (int t = 0; t < 1999; ++t) {
         tracks.push_back({code(2 * t), code(2 * t + 1)});
     }
+    if (wide) {
+        tracks.back() = {code(3996) + "zz", code(3997) + "zz"};
+    }
     return trackFile(tracks);
 }
 
-// Which pairs the search meets first is its own affair: the lines are checked for their form.
-TEST(CheckFindingsTest, TheNearMissSearchStopsAtItsBound) {
+// The near misses a check of `file` alone finds with --near=K, where its search is complete.
+long long nearMissesWithin(const std::string& file, int k) {
     TempDir dir;
     dir.write("trklist.txt", "big.trk\r\n");
-    dir.write("big.trk", pastTheSearchsBound());
-    const auto before = dir.files();
+    dir.write("big.trk", file);
     ToolOptions options;
-    options.arguments = {"--check"};
-    const ToolResult run = runTool(dir.path(), options);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(dir.files(), before);
-    const std::vector<std::string> lines = consoleLines(run.out);
-    ASSERT_EQ(lines.size(), 23U) << visible(run.out.substr(0, 4000));
-    EXPECT_EQ(lines[0], checkEntryLine(1, "big.trk", EntryCounts{1999, 2, 1999, "big_conn.trk"}));
-    const std::regex nearLine(
-        R"(near: entry 1 big\.trk: (first|last) of (\d+) \(line (\d+)\) and (first|last) of (\d+) \(line (\d+)\) differ in (1 column: \d: \S/\S|2 columns: 5: \S/\S, 6: \S/\S))");
-    // Tracks of two points: track t's "H" record is line 3t + 2.
-    const auto lineOfEnd = [](const std::string& which, const std::string& track) {
-        return std::to_string(3 * std::stoi(track) + (which == "first" ? 3 : 4));
-    };
-    for (std::size_t i = 1; i <= 20; ++i) {
-        std::smatch near;
-        ASSERT_TRUE(std::regex_match(lines[i], near, nearLine)) << lines[i];
-        EXPECT_EQ(near[3].str(), lineOfEnd(near[1].str(), near[2].str())) << lines[i];
-        EXPECT_EQ(near[6].str(), lineOfEnd(near[4].str(), near[5].str())) << lines[i];
+    options.arguments = {"--check", "--near=" + std::to_string(k)};
+    const CheckConsole console = readCheckConsole(runTool(dir.path(), options).out);
+    EXPECT_TRUE(console.summary && !console.summary->nearSearchStopped) << k;
+    return console.summary ? console.summary->nearMisses : -1;
+}
+
+// Which pairs of the level it stops in the search meets first is its own affair: those lines
+// are checked for their form. The pairs of 1 column come first: where they are all found (the
+// search stopped among those of 2), what it says it found is what a complete search of 1 column
+// finds; where the pairs of 1 column are too many (the wide file: the first block of columns,
+// 5 and 6, is equal in all ends but two), no level is complete.
+TEST(CheckFindingsTest, TheNearMissSearchStopsAtItsBound) {
+    const struct {
+        bool wide;
+        int completeColumns;
+    } cases[] = {{false, 1}, {true, 0}};
+    for (const auto& c : cases) {
+        const std::string file = pastTheSearchsBound(c.wide);
+        TempDir dir;
+        dir.write("trklist.txt", "big.trk\r\n");
+        dir.write("big.trk", file);
+        const auto before = dir.files();
+        ToolOptions options;
+        options.arguments = {"--check"};
+        const ToolResult run = runTool(dir.path(), options);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(dir.files(), before);
+        const std::vector<std::string> lines = consoleLines(run.out);
+        ASSERT_EQ(lines.size(), 23U) << visible(run.out.substr(0, 4000));
+        EXPECT_EQ(lines[0],
+                  checkEntryLine(1, "big.trk", EntryCounts{1999, 2, 1999, "big_conn.trk"}));
+        for (std::size_t i = 1; i <= 20; ++i) {
+            const std::optional<NearLine> near = readNearLine(lines[i]);
+            ASSERT_TRUE(near.has_value()) << lines[i];
+            EXPECT_EQ(near->columns, 1) << lines[i];
+            EXPECT_TRUE(std::regex_match(near->list, std::regex(R"([56]: \S/\S)"))) << lines[i];
+        }
+        const std::optional<NearSearchStop> stop = readNearStop(lines[21]);
+        ASSERT_TRUE(stop.has_value()) << lines[21];
+        EXPECT_EQ(stop->comparisons, 4000000);
+        EXPECT_GE(stop->nearMisses, 20);
+        EXPECT_EQ(stop->completeColumns, c.completeColumns) << lines[21];
+        if (c.completeColumns > 0) {
+            EXPECT_EQ(stop->completeCount, nearMissesWithin(file, c.completeColumns));
+            EXPECT_GT(stop->nearMisses, stop->completeCount);
+        }
+        EXPECT_EQ(lines[21], nearStopLine(1, "big.trk", *stop));
+        EXPECT_EQ(lines[22], summary({.nearMisses = stop->nearMisses, .nearSearchStopped = true}));
+        expectJsonTellsTheText(dir.path(), options, c.wide ? "wide" : "narrow");
     }
-    std::smatch stopped;
-    ASSERT_TRUE(std::regex_match(
-        lines[21], stopped,
-        std::regex(R"(near: entry 1 big\.trk: the search stopped after 4000000 comparisons: )"
-                   R"(at least (\d+) near misses)")))
-        << lines[21];
-    const std::smatch::value_type& found = stopped[1];
-    EXPECT_GE(std::stoll(found.str()), 20);
-    EXPECT_EQ(lines[22],
-              summary({.nearMisses = std::stoll(found.str()), .nearSearchStopped = true}));
 }
 
 // The summary's count stays a lower bound through the entries after the one whose search
@@ -524,18 +562,129 @@ TEST(CheckFindingsTest, ASummaryAfterAStoppedSearchStaysALowerBound) {
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> lines = consoleLines(run.out);
     ASSERT_EQ(lines.size(), 25U) << visible(run.out.substr(0, 4000));
-    std::smatch stopped;
-    ASSERT_TRUE(std::regex_match(lines[21], stopped,
-                                 std::regex(R"(near: entry 1 big\.trk: the search stopped after )"
-                                            R"(4000000 comparisons: at least (\d+) near misses)")))
-        << lines[21];
+    const std::optional<NearSearchStop> stopped = readNearStop(lines[21]);
+    ASSERT_TRUE(stopped.has_value()) << lines[21];
     EXPECT_EQ(lines[22], "entry 2 f.trk: 2 tracks (largest 2 points), 2 chains -> f_conn.trk");
     EXPECT_EQ(lines[23],
               "near: entry 2 f.trk: last of 1 (line 7) and first of 2 (line 9) differ in 1 column: "
               "5: a/b");
     EXPECT_EQ(lines[24], checkSummary({.entries = 2,
-                                       .nearMisses = std::stoll(stopped[1].str()) + 1,
+                                       .nearMisses = stopped->nearMisses + 1,
                                        .nearSearchStopped = true}));
+    const std::set<std::string> told =
+        expectJsonTellsTheText(dir.path(), options, "a search stopped, then another entry");
+    EXPECT_EQ(told.count("search_stopped"), 1U);
+}
+
+// The walk: random pieces, then six pieces whose facing ends miss by one, two and three columns.
+constexpr int kRandomWalkPieces = 1993;  // with the six, the most tracks a file may have
+constexpr int kWalkPieces = kRandomWalkPieces + 6;
+
+// The near line of the walk's miss by `columns` columns, between the last of piece
+// kRandomWalkPieces + 2 * columns - 1 and the first of the piece after it.
+std::string walkMissLine(const std::vector<std::vector<std::string>>& pieces, int columns) {
+    const int last = kRandomWalkPieces + 2 * columns - 1;
+    const std::string& a = pieces[static_cast<std::size_t>(last - 1)].back();
+    const std::string& b = pieces[static_cast<std::size_t>(last)].front();
+    std::string list;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) {
+            // Columns 1 to 4 of a point record are "T  N".
+            list += (list.empty() ? "" : ", ") + std::to_string(i + 5) + ": " + a[i] + "/" + b[i];
+        }
+    }
+    return "near: entry 1 walk.trk: " + endOf(pieces, true, last) + " and " +
+           endOf(pieces, false, last + 1) + " differ in " + std::to_string(columns) +
+           (columns == 1 ? " column: " : " columns: ") + list;
+}
+
+// What a check of the walk with --near=K tells: its near lines, closest first, and where its
+// search stopped, if it did.
+struct WalkCheck {
+    std::vector<std::string> nearLines;
+    std::vector<int> columns;  // of each near line
+    std::optional<NearSearchStop> stop;
+    std::optional<CheckSummary> summary;
+};
+
+WalkCheck checkWalk(const std::string& walk, int k) {
+    TempDir dir;
+    dir.write("trklist.txt", "walk.trk\r\n");
+    dir.write("walk.trk", walk);
+    ToolOptions options;
+    options.arguments = {"--check", "--near=" + std::to_string(k)};
+    const ToolResult run = runTool(dir.path(), options);
+    EXPECT_EQ(run.status, 0) << k;
+    EXPECT_EQ(run.err, "") << k;
+    const CheckConsole console = readCheckConsole(run.out);
+    WalkCheck check;
+    check.summary = console.summary;
+    EXPECT_EQ(
+        console.lines.front(),
+        checkEntryLine(1, "walk.trk", EntryCounts{kWalkPieces, 3, kWalkPieces, "walk_conn.trk"}))
+        << k;
+    for (const std::string& line : console.lines) {
+        if (const std::optional<NearLine> near = readNearLine(line)) {
+            check.nearLines.push_back(line);
+            check.columns.push_back(near->columns);
+        } else if (const std::optional<NearSearchStop> stop = readNearStop(line)) {
+            check.stop = stop;
+        }
+    }
+    return check;
+}
+
+// Closest first: at every K, the miss by d columns is the first near line of d columns, for every
+// d up to K, whatever the search meets on the way; and where the bound stops the search, every
+// near miss of the columns it says is found is there, as many as a check with that K finds.
+TEST(CheckFindingsTest, NearMissesComeClosestFirstAtEveryK) {
+    const std::vector<std::vector<std::string>> pieces = walkPieces(7, kRandomWalkPieces);
+    ASSERT_EQ(pieces.size(), static_cast<std::size_t>(kWalkPieces));
+    const std::string walk = trackFile(pieces);
+    std::optional<NearSearchStop> stopAt8;
+    for (const int k : {1, 2, 3, 8, 40}) {
+        const WalkCheck check = checkWalk(walk, k);
+        ASSERT_TRUE(check.summary.has_value()) << k;
+        const int misses = std::min(k, 3);
+        ASSERT_GE(check.nearLines.size(), static_cast<std::size_t>(misses)) << k;
+        for (int d = 1; d <= misses; ++d) {
+            EXPECT_EQ(check.nearLines[static_cast<std::size_t>(d - 1)], walkMissLine(pieces, d))
+                << k;
+        }
+        EXPECT_TRUE(std::is_sorted(check.columns.begin(), check.columns.end())) << k;
+        if (k <= 3) {
+            // The random ends are at least four columns apart: the misses are all there is.
+            EXPECT_EQ(check.nearLines.size(), static_cast<std::size_t>(misses)) << k;
+            EXPECT_FALSE(check.stop.has_value()) << k;
+            EXPECT_EQ(checkSummary(*check.summary), summary({.nearMisses = misses})) << k;
+            continue;
+        }
+        EXPECT_EQ(check.nearLines.size(), 20U) << k;
+        ASSERT_TRUE(check.stop.has_value()) << k;
+        EXPECT_EQ(check.stop->comparisons, 4000000) << k;
+        EXPECT_GE(check.stop->completeColumns, 3) << k;
+        EXPECT_LT(check.stop->completeColumns, 8) << k;
+        EXPECT_EQ(checkSummary(*check.summary),
+                  summary({.nearMisses = check.stop->nearMisses, .nearSearchStopped = true}))
+            << k;
+        // The search stops at the same place at any larger K.
+        if (stopAt8) {
+            EXPECT_EQ(*check.stop, *stopAt8) << k;
+        } else {
+            stopAt8 = check.stop;
+        }
+    }
+    ASSERT_TRUE(stopAt8.has_value());
+    // What a stopped search says is found is all there is within those columns.
+    const WalkCheck complete = checkWalk(walk, stopAt8->completeColumns);
+    EXPECT_FALSE(complete.stop.has_value());
+    ASSERT_TRUE(complete.summary.has_value());
+    EXPECT_EQ(complete.summary->nearMisses, stopAt8->completeCount);
+    const WalkCheck at8 = checkWalk(walk, 8);
+    const std::size_t shared = std::min<std::size_t>(complete.nearLines.size(), 20);
+    EXPECT_EQ(
+        std::vector<std::string>(at8.nearLines.begin(), at8.nearLines.begin() + shared),
+        std::vector<std::string>(complete.nearLines.begin(), complete.nearLines.begin() + shared));
 }
 
 struct UsageCase {

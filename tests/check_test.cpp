@@ -16,10 +16,12 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/check_json_run.h"
 #include "support/console_forms.h"
 #include "support/generated_tracks.h"
 #include "support/tool_run.h"
@@ -529,6 +531,7 @@ std::string asOnThisPlatform(std::string line) {
 }
 
 TEST(CheckTest, TellsEachTrapAndLeavesTheFolderAsItWas) {
+    std::set<std::string> told;
     for (const CheckCase& c : checkCases()) {
         if (kToolUnderWine && linuxOnlyCase(c)) {
             std::cout << "Linux only, not run on the Windows build: the case '" << c.name
@@ -561,6 +564,37 @@ TEST(CheckTest, TellsEachTrapAndLeavesTheFolderAsItWas) {
         }
         EXPECT_EQ(lines.empty() ? "" : lines.back(), c.summary) << c.name;
         EXPECT_EQ(folderState(dir), before) << c.name;
+        told.merge(expectJsonTellsTheText(dir.path(), checkOptions(c.arguments), c.name));
+        EXPECT_EQ(folderState(dir), before) << c.name << " (JSON Lines)";
+    }
+    // The table's folders, in JSON Lines too, tell every type of a check but the findings (their
+    // own test's), the lookalikes (below) and the traps that need a folder of their own.
+    for (const std::string type : {"cannot_tell",
+                                   "check",
+                                   "entry",
+                                   "failure",
+                                   "file",
+                                   "limit",
+                                   "list_failure",
+                                   "not_foreseen",
+                                   "note",
+                                   "summary",
+                                   "trap",
+                                   "trap:comment",
+                                   "trap:creates_track_file",
+                                   "trap:cut_name",
+                                   "trap:header_took_data",
+                                   "trap:leaves_empty_file",
+                                   "trap:list_bom",
+                                   "trap:list_missing",
+                                   "trap:list_utf16",
+                                   "trap:no_track",
+                                   "trap:not_read",
+                                   "trap:output_is_input",
+                                   "trap:output_is_list",
+                                   "trap:same_output",
+                                   "trap:tab_in_name"}) {
+        EXPECT_EQ(told.count(type), 1U) << type;
     }
 }
 
@@ -632,6 +666,7 @@ TEST(CheckTest, MissingListNamesTheFilesNamedLikeIt) {
     const std::string trap =
         trapLine("trklist.txt does not exist: a run would create it empty and handle no entry");
     const std::string summary = checkSummary({.traps = 1});
+    std::set<std::string> told;
     for (const LookalikeCase& c : cases) {
         if (kToolUnderWine && c.linuxOnly) {
             std::cout << "Linux only, not run on the Windows build: the case '" << c.name
@@ -651,7 +686,11 @@ TEST(CheckTest, MissingListNamesTheFilesNamedLikeIt) {
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_EQ(run.err, "") << c.name;
         EXPECT_EQ(folderState(dir), before) << c.name;
+        told.merge(expectJsonTellsTheText(dir.path(), checkOptions(), c.name));
     }
+    // The names like the list's, and how many more, as JSON Lines too.
+    EXPECT_EQ(told.count("lookalike"), 1U);
+    EXPECT_EQ(told.count("more"), 1U);
     // The run itself names no other file: it creates the list and ends with 0.
     TempDir dir;
     dir.write("trklist.txt.txt", "ridge.trk\n");
@@ -858,6 +897,9 @@ TEST(CheckTest, OutputsBeyondTheFreeRoomOfTheirFileSystemAreATrap) {
         EXPECT_GT(added, freeBefore) << c.name;
         EXPECT_EQ(check.status, 1) << c.name;
         EXPECT_EQ(run.status, 38) << c.name << "\n" << run.err;
+        const std::set<std::string> toldAsJson =
+            expectJsonTellsTheText(checked.path(), checkOptions(), c.name);
+        EXPECT_EQ(toldAsJson.count("trap:space_shortfall"), 1U) << c.name;
     }
 }
 
@@ -1376,6 +1418,9 @@ TEST(CheckTest, ListOfOneRecordMoreThanARunHandles) {
         trapLine("the list goes on after entry 100000: 1 record that a run would never handle"));
     EXPECT_EQ(lines.back(), checkSummary({.entries = handled, .traps = 2, .nearMisses = 100000}));
     EXPECT_EQ(foretoldEnd(check.out), actualEnd(run));
+    const std::set<std::string> told =
+        expectJsonTellsTheText(checked.path(), checkOptions(), "100,001 records");
+    EXPECT_EQ(told.count("trap:records_beyond"), 1U);
 }
 
 // A forecast that ends at the last entry a run handles, or just before it: no record past that

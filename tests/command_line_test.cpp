@@ -26,8 +26,8 @@ struct ArgumentCase {
 // the Windows zip holds no manual page but the same page as text beside the exe, and there /?
 // asks for the help as it does of Windows' own programs.
 const char* const kLinuxHelp[] = {
-    "Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] [--chains] | --help |",
-    "       --version]",
+    "Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] [--json] [--chains]]",
+    "       travenlocke_new [-C DIR] --help | --version",
     "",
     "Joins the pieces of tracks of every track file listed in trklist.txt in the",
     "current folder: tracks whose end point records are equal in all 120 columns",
@@ -47,6 +47,8 @@ const char* const kLinuxHelp[] = {
     "  -v             with --check: also note each existing output a run replaces",
     "  --near=K       with --check: near misses differ in 1 to K columns (0 to 40,",
     "                 default 8; 0: look for none)",
+    "  --json         with --check: the same report as JSON Lines, one object a line,",
+    "                 with what -v adds (the keys: see the manual)",
     "  --chains       with --check: also a line per chain a run writes, its tracks",
     "                 in order, each forward (+) or turned around (-)",
     "  -h, --help     print this help and exit",
@@ -57,8 +59,8 @@ const char* const kLinuxHelp[] = {
     "end with 0 and no trap was found, else 1. More: man travenlocke_new",
 };
 const char* const kWindowsHelp[] = {
-    "Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] [--chains] | --help |",
-    "       --version]",
+    "Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] [--json] [--chains]]",
+    "       travenlocke_new [-C DIR] --help | --version",
     "",
     "Joins the pieces of tracks of every track file listed in trklist.txt in the",
     "current folder: tracks whose end point records are equal in all 120 columns",
@@ -78,6 +80,8 @@ const char* const kWindowsHelp[] = {
     "  -v             with --check: also note each existing output a run replaces",
     "  --near=K       with --check: near misses differ in 1 to K columns (0 to 40,",
     "                 default 8; 0: look for none)",
+    "  --json         with --check: the same report as JSON Lines, one object a line,",
+    "                 with what -v adds (the keys: see the manual)",
     "  --chains       with --check: also a line per chain a run writes, its tracks",
     "                 in order, each forward (+) or turned around (-)",
     "  -h, --help     print this help and exit (also /?)",
@@ -101,6 +105,8 @@ const std::string kHelp = kToolUnderWine ? crLfLines(kWindowsHelp) : crLfLines(k
 // The first line of a check of the folder below: its first entry is read and joined.
 const std::string kCheckFirstLine =
     checkEntryLine(1, "ridge.trk", EntryCounts{1, 2, 1, "ridge_conn.trk"}) + std::string(kLineEnd);
+// The first line of a check with --json: the object of the report's format, LF-ended.
+const std::string kJsonFirstLine = "{\"type\":\"check\",\"format\":1}\n";
 const std::string kVersionLine = "travenlocke_new " KESTRO_TEST_VERSION "\r\n";
 
 std::string unknown(const std::string& argument) {
@@ -161,6 +167,17 @@ TEST(CommandLineTest, ArgumentsAreAnsweredWithoutTouchingTheFolder) {
         {{"--help", "--check"}, 64, "", "", notAfter("--check", "--help")},
         {{"-V", "-v"}, 64, "", "", notAfter("-v", "-V")},
         {{"-v", "x.trk"}, 64, "", "", unknown("x.trk")},
+        // --json adds to a check only, once, in any place beside it; it starts with the
+        // object of its format and ends with the check's status.
+        {{"--check", "--json"}, 1, "", kJsonFirstLine, ""},
+        {{"--json", "-v", "--check"}, 1, "", kJsonFirstLine, ""},
+        {{"--near=3", "--check", "--json"}, 1, "", kJsonFirstLine, ""},
+        {{"--json"}, 64, "", "", needsCheck("--json")},
+        {{"--json", "-v"}, 64, "", "", needsCheck("--json")},
+        {{"--check", "--json", "--json"}, 64, "", "", notAfter("--json", "--json")},
+        {{"--JSON", "--check"}, 64, "", "", unknown("--JSON")},
+        {{"--json=1", "--check"}, 64, "", "", unknown("--json=1")},
+        {{"--help", "--json"}, 64, "", "", notAfter("--json", "--help")},
     };
     for (const ArgumentCase& c : cases) {
         std::string label;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,41 @@ TEST(ConsoleFormsTest, ACheckConsoleReadsBackAsItWasWritten) {
     EXPECT_EQ(console.summary->end, stopsAt(1, 24));
     // Only the last line is a summary.
     EXPECT_FALSE(readCheckConsole(out + "more\r\n").summary);
+}
+
+// A near-miss search's stop line reads back as it was written, with every level complete up
+// to its columns, or none; a near line of two ends is no stop line, nor the other way round.
+TEST(ConsoleFormsTest, ANearStopLineReadsBackAsItWasWritten) {
+    const NearSearchStop stops[] = {
+        {4000000, 12, 0, 0}, {4000000, 248311, 1, 248311}, {4000000, 24587, 6, 7187}};
+    for (const NearSearchStop& stop : stops) {
+        const std::string line = nearStopLine(2, "walk.trk", stop);
+        EXPECT_EQ(readNearStop(line), std::optional(stop)) << line;
+        EXPECT_FALSE(readNearLine(line).has_value()) << line;
+    }
+    EXPECT_EQ(nearStopLine(1, "w.trk", stops[0]),
+              "near: entry 1 w.trk: the search stopped after 4000000 comparisons: at least 12 near "
+              "misses; no level is complete, the search stopped in the 1-column level");
+    EXPECT_EQ(nearStopLine(1, "w.trk", stops[1]),
+              "near: entry 1 w.trk: the search stopped after 4000000 comparisons: at least 248311 "
+              "near misses; every near miss within 1 column is found (248311), the search stopped "
+              "in the 2-column level");
+    // A level it stopped in that is not the one after the complete ones is no stop line.
+    EXPECT_FALSE(
+        readNearStop("near: entry 1 w.trk: the search stopped after 4000000 comparisons: "
+                     "at least 12 near misses; every near miss within 3 columns is found "
+                     "(5), the search stopped in the 3-column level"));
+    const std::string near =
+        "near: entry 1 walk.trk: last of 2 and first of 5 differ in 2 columns: 52: 6/7, 60: a/b";
+    const std::optional<NearLine> read = readNearLine(near);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->entry, 1);
+    EXPECT_EQ(read->name, "walk.trk");
+    EXPECT_EQ(read->a, "last of 2");
+    EXPECT_EQ(read->b, "first of 5");
+    EXPECT_EQ(read->columns, 2);
+    EXPECT_EQ(read->list, "52: 6/7, 60: a/b");
+    EXPECT_FALSE(readNearStop(near).has_value());
 }
 
 }  // namespace

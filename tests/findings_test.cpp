@@ -85,16 +85,25 @@ class RecordingSink final : public FindingSink {
         }
         lines.push_back(line);
     }
-    void kindEnd(FindingKind kind, std::int64_t count, bool searchStopped) override {
-        lines.push_back(std::string(nameOf(kind).many) + ": " + (searchStopped ? "at least " : "") +
-                        std::to_string(count));
+    void kindEnd(FindingKind kind, std::int64_t count, SearchEnd end) override {
+        std::string line = std::string(nameOf(kind).many) + ": " +
+                           (end.stopped ? "at least " : "") + std::to_string(count);
+        if (end.stopped) {
+            line += "; within " + std::to_string(end.completeColumns) + ": " +
+                    std::to_string(end.completeCount);
+        }
+        lines.push_back(line);
         if (kind == FindingKind::nearMiss) {
-            stopped = searchStopped;
+            stopped = end.stopped;
+            searchEnd = end;
+            nearMisses = count;
         }
     }
 
     std::vector<std::string> lines;
     bool stopped = false;
+    SearchEnd searchEnd;
+    std::int64_t nearMisses = 0;
 };
 
 // Passes each chain to the chain ends and keeps its members for the reference.
@@ -347,12 +356,20 @@ TEST(FindingsTest, NearMisses) {
          {{a, m, z}, {with(z, 120, 'x'), n, far(4)}},
          0,
          {"junctions: 0", "touches: 0", "near misses: 0"}},
-        {"pairs in order of the chain ends",
+        {"pairs closest first, then in order of the chain ends",
          {{with(z, 2, '2'), m, a}, {with(z, 3, '3'), n, with(a, 4, '4')}, {z, far(6), far(7)}},
          8,
-         {"junctions: 0", "touches: 0", "near: first of 1 and first of 2: 2 3",
-          "near: first of 1 and first of 3: 2", "near: last of 1 and last of 2: 4",
-          "near: first of 2 and first of 3: 3", "near misses: 4"}},
+         {"junctions: 0", "touches: 0", "near: first of 1 and first of 3: 2",
+          "near: last of 1 and last of 2: 4", "near: first of 2 and first of 3: 3",
+          "near: first of 1 and first of 2: 2 3", "near misses: 4"}},
+        {"a pair of fewer columns is told before all of more, wherever its ends are",
+         {{changed(a, 61, 63), m, changed(z, 70, 71)},
+          {a, n, z},
+          {far(6), far(7), with(z, 9, '9')}},
+         8,
+         {"junctions: 0", "touches: 0", "near: last of 2 and last of 3: 9",
+          "near: last of 1 and last of 2: 70 71", "near: first of 1 and first of 2: 61 62 63",
+          "near: last of 1 and last of 3: 9 70 71", "near misses: 4"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(findingsOf(c.tracks, c.nearColumns).lines, c.expected) << c.name;
@@ -460,17 +477,50 @@ std::vector<Track> allNear(int ends) {
     return set;
 }
 
+// The 1-column pairs of allNear(ends): those equal in column 119 or in column 120.
+std::int64_t oneColumnPairs(int ends) {
+    const auto pairs = [](std::int64_t n) { return n * (n - 1) / 2; };
+    const int q = ends / 90;
+    const int r = ends % 90;
+    return q * pairs(90) + pairs(r) + r * pairs(q + 1) + (90 - r) * pairs(q);
+}
+
+// The first 20 pairs of allNear, closest first: end 0 with ends 1 to 20, all in column 120.
+Lines firstPairsOfAllNear() {
+    Lines lines;
+    for (int slot = 1; slot <= 20; ++slot) {
+        lines.push_back("near: first of 1 and " + shownEnd(slot) + ": 120");
+    }
+    return lines;
+}
+
 TEST(FindingsTest, TheNearMissSearchStopsAtItsBound) {
-    // 2,828 ends give 3,997,378 pairs, within the bound; 2,830 give 4,003,035, past it.
-    const RecordingSink within = findingsOf(allNear(2828), 8);
+    // The search compares the pairs of 1 column, then every pair again for those of 2: 2,770
+    // ends take 163,815 + 3,835,065 = 3,998,880 comparisons, within the bound; 2,772 take
+    // 164,016 + 3,840,606 = 4,004,622, past it.
+    EXPECT_EQ(oneColumnPairs(2770), 163815);
+    const RecordingSink within = findingsOf(allNear(2770), 8);
     EXPECT_FALSE(within.stopped);
-    EXPECT_EQ(within.lines.back(), "near misses: 3997378");
-    const RecordingSink past = findingsOf(allNear(2830), 8);
+    EXPECT_EQ(within.lines.back(), "near misses: " + std::to_string(2770 * 2769 / 2));
+    const RecordingSink past = findingsOf(allNear(2772), 8);
     EXPECT_TRUE(past.stopped);
     ASSERT_EQ(past.lines.size(), 2U + 20U + 1U);
-    EXPECT_EQ(past.lines[2], "near: first of 1 and last of 1: 120");
-    EXPECT_EQ(past.lines[21], "near: first of 1 and first of 11: 120");
-    EXPECT_EQ(past.lines.back(), "near misses: at least " + std::to_string(kNearComparisonBound));
+    EXPECT_EQ(Lines(past.lines.begin() + 2, past.lines.end() - 1), firstPairsOfAllNear());
+    // Every pair of 1 column is found; those of 2 until the bound, each counted once.
+    EXPECT_EQ(past.searchEnd.completeColumns, 1);
+    EXPECT_EQ(past.searchEnd.completeCount, oneColumnPairs(2772));
+    EXPECT_GT(past.nearMisses, oneColumnPairs(2772));
+    EXPECT_LE(past.nearMisses, kNearComparisonBound);
+    // With one more end that differs in columns 1 to 4 too, the ends of the first blocks are
+    // all equal: every pair is a candidate for 1 column, and the bound stops the search there.
+    std::vector<Track> wide = allNear(2900);
+    wide.push_back({changed(far(0), 1, 4)});
+    const RecordingSink none = findingsOf(wide, 8);
+    EXPECT_TRUE(none.stopped);
+    EXPECT_EQ(none.searchEnd.completeColumns, 0);
+    EXPECT_EQ(none.searchEnd.completeCount, 0);
+    ASSERT_EQ(none.lines.size(), 2U + 20U + 1U);
+    EXPECT_EQ(Lines(none.lines.begin() + 2, none.lines.end() - 1), firstPairsOfAllNear());
     // The same tables go on to the next file with a clean search.
     EXPECT_EQ(findingsOf(letters({"AB"}), 8).lines,
               (Lines{"junctions: 0", "touches: 0", "near misses: 0"}));
@@ -627,25 +677,37 @@ Lines referenceFindings(const std::vector<Track>& set,
     }
     lines.push_back("touches: " + std::to_string(count));
 
-    count = 0;
+    // Every near pair in the order of the chain ends, then the closest first.
+    std::vector<std::pair<int, std::string>> near;
     for (std::size_t a = 0; a < chainEnds.size() && nearColumns > 0; ++a) {
         for (std::size_t b = a + 1; b < chainEnds.size(); ++b) {
-            std::string differing;
+            const PointRecord& x = recordOf(chainEnds[a]);
+            const PointRecord& y = recordOf(chainEnds[b]);
+            // Raw bytes, so that a build without optimisation counts them fast enough too.
+            const char* const xBytes = x.data();
+            const char* const yBytes = y.data();
             int differ = 0;
-            for (int c = 0; c < kRecordColumns; ++c) {
-                if (recordOf(chainEnds[a])[static_cast<std::size_t>(c)] !=
-                    recordOf(chainEnds[b])[static_cast<std::size_t>(c)]) {
-                    ++differ;
-                    differing += " " + std::to_string(c + 1);
-                }
+            for (std::size_t c = 0; c < x.size(); ++c) {
+                differ += xBytes[c] != yBytes[c] ? 1 : 0;
             }
-            if (differ >= 1 && differ <= nearColumns && ++count <= kShownFindings) {
-                lines.push_back("near: " + endName(chainEnds[a]) + " and " + endName(chainEnds[b]) +
-                                ":" + differing);
+            if (differ >= 1 && differ <= nearColumns) {
+                std::string differing;
+                for (std::size_t c = 0; c < x.size(); ++c) {
+                    if (x[c] != y[c]) {
+                        differing += " " + std::to_string(c + 1);
+                    }
+                }
+                near.emplace_back(differ, "near: " + endName(chainEnds[a]) + " and " +
+                                              endName(chainEnds[b]) + ":" + differing);
             }
         }
     }
-    lines.push_back("near misses: " + std::to_string(count));
+    std::stable_sort(near.begin(), near.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (std::size_t i = 0; i < near.size() && i < kShownFindings; ++i) {
+        lines.push_back(near[i].second);
+    }
+    lines.push_back("near misses: " + std::to_string(near.size()));
     return lines;
 }
 
@@ -674,6 +736,33 @@ TEST(FindingsTest, EqualThePlainQuadraticSearch) {
         }
     }
     EXPECT_GT(compared, 3000);
+}
+
+// The walk of the check's tests: 3,998 distinct ends, so many that K times their pairs passes the
+// bound and the search goes by levels. With K = 6 every level is within the bound, and the
+// findings are those of the plain search; with K = 8 the bound falls in the level of 7
+// columns, and what the search tells is the plain search's within 6 columns, as far as it is
+// told, and as many.
+TEST(FindingsTest, TheSearchByLevelsEqualsThePlainSearch) {
+    std::vector<Track> set;
+    for (const std::vector<std::string>& piece : testing::walkPieces(7, 1993)) {
+        Track track;
+        for (const std::string& name : piece) {
+            track.push_back(record("T  N" + name));
+        }
+        set.push_back(track);
+    }
+    std::vector<std::vector<std::int32_t>> chains;
+    const RecordingSink within6 = findingsOf(set, 6, &chains);
+    EXPECT_FALSE(within6.stopped);
+    const Lines plain6 = referenceFindings(set, chains, 6);
+    EXPECT_EQ(within6.lines, plain6);
+    const RecordingSink stopped = findingsOf(set, 8, &chains);
+    ASSERT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.searchEnd.completeColumns, 6);
+    EXPECT_EQ(stopped.searchEnd.completeCount, within6.nearMisses);
+    EXPECT_EQ(Lines(stopped.lines.begin(), stopped.lines.end() - 1),
+              Lines(plain6.begin(), plain6.end() - 1));
 }
 
 }  // namespace

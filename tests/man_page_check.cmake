@@ -84,10 +84,13 @@ execute_process(
 if(NOT status EQUAL 0 OR NOT err STREQUAL "")
   message(FATAL_ERROR "man -l ${PAGE} exited ${status} and printed:\n${err}")
 endif()
-# A list element that ends in a backslash would swallow the ";" after it: neither character
-# may stay in the text that is split into lines.
+# A list element that ends in a backslash would swallow the ";" after it, and one with an open
+# bracket every ";" until the bracket closes (the JSON Lines' example folds inside brackets):
+# none of these characters may stay in the text that is split into lines.
 string(REPLACE ";" "," rendered "${rendered}")
 string(REPLACE "\\" "/" rendered "${rendered}")
+string(REPLACE "[" "(" rendered "${rendered}")
+string(REPLACE "]" ")" rendered "${rendered}")
 string(REPLACE "\n" ";" lines "${rendered}")
 set(wide "")
 foreach(line IN LISTS lines)

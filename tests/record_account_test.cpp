@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/check_json.h"
 #include "support/console_forms.h"
 #include "support/tool_run.h"
 #include "support/track_text.h"
@@ -146,6 +147,13 @@ TEST(RecordAccountTest, EveryRecordNotWrittenIsToldByKindWithItsLine) {
         EXPECT_EQ(run.status, c.traps.empty() ? 0 : 1) << c.name;
         EXPECT_EQ(run.err, "") << c.name;
         EXPECT_EQ(dir.files(), before) << c.name;
+        ToolOptions text;
+        text.arguments = {"--check", "-v"};
+        ToolOptions json;
+        json.arguments = {"--check", "--json"};
+        EXPECT_EQ(jsonDisagreement(runTool(dir.path(), text).out, runTool(dir.path(), json).out),
+                  "")
+            << c.name;
     }
 }
 

@@ -4,9 +4,9 @@
 
 #include "app/batch_driver.h"
 #include "app/check_findings.h"
+#include "app/check_report.h"
 #include "app/check_tables.h"
 #include "app/check_traps.h"
-#include "app/console_line.h"
 #include "app/run_tables.h"
 #include "records/bounded_text.h"
 #include "records/failure_report.h"
@@ -69,31 +69,26 @@ class ChainCounter final : public ChainSink {
     WrittenChains& chains_;
 };
 
-// The message line of a failure report, as a run would print it, with the system's text.
-void appendFailure(ConsoleLine& line, const CaughtFailure& failure) {
-    char storage[8192];
-    BoundedText text(storage, 0, sizeof storage);
-    appendFailureLine(text, failure.number, failure.unit);
-    line << text.view();
-    if (failure.osError != 0) {
-        line << " (system: " << osErrorText(failure.osError) << ")";
-    }
+// A failure report as a run would print it: its message line, built in `room`, and the
+// system's text.
+ReportedFailure reportedFailure(const CaughtFailure& failure, BoundedText& room) {
+    appendFailureLine(room, failure.number, failure.unit);
+    return {.status = failure.number,
+            .unit = failure.unit,
+            .message = room.view(),
+            .systemText = failure.osError != 0 ? osErrorText(failure.osError) : std::string_view()};
 }
 
-void appendLimit(ConsoleLine& line, TrackLimit limit) {
-    line << "a run would stop here at the limit of ";
+int limitCount(TrackLimit limit) {
     switch (limit) {
         case TrackLimit::tracksPerFile:
-            line << kTrackCapacity - 1 << " tracks per file";
-            break;
+            return kTrackCapacity - 1;
         case TrackLimit::pointsPerTrack:
-            line << NNL - 1 << " points per track";
-            break;
+            return NNL - 1;
         case TrackLimit::recordsPerFile:
-            line << kRecordLimit - 1 << " data records per file";
             break;
     }
-    line << " (exit status " << kLimitStopStatus << ")";
+    return kRecordLimit - 1;
 }
 
 // The length of the UTF-8 sequence that `lead` starts (2 to 4), 0 for a byte that starts none.
@@ -240,69 +235,50 @@ bool failedAtOutput(const EntryOutcome& outcome) {
            (outcome.failure.unit == kOutputUnit || outcome.failure.unit == kTextTargetUnit);
 }
 
-void printJoined(ConsoleLine& line, const TrackSet& tracks, const CheckTables& check,
-                 const CheckedEntry& entry, int chainCount) {
-    appendCount(line, tracks.trackCount, "track", "tracks");
-    line << " (largest ";
-    appendCount(line, tracks.maxPointCount, "point", "points");
-    line << "), ";
-    appendCount(line, chainCount, "chain", "chains");
+// Room for the message line of a failure report.
+constexpr std::size_t kFailureRoom = 8192;
+
+void reportEntry(const RunTables& run, CheckTables& check, int number, const CheckedEntry& entry,
+                 const EntryOutcome& outcome, int chainCount, bool createsInput) {
+    const ReportedEntry reported = reportedEntry(check, number);
+    const int afterStop =
+        check.stopStatus != kNormalEndStatus && check.stopEntry != 0 && check.stopEntry < number
+            ? check.stopEntry
+            : 0;
     NameField room;
-    line << " -> " << outputFileName(check, entry, room);
-}
-
-void appendForecastEnd(ConsoleLine& line, ForecastEnd reason) {
-    switch (reason) {
-        case ForecastEnd::fifo:
-            line << "a run would open the FIFO " << forecastEndName()
-                 << " here and wait for its other end";
-            break;
-        case ForecastEnd::device:
-            line << "a run would open the device " << forecastEndName() << " here";
-            break;
-        case ForecastEnd::bytesNotKept:
-            line << "a run would read " << forecastEndName()
-                 << " here as an earlier entry rewrote it, whose bytes the check did not keep";
-            break;
-        case ForecastEnd::systemCreate:
-            line << "a run would create " << forecastEndName()
-                 << " here, on a file system of the system's own, which decides such a create "
-                    "itself";
-            break;
-    }
-}
-
-void printEntry(const RunTables& run, const CheckTables& check, int number,
-                const CheckedEntry& entry, const EntryOutcome& outcome, int chainCount,
-                bool createsInput) {
-    ConsoleLine line;
-    appendEntryName(line, check, number);
-    line << ": ";
+    const JoinedFigures joined{.tracks = run.tracks.trackCount,
+                               .largestPoints = run.tracks.maxPointCount,
+                               .chains = chainCount,
+                               .output = outputFileName(check, entry, room)};
     switch (outcome.kind) {
         case EntryOutcome::Kind::joined:
-            printJoined(line, run.tracks, check, entry, chainCount);
+            check.report->entry({.entry = reported, .joined = joined, .afterStop = afterStop});
             break;
-        case EntryOutcome::Kind::failed:
-            if (failedAtOutput(outcome)) {
-                printJoined(line, run.tracks, check, entry, chainCount);
-                line << "; ";
-            }
-            line << (createsInput ? "does not exist; a run would create it empty, then fail here: "
-                                  : "a run would fail here: ");
-            appendFailure(line, outcome.failure);
+        case EntryOutcome::Kind::failed: {
+            char storage[kFailureRoom];
+            BoundedText text(storage, 0, sizeof storage);
+            check.report->failure({.entry = reported,
+                                   .joinedFirst = failedAtOutput(outcome),
+                                   .joined = joined,
+                                   .createsInput = createsInput,
+                                   .failure = reportedFailure(outcome.failure, text),
+                                   .afterStop = afterStop});
             break;
+        }
         case EntryOutcome::Kind::limit:
-            appendLimit(line, outcome.limit);
+            check.report->limit({.entry = reported,
+                                 .limit = outcome.limit,
+                                 .count = limitCount(outcome.limit),
+                                 .status = kLimitStopStatus,
+                                 .afterStop = afterStop});
             break;
         case EntryOutcome::Kind::unforeseen:
-            appendForecastEnd(line, outcome.reason);
-            line << "; the check cannot tell what follows";
+            check.report->cannotTell({.entry = reported,
+                                      .reason = outcome.reason,
+                                      .file = forecastEndName(),
+                                      .afterStop = afterStop});
             break;
     }
-    if (check.stopStatus != kNormalEndStatus && check.stopEntry != 0 && check.stopEntry < number) {
-        line << " (only if a run went on after entry " << check.stopEntry << ")";
-    }
-    line.end();
 }
 
 // A failure or a limit at `entry` (0: before the first entry); a run ends at the first one.
@@ -413,40 +389,40 @@ void checkEntry(RunTables& run, CheckTables& check, int number, bool cutOff) {
         failedAtOutput(outcome)) {
         chainCount = countChains(run, check);
     }
-    printEntry(run, check, number, entry, outcome, chainCount,
-               (entry.marks & kCreatesTrackFile) != 0);
+    reportEntry(run, check, number, entry, outcome, chainCount,
+                (entry.marks & kCreatesTrackFile) != 0);
     if (outcome.facts.loaded) {
-        const IgnoredFact ignored = check.account.ignored();
+        const ReportedEntry reported = reportedEntry(check, number);
+        IgnoredFact ignored = check.account.ignored();
+        ignored.entry = reported;
         check.recordsNotWritten += ignored.records;
-        printIgnored(check, number, ignored);
-        printCut(check, number, check.account.cut());
-        printFindings(check, run.tracks, number);
-        const ReversedFact reversed =
+        check.report->ignored(ignored);
+        CutFact cut = check.account.cut();
+        cut.entry = reported;
+        check.report->cut(cut);
+        reportFindings(check, run.tracks, number);
+        ReversedFact reversed =
             reversedTracks(check.writtenChains, run.tracks.trackCount, check.account);
+        reversed.entry = reported;
         check.reversedTracks += reversed.count;
         check.rings += ringCount(check.writtenChains, run.tracks);
-        printReversed(check, number, reversed);
+        check.report->reversed(reversed);
         for (int c = 1; check.chainLines && c <= check.writtenChains.chainCount(); ++c) {
-            printChain(check, number, chainFact(check.writtenChains, run.tracks, check.account, c));
+            ChainFact chain = chainFact(check.writtenChains, run.tracks, check.account, c,
+                                        std::span(check.chainMembers.get(), kTrackCapacity));
+            chain.entry = reported;
+            check.report->chain(chain);
         }
     }
 }
 
-// A list read that fails ends a run there; the check cannot read on either.
-void printListFailure(CheckTables& check, int number, const CaughtFailure& failure) {
+// A list read that fails ends a run there, at entry `number` or before the first one (0); the
+// check cannot read on either.
+void reportListFailure(CheckTables& check, int number, const CaughtFailure& failure) {
     noteRunEnd(check, number, failure.number);
-    ConsoleLine line;
-    line << "entry " << number << ": a run would fail here reading the list: ";
-    appendFailure(line, failure);
-    line.end();
-}
-
-void printListFailureBeforeFirstEntry(CheckTables& check, const CaughtFailure& failure) {
-    noteRunEnd(check, 0, failure.number);
-    ConsoleLine line;
-    line << kListFileName << ": a run would fail before its first entry: ";
-    appendFailure(line, failure);
-    line.end();
+    char storage[kFailureRoom];
+    BoundedText text(storage, 0, sizeof storage);
+    check.report->listFailure({.entry = number, .failure = reportedFailure(failure, text)});
 }
 
 // Opens the list as a run opens it; false when it cannot be opened, which is told.
@@ -456,7 +432,7 @@ bool openList(CheckTables& check) {
         openUnit(kListUnit, kListFileName);
         return true;
     } catch (const CaughtFailure& failure) {
-        printListFailureBeforeFirstEntry(check, failure);
+        reportListFailure(check, 0, failure);
     } catch (const ForecastEnded& ended) {
         check.listNotRead = true;
         noteForecastEnd(check, 1, ended.reason);
@@ -473,11 +449,7 @@ ListRead readListRecord(RunTables& run, CheckTables& check, int number, bool& cu
         const FailureCapture capture;
         return readListEntry(run, kCheckMode, cutOff) ? ListRead::record : ListRead::end;
     } catch (const CaughtFailure& failure) {
-        if (number == 1) {
-            printListFailureBeforeFirstEntry(check, failure);
-        } else {
-            printListFailure(check, number, failure);
-        }
+        reportListFailure(check, number == 1 ? 0 : number, failure);
     } catch (const ForecastEnded& ended) {
         check.listNotRead = number == 1 && ended.reason != ForecastEnd::bytesNotKept;
         noteForecastEnd(check, number, ended.reason);
@@ -500,7 +472,7 @@ void countRecordsBeyond(RunTables& run, CheckTables& check) {
 }
 
 // The entries after the one where the forecast ended: named, not foreseen.
-void printNotForeseen(RunTables& run, CheckTables& check) {
+void reportNotForeseen(RunTables& run, CheckTables& check) {
     bool cutOff = false;
     try {
         const FailureCapture capture;
@@ -513,10 +485,7 @@ void printNotForeseen(RunTables& run, CheckTables& check) {
             keepNames(check, entry, run.names);
             entry.marks = 0;
             entry.inputFile = entry.outputFile = kNoFileNumber;
-            ConsoleLine line;
-            appendEntryName(line, check, number);
-            line << ": not foreseen";
-            line.end();
+            check.report->notForeseen({.entry = reportedEntry(check, number)});
         }
     } catch (const CaughtFailure&) {
     } catch (const ForecastEnded&) {
@@ -565,7 +534,7 @@ void checkList(RunTables& run, CheckTables& check) {
         checkEntry(run, check, number, cutOff);
     }
     if (check.forecastEndEntry != 0) {
-        printNotForeseen(run, check);
+        reportNotForeseen(run, check);
     }
     // Whatever the entries would do, a run never reads a record past the last one it handles.
     if (read == ListRead::record && check.entryCount == kMaxListEntries) {
@@ -574,25 +543,29 @@ void checkList(RunTables& run, CheckTables& check) {
     closeQuietly(kListUnit);
 }
 
-bool checkWorkingFolder(bool verbose, int nearColumns, bool chainLines) {
+bool checkWorkingFolder(const CheckOptions& options) {
     // The report is read when it is done: its lines go out in blocks.
     gatherConsoleRecords();
     RunTables& run = allocateRunTables();
     CheckTables& check = allocateCheckTables();
-    check.nearColumns = nearColumns;
-    check.chainLines = chainLines;
+    check.nearColumns = options.nearColumns;
+    check.chainLines = options.chains;
+    check.report = options.json ? &jsonReport() : &textReport();
+    // JSON Lines tell everything the text tells with -v.
+    const bool verbose = options.verbose || options.json;
+    check.report->begin();
     // The checksums are told with -v only.
     useCheckView(2 * static_cast<std::size_t>(kMaxListEntries) + 2, verbose);
     checkList(run, check);
     if (check.stopStatus == kNormalEndStatus) {
         check.shortfallCount = spaceShortfalls(check.shortfalls.data(), check.shortfalls.size());
     }
-    printTraps(check);
+    reportTraps(check);
     if (verbose) {
-        printNotes(check);
-        printChangedFiles(check);
+        reportNotes(check);
+        reportChangedFiles(check);
     }
-    printSummary(check, verbose);
+    reportSummary(check, verbose);
     flushConsoleRecords();
     return check.traps == 0 && check.stopStatus == kNormalEndStatus && !forecastEnded(check);
 }
@@ -600,8 +573,8 @@ bool checkWorkingFolder(bool verbose, int nearColumns, bool chainLines) {
 }  // namespace
 }  // namespace check
 
-bool runCheck(bool verbose, int nearColumns, bool chainLines) {
-    return check::checkWorkingFolder(verbose, nearColumns, chainLines);
+bool runCheck(const CheckOptions& options) {
+    return check::checkWorkingFolder(options);
 }
 
 }  // namespace kestro

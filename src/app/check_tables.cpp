@@ -55,31 +55,8 @@ std::string_view outputFileName(const CheckTables& check, const CheckedEntry& en
     return {room.data(), entry.outputShared + added.size()};
 }
 
-// "entry 3 #old.trk"; a blank record names nothing.
-void appendEntryName(ConsoleLine& line, const CheckTables& check, int number) {
-    const std::string_view name = listedName(check, check.entries[number - 1]);
-    line << "entry " << number << " " << (name.empty() ? "(blank)" : name);
-}
-
-void EntryNumbers::add(int number) {
-    if (count_ < kShown) {
-        shown_[count_] = number;
-    }
-    ++count_;
-}
-
-void EntryNumbers::appendTo(ConsoleLine& line) const {
-    line << (count_ == 1 ? "entry " : "entries ");
-    const int shown = count_ < kShown ? count_ : kShown;
-    for (int at = 0; at < shown; ++at) {
-        if (at > 0) {
-            line << (at == count_ - 1 ? " and " : ", ");
-        }
-        line << shown_[at];
-    }
-    if (count_ > kShown) {
-        line << " and " << count_ - kShown << " more";
-    }
+ReportedEntry reportedEntry(const CheckTables& check, int number) {
+    return {.number = number, .name = listedName(check, check.entries[number - 1])};
 }
 
 // Allocated once, never given back: the check ends by exiting.

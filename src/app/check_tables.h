@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/console_line.h"
+#include "app/check_report.h"
 #include "app/record_account.h"
 #include "app/run_tables.h"
 #include "app/written_chains.h"
@@ -57,12 +57,6 @@ struct KeyRef {
     KeyRole role : 2;
 };
 
-// The findings of one kind in all entries.
-struct FindingTally {
-    std::int64_t count = 0;
-    bool searchStopped = false;  // at some entry: count is a lower bound
-};
-
 // The check's own tables, sized once for the longest list and filled only as far as the list
 // goes. Left uninitialised, in small pages: a short list touches only the little it fills.
 struct CheckTables {
@@ -105,9 +99,20 @@ struct CheckTables {
     ChainEnds chainEnds;
     WrittenChains writtenChains{chainEnds};  // the chains themselves, member by member
     FindingTables findingTables;
+    // The ends of the junction at hand, as the report names them: as many as a file has.
+    std::unique_ptr<ReportedEnd[]> junctionEnds =
+        std::make_unique_for_overwrite<ReportedEnd[]>(std::size_t{2} * kTrackCapacity);
+    // What a run does at those ends: at most two clauses an end (a one-point track's end both
+    // enters and leaves its member).
+    std::unique_ptr<JunctionClause[]> junctionClauses =
+        std::make_unique_for_overwrite<JunctionClause[]>(std::size_t{4} * kTrackCapacity);
     int nearColumns = kDefaultNearColumns;
     bool chainLines = false;  // --chains: a line per chain a run writes
+    std::unique_ptr<ChainMember[]> chainMembers =
+        std::make_unique_for_overwrite<ChainMember[]>(kTrackCapacity);
     PerFindingKind<FindingTally> findings;
+    // The printer every record of the report goes to, as the check makes it.
+    CheckReport* report = nullptr;
     // Every record of the entry at hand accounted for, and the records no run writes in all.
     RecordAccount account;
     std::int64_t recordsNotWritten = 0;
@@ -134,22 +139,7 @@ std::string_view listedName(const CheckTables& check, const CheckedEntry& entry)
 std::string_view outputFileName(const CheckTables& check, const CheckedEntry& entry,
                                 NameField& room);
 
-// "entry 3 #old.trk"; "(blank)" for a blank record.
-void appendEntryName(ConsoleLine& line, const CheckTables& check, int number);
-
-// The entries a trap names, given in order: "entry 3", "entries 3 and 7", "entries 1, 3 and 7";
-// past ten, the first ten and how many more, so that a trap line stays readable however many
-// entries share it.
-class EntryNumbers {
-  public:
-    void add(int number);
-    int count() const { return count_; }
-    void appendTo(ConsoleLine& line) const;
-
-  private:
-    static constexpr int kShown = 10;
-    int shown_[kShown] = {};
-    int count_ = 0;
-};
+// Entry `number` as the report names it.
+ReportedEntry reportedEntry(const CheckTables& check, int number);
 
 }  // namespace kestro::check

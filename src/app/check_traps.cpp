@@ -1,7 +1,6 @@
 #include "app/check_traps.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -18,24 +17,24 @@ int countRole(std::span<const KeyRef> group, KeyRole role) {
                                           [role](const KeyRef& ref) { return ref.role == role; }));
 }
 
-// The entries of `refs` in `role`, then the verb that agrees with them ("writes", "write").
-void appendEntries(ConsoleLine& line, std::span<const KeyRef> refs, KeyRole role,
-                   std::string_view verbOne = {}, std::string_view verbMany = {}) {
+// The entries of `refs` in `role`.
+EntryNumbers entriesIn(std::span<const KeyRef> refs, KeyRole role) {
     EntryNumbers numbers;
     for (const KeyRef& ref : refs) {
         if (ref.role == role) {
             numbers.add(ref.entry);
         }
     }
-    numbers.appendTo(line);
-    if (!verbOne.empty()) {
-        line << " " << (numbers.count() == 1 ? verbOne : verbMany);
-    }
+    return numbers;
 }
 
-ConsoleLine& startTrap(CheckTables& check, ConsoleLine& line) {
+void reportTrap(CheckTables& check, const TrapFact& trap) {
     ++check.traps;
-    return line << "trap: ";
+    check.report->trap(trap);
+}
+
+void reportTrap(CheckTables& check, TrapKind kind) {
+    reportTrap(check, TrapFact{.kind = kind});
 }
 
 KeyRef keyRef(std::uint32_t entry, KeyRole role) {
@@ -106,44 +105,28 @@ int lastOf(std::span<const KeyRef> group, KeyRole role) {
     return last;
 }
 
-void printSameOutput(CheckTables& check, std::span<const KeyRef> group, std::string_view name) {
-    ConsoleLine line;
-    startTrap(check, line);
-    appendEntries(line, group, KeyRole::output);
-    line << " write the same " << name << ": a run would keep entry "
-         << lastOf(group, KeyRole::output) << "'s";
-    line.end();
+void reportSameOutput(CheckTables& check, std::span<const KeyRef> group, std::string_view name) {
+    reportTrap(check, {.kind = TrapKind::sameOutput,
+                       .writers = entriesIn(group, KeyRole::output),
+                       .entry = {.number = lastOf(group, KeyRole::output)},
+                       .file = name});
 }
 
 // Which entry meets the file first decides what a run loses.
-void printOutputIsInput(CheckTables& check, std::span<const KeyRef> group, std::string_view name) {
-    const int writer = firstOf(group, KeyRole::output);
-    const int reader = firstOf(group, KeyRole::input);
-    ConsoleLine line;
-    startTrap(check, line);
-    appendEntries(line, group, KeyRole::output, "writes", "write");
-    line << " " << name << ", listed as ";
-    appendEntries(line, group, KeyRole::input);
-    if (writer < reader) {
-        line << ": a run would replace it before entry " << reader
-             << " reads it, which then reads the joined tracks";
-    } else if (reader < writer) {
-        line << ": a run would replace it after entry " << reader
-             << " read it, and lose its tracks";
-    } else {
-        line << " itself: a run would replace its pieces with the joined tracks";
-    }
-    line.end();
+void reportOutputIsInput(CheckTables& check, std::span<const KeyRef> group, std::string_view name) {
+    reportTrap(check, {.kind = TrapKind::outputIsInput,
+                       .writers = entriesIn(group, KeyRole::output),
+                       .readers = entriesIn(group, KeyRole::input),
+                       .entry = {.number = firstOf(group, KeyRole::output)},
+                       .other = firstOf(group, KeyRole::input),
+                       .file = name});
 }
 
-void printOutputIsList(CheckTables& check, std::span<const KeyRef> group, std::string_view name) {
-    ConsoleLine line;
-    startTrap(check, line);
-    appendEntries(line, group, KeyRole::output, "writes", "write");
-    line << " " << name << ", which is " << kListFileName
-         << ": a run would replace the list at entry " << firstOf(group, KeyRole::output)
-         << " while reading it";
-    line.end();
+void reportOutputIsList(CheckTables& check, std::span<const KeyRef> group, std::string_view name) {
+    reportTrap(check, {.kind = TrapKind::outputIsList,
+                       .writers = entriesIn(group, KeyRole::output),
+                       .entry = {.number = firstOf(group, KeyRole::output)},
+                       .file = name});
 }
 
 // Calls `print` for every group of names that stand for one file and hold an output.
@@ -163,19 +146,19 @@ void forEachOutputGroup(CheckTables& check, std::span<const KeyRef> keys, Print 
     }
 }
 
-void printFileTraps(CheckTables& check) {
+void reportFileTraps(CheckTables& check) {
     const std::span<const KeyRef> keys = sortedKeys(check);
     forEachOutputGroup(check, keys, [&check](std::span<const KeyRef> group, std::string_view name) {
         if (countRole(group, KeyRole::output) > 1) {
-            printSameOutput(check, group, name);
+            reportSameOutput(check, group, name);
         }
     });
     forEachOutputGroup(check, keys, [&check](std::span<const KeyRef> group, std::string_view name) {
         if (countRole(group, KeyRole::input) > 0) {
-            printOutputIsInput(check, group, name);
+            reportOutputIsInput(check, group, name);
         }
         if (countRole(group, KeyRole::listFile) > 0) {
-            printOutputIsList(check, group, name);
+            reportOutputIsList(check, group, name);
         }
     });
 }
@@ -205,24 +188,22 @@ bool looksLikeUtf16(std::string_view record) {
 }
 
 // A list that starts with a byte-order mark or is UTF-16: a run takes those bytes as names.
-std::string_view listEncodingTrap(const CheckTables& check) {
+void reportListEncodingTrap(CheckTables& check) {
     if (check.entryCount == 0) {
-        return {};
+        return;
     }
     const std::string_view first = asText(check.firstRecord);
     if (first.starts_with("\xEF\xBB\xBF")) {
-        return "the list starts with a UTF-8 byte-order mark: a run would take it into the "
-               "name of entry 1";
+        reportTrap(check, TrapKind::listByteOrderMark);
+    } else if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF") ||
+               looksLikeUtf16(first)) {
+        reportTrap(check, TrapKind::listUtf16);
     }
-    if (first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF") || looksLikeUtf16(first)) {
-        return "the list is UTF-16: a run would take its bytes, NUL bytes and all, as names";
-    }
-    return {};
 }
 
 // Where the system takes names in an ANSI code page, a list saved as UTF-8 names other files
 // than the user sees: each character beyond ASCII stands as two to four characters of the page.
-void printUtf8Trap(CheckTables& check) {
+void reportUtf8Trap(CheckTables& check) {
     if (!namesInAnsiCodePage() || check.listNotUtf8) {
         return;
     }
@@ -232,236 +213,145 @@ void printUtf8Trap(CheckTables& check) {
             numbers.add(number);
         }
     }
-    if (numbers.count() == 0) {
-        return;
+    if (numbers.count() != 0) {
+        reportTrap(check, {.kind = TrapKind::listUtf8, .writers = numbers});
     }
-    ConsoleLine line;
-    startTrap(check, line) << "the list is UTF-8 (";
-    numbers.appendTo(line);
-    line << "): a run would take its bytes in the ANSI code page and open other names; save it "
-            "as ANSI";
-    line.end();
 }
 
-void printListTraps(CheckTables& check) {
+void reportListTraps(CheckTables& check) {
     if (check.listMissing) {
-        ConsoleLine line;
-        startTrap(check, line)
-            << kListFileName << " does not exist: a run would create it empty and handle no entry";
-        line.end();
-        printListLookalikes();
+        reportTrap(check, TrapKind::listMissing);
+        reportListLookalikes(check);
     }
     if (check.listNotRead) {
-        ConsoleLine line;
-        startTrap(check, line)
-            << kListFileName
-            << " is a FIFO or a device: the check cannot tell what a run would read";
-        line.end();
+        reportTrap(check, TrapKind::listNotRead);
     }
-    if (const std::string_view encoding = listEncodingTrap(check); !encoding.empty()) {
-        ConsoleLine line;
-        startTrap(check, line) << encoding;
-        line.end();
-    }
-    printUtf8Trap(check);
+    reportListEncodingTrap(check);
+    reportUtf8Trap(check);
 }
 
 struct MarkTrap {
     EntryMark mark;
-    std::string_view text;
-    std::string_view afterOutput = {};  // when not empty: the output's name, then this
-    int failure = 0;                    // when not 0: the failure a run would end with, then
-    std::string_view afterFailure = {};
+    TrapKind kind;
+    bool output = false;  // the trap names the entry's output
+    int failure = 0;      // when not 0: the failure a run would end with
 };
 
-// In the order the traps are told; each line names the entry and its listed name.
+// In the order the traps are told.
 constexpr MarkTrap kMarkTraps[] = {
-    {kCreatesTrackFile,
-     " does not exist: a run would create it empty and fail with ",
-     {},
-     kEndOfFileDuringRead},
-    {kLeavesEmptyFile, " would leave an empty file ", ": a run would create it, then fail with ",
-     kOutputOverflowsRecord, " (the base leaves no room for the title's number)"},
-    {kCommentMark, " looks like a comment: a run would take it as a file name"},
-    {kTabInName, " holds a tab: a run would keep it in the name"},
-    {kCutName, " goes on after column 80: a run would cut the name there"},
-    {kHeaderTookData,
-     " has a header item in an \"H\" or \"T  N\" record: a run would lose that track or "
-     "point"},
-    {kNoTrack, " holds no track: its output would hold no point"},
-    {kNoPoint, " holds no point in any of its tracks: its output would hold only title groups"},
-    {kNotRead, " is a FIFO or a device: the check cannot tell what a run would read"},
+    {kCreatesTrackFile, TrapKind::createsTrackFile, false, kEndOfFileDuringRead},
+    {kLeavesEmptyFile, TrapKind::leavesEmptyFile, true, kOutputOverflowsRecord},
+    {kCommentMark, TrapKind::commentMark},
+    {kTabInName, TrapKind::tabInName},
+    {kCutName, TrapKind::cutName},
+    {kHeaderTookData, TrapKind::headerTookData},
+    {kNoTrack, TrapKind::noTrack},
+    {kNoPoint, TrapKind::noPoint},
+    {kNotRead, TrapKind::notRead},
 };
 
-void printMarkTrap(CheckTables& check, const MarkTrap& trap, int number) {
-    ConsoleLine line;
-    startTrap(check, line);
-    appendEntryName(line, check, number);
-    line << trap.text;
-    if (!trap.afterOutput.empty()) {
-        NameField room;
-        line << outputFileName(check, check.entries[number - 1], room) << trap.afterOutput;
-    }
-    if (trap.failure != 0) {
-        line << trap.failure;
-    }
-    if (!trap.afterFailure.empty()) {
-        line << trap.afterFailure;
-    }
-    line.end();
+void reportMarkTrap(CheckTables& check, const MarkTrap& trap, int number) {
+    NameField room;
+    reportTrap(check, {.kind = trap.kind,
+                       .entry = reportedEntry(check, number),
+                       .file = trap.output ? outputFileName(check, check.entries[number - 1], room)
+                                           : std::string_view(),
+                       .status = trap.failure});
 }
 
-void printEntryTraps(CheckTables& check) {
+void reportEntryTraps(CheckTables& check) {
     for (const MarkTrap& trap : kMarkTraps) {
         for (int number = 1; number <= check.entryCount; ++number) {
             if ((check.entries[number - 1].marks & trap.mark) != 0) {
-                printMarkTrap(check, trap, number);
+                reportMarkTrap(check, trap, number);
             }
         }
     }
 }
 
-void printRecordsBeyond(CheckTables& check) {
-    if (check.recordsBeyond == 0) {
-        return;
+void reportRecordsBeyond(CheckTables& check) {
+    if (check.recordsBeyond != 0) {
+        reportTrap(check, {.kind = TrapKind::recordsBeyond,
+                           .entry = {.number = kMaxListEntries},
+                           .count = check.recordsBeyond});
     }
-    ConsoleLine line;
-    startTrap(check, line) << "the list goes on after entry " << kMaxListEntries << ": ";
-    appendCount(line, check.recordsBeyond, "record", "records");
-    line << " that a run would never handle";
-    line.end();
 }
 
 // The room free is a snapshot: other writers may take or give room before the run.
-void printSpaceShortfalls(CheckTables& check) {
+void reportSpaceShortfalls(CheckTables& check) {
     for (std::size_t at = 0; at < check.shortfallCount; ++at) {
         const SpaceShortfall& shortfall = check.shortfalls[at];
-        ConsoleLine line;
-        startTrap(check, line) << shortfall.name << " may fail with " << kErrorDuringWrite
-                               << ": the file system has " << shortfall.freeBytes
-                               << " bytes free now, a run adds " << shortfall.addedBytes;
-        line.end();
+        reportTrap(check, {.kind = TrapKind::spaceShortfall,
+                           .file = shortfall.name,
+                           .status = kErrorDuringWrite,
+                           .count = shortfall.freeBytes,
+                           .added = shortfall.addedBytes});
     }
 }
 
-void printChangedFile(const ChangedFile& changed) {
-    static constexpr char kHexDigits[] = "0123456789abcdef";
-    char crc[8];
-    for (int digit = 0; digit < 8; ++digit) {
-        crc[digit] = kHexDigits[(changed.crc32 >> (28 - 4 * digit)) & 0xFU];
-    }
-    char length[24];
-    const std::to_chars_result end = std::to_chars(length, length + sizeof length, changed.length);
-    ConsoleLine line;
-    line << "file " << changed.name << ": "
-         << std::string_view(length, static_cast<std::size_t>(end.ptr - length))
-         << " bytes, CRC-32 " << std::string_view(crc, sizeof crc);
-    line.end();
-}
-
-// Where the check could not go on: what a run would open there.
-void appendForecastEnd(ConsoleLine& line, const CheckTables& check) {
-    const std::string_view name(check.forecastEndName, check.forecastEndNameLength);
-    switch (check.forecastEndReason) {
-        case ForecastEnd::fifo:
-            line << "a run would wait on the FIFO " << name;
-            break;
-        case ForecastEnd::device:
-            line << "a run would open the device " << name;
-            break;
-        case ForecastEnd::bytesNotKept:
-            line << "a run would read back " << name << ", rewritten by an earlier entry,";
-            break;
-        case ForecastEnd::systemCreate:
-            line << "a run would create " << name << " on a file system of the system's own";
-            break;
-    }
-    line << " at entry " << check.forecastEndEntry << ": the check cannot tell what follows";
+void reportChangedFile(const CheckTables& check, const ChangedFile& changed) {
+    check.report->file({.name = changed.name, .length = changed.length, .crc32 = changed.crc32});
 }
 
 }  // namespace
 
-void printTraps(CheckTables& check) {
-    printFileTraps(check);
-    printListTraps(check);
-    printEntryTraps(check);
-    printRecordsBeyond(check);
-    printSpaceShortfalls(check);
+void reportTraps(CheckTables& check) {
+    reportFileTraps(check);
+    reportListTraps(check);
+    reportEntryTraps(check);
+    reportRecordsBeyond(check);
+    reportSpaceShortfalls(check);
 }
 
-void printNotes(CheckTables& check) {
+void reportNotes(CheckTables& check) {
     for (int number = 1; number <= check.entryCount; ++number) {
         const CheckedEntry& entry = check.entries[number - 1];
         if ((entry.marks & kReplacesOutput) != 0) {
             ++check.notes;
             NameField room;
-            ConsoleLine line;
-            line << "note: entry " << number << " would replace the existing file "
-                 << outputFileName(check, entry, room);
-            line.end();
+            check.report->note({.entry = number, .file = outputFileName(check, entry, room)});
         }
     }
 }
 
-void printChangedFiles(const CheckTables& check) {
+void reportChangedFiles(const CheckTables& check) {
     if (check.stopStatus != kNormalEndStatus) {
         for (const ChangedFile& changed : check.filesAtStop) {
-            printChangedFile(changed);
+            reportChangedFile(check, changed);
         }
         return;
     }
     for (std::size_t index = 0; index < changedFileCount(); ++index) {
-        printChangedFile(changedFile(index));
+        reportChangedFile(check, changedFile(index));
     }
 }
 
-void printSummary(const CheckTables& check, bool verbose) {
-    ConsoleLine line;
-    line << "checked ";
-    appendCount(line, check.entryCount, "entry", "entries");
-    line << ": ";
-    appendTally(line, check.failures, "failure", "failures");
-    line << ", ";
-    appendTally(line, check.traps, "trap", "traps");
-    if (verbose) {
-        line << ", ";
-        appendTally(line, check.notes, "note", "notes");
-    }
-    for (const FindingKindName& kind : kFindingKinds) {
-        const FindingTally& tally = check.findings[kind.kind];
-        line << ", ";
-        // Where a search stopped, the count is a lower bound: "at least 0 near misses", never
-        // "no".
-        if (tally.searchStopped) {
-            line << "at least ";
-            appendCount(line, tally.count, kind.one, kind.many);
-        } else {
-            appendTally(line, tally.count, kind.one, kind.many);
-        }
-    }
-    line << ", ";
-    appendCount(line, check.recordsNotWritten, "record not written", "records not written");
-    line << ", ";
-    appendCount(line, check.reversedTracks, "reversed track", "reversed tracks");
-    line << ", ";
-    appendCount(line, check.rings, "ring", "rings");
+void reportSummary(const CheckTables& check, bool notesTold) {
+    SummaryFact summary{.entries = check.entryCount,
+                        .failures = check.failures,
+                        .traps = check.traps,
+                        .notesTold = notesTold,
+                        .notes = check.notes,
+                        .findings = check.findings,
+                        .recordsNotWritten = check.recordsNotWritten,
+                        .reversedTracks = check.reversedTracks,
+                        .rings = check.rings,
+                        .status = check.stopStatus};
     if (forecastEnded(check)) {
-        line << "; ";
-        appendForecastEnd(line, check);
-        if (check.notForeseen > 0) {
-            line << " (";
-            appendCount(line, check.notForeseen, "entry", "entries");
-            line << " not foreseen)";
-        }
+        summary.end = SummaryFact::End::cannotTell;
+        summary.reason = check.forecastEndReason;
+        summary.file = std::string_view(check.forecastEndName, check.forecastEndNameLength);
+        summary.forecastEntry = check.forecastEndEntry;
+        summary.notForeseen = check.notForeseen;
     } else if (check.stopEntry == 0 && check.stopStatus == kNormalEndStatus) {
-        line << "; a run would end with exit status " << kNormalEndStatus;
+        summary.end = SummaryFact::End::normal;
     } else if (check.stopEntry == 0) {
-        line << "; a run would end before its first entry with exit status " << check.stopStatus;
+        summary.end = SummaryFact::End::beforeFirstEntry;
     } else {
-        line << "; a run would stop at entry " << check.stopEntry << " with exit status "
-             << check.stopStatus;
+        summary.end = SummaryFact::End::atEntry;
+        summary.stopEntry = check.stopEntry;
     }
-    line.end();
+    check.report->summary(summary);
 }
 
 }  // namespace kestro::check

@@ -16,10 +16,10 @@ constexpr std::string_view kNearName = "--near";
 constexpr std::string_view kChainsName = "--chains";
 constexpr std::string_view kFolderName = "-C";
 
-// What an argument asks for. -v and --near=K only add to a check, and so have no action of
-// their own.
-enum class Meaning { help, version, check, verbose, nearColumns, chains };
-constexpr int kMeaningCount = 6;
+// What an argument asks for. -v, --near=K and --json only add to a check, and so have no action
+// of their own.
+enum class Meaning { help, version, check, verbose, nearColumns, json, chains };
+constexpr int kMeaningCount = 7;
 
 int meaningIndex(Meaning meaning) {
     return static_cast<int>(meaning);
@@ -34,14 +34,16 @@ struct KnownArgument {
 constexpr KnownArgument kKnownArguments[] = {
     {"-h", "--help", Meaning::help},       {"-V", "--version", Meaning::version},
     {"", kCheckName, Meaning::check},      {"-v", "", Meaning::verbose},
-    {"", kNearName, Meaning::nearColumns}, {"", kChainsName, Meaning::chains},
+    {"", kNearName, Meaning::nearColumns}, {"", "--json", Meaning::json},
+    {"", kChainsName, Meaning::chains},
 };
 
 int meaningIndex(const KnownArgument& known) {
     return meaningIndex(known.meaning);
 }
 
-// Help and version stand alone; --check, -v, --near=K and --chains go together, once each.
+// Help and version stand alone; --check, -v, --near=K, --json and --chains go together, once
+// each.
 bool standsAlone(const KnownArgument& known) {
     return known.meaning == Meaning::help || known.meaning == Meaning::version;
 }
@@ -107,8 +109,8 @@ struct HelpLine {
 };
 
 constexpr HelpLine kHelpLines[] = {
-    {"Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] [--chains] | --help |"},
-    {"       --version]"},
+    {"Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] [--json] [--chains]]"},
+    {"       travenlocke_new [-C DIR] --help | --version"},
     {""},
     {"Joins the pieces of tracks of every track file listed in trklist.txt in the"},
     {"current folder: tracks whose end point records are equal in all 120 columns"},
@@ -128,6 +130,8 @@ constexpr HelpLine kHelpLines[] = {
     {"  -v             with --check: also note each existing output a run replaces"},
     {"  --near=K       with --check: near misses differ in 1 to K columns (0 to 40,"},
     {"                 default 8; 0: look for none)"},
+    {"  --json         with --check: the same report as JSON Lines, one object a line,"},
+    {"                 with what -v adds (the keys: see the manual)"},
     {"  --chains       with --check: also a line per chain a run writes, its tracks"},
     {"                 in order, each forward (+) or turned around (-)"},
     {"  -h, --help     print this help and exit", HelpAddition::systemHelp},
@@ -274,7 +278,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
     bool seen[kMeaningCount] = {};
     std::string_view previous;
     const KnownArgument* previousKnown = nullptr;
-    std::string_view addition;  // the first -v, --near=K or --chains: they need --check
+    std::string_view addition;  // the first -v, --near=K, --json or --chains: they need --check
     int nearColumns = kDefaultNearColumns;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string_view argument = arguments[at];
@@ -307,7 +311,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
         }
         if (addition.empty() &&
             (known->meaning == Meaning::nearColumns || known->meaning == Meaning::verbose ||
-             known->meaning == Meaning::chains)) {
+             known->meaning == Meaning::json || known->meaning == Meaning::chains)) {
             addition = argument;
         }
         seen[meaningIndex(*known)] = true;
@@ -326,6 +330,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
                 .arguments = arguments,
                 .verbose = verbose,
                 .nearColumns = nearColumns,
+                .json = seen[meaningIndex(Meaning::json)],
                 .chains = seen[meaningIndex(Meaning::chains)]};
     }
     if (!addition.empty()) {

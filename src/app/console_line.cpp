@@ -65,6 +65,12 @@ void ConsoleLine::end() {
     text_.setLength(0);
 }
 
+void ConsoleLine::endWithLineFeed() {
+    const FormatItem format[] = {literal(text_.view()), literal("\n"), noAdvance()};
+    writeRecord(kConsoleUnit, format);
+    text_.setLength(0);
+}
+
 // A full piece goes out without a line end; the record goes on with the next piece.
 void ConsoleLine::flush() {
     const FormatItem format[] = {literal(text_.view()), noAdvance()};

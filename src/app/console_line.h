@@ -39,6 +39,8 @@ class ConsoleLine {
 
     // Ends the record (CR LF).
     void end();
+    // Ends the record with LF alone, on every system: a line of JSON Lines.
+    void endWithLineFeed();
 
   private:
     static bool holdsControlByte(std::string_view text) {

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <span>
 
-#include "app/console_line.h"
+#include "app/check_report.h"
 #include "app/run_tables.h"
 #include "records/viewed_files.h"
 
@@ -29,22 +30,6 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 bool extensionByte(char c) {
     return c > ' ' && c < '\x7f' && c != '.';
 }
-
-struct LookalikeKindText {
-    LookalikeKind kind;
-    std::string_view difference;  // after "trklist.txt"
-    std::string_view why;
-};
-
-constexpr LookalikeKindText kKindTexts[] = {
-    {kSecondExtension, " with a second extension",
-     "Windows hides known extensions, so a list saved there as trklist.txt can be named "
-     "trklist.txt.txt"},
-    {kOtherLetterCase, " in other letter case",
-     "names here tell letter case apart, and a run opens trklist.txt in lower case only"},
-    {kTrailingDotsOrBlanks, " with trailing blanks or dots",
-     "names here keep trailing blanks and dots, and a run opens trklist.txt without them"},
-};
 
 // The first kShownLookalikes names like the list's in byte order, kept in place: a folder may
 // hold any number of names, and the check allocates nothing per name.
@@ -90,19 +75,6 @@ void keepIfLookalike(void* context, std::string_view name) {
     }
 }
 
-void printLookalike(std::string_view name, unsigned kinds) {
-    ConsoleLine line;
-    line << "  the folder holds '" << name << "': " << kListFileName;
-    std::string_view separator;
-    for (const LookalikeKindText& text : kKindTexts) {
-        if ((kinds & text.kind) != 0) {
-            line << separator << text.difference;
-            separator = ",";
-        }
-    }
-    line.end();
-}
-
 }  // namespace
 
 unsigned lookalikeKinds(std::string_view name, std::string_view listName, bool caseTold,
@@ -136,34 +108,19 @@ unsigned lookalikeKinds(std::string_view name, std::string_view listName, bool c
     return kinds;
 }
 
-void printListLookalikes() {
+void reportListLookalikes(const CheckTables& check) {
     Lookalikes found;
     // A folder that cannot be listed leaves the trap as it is: it names the missing list.
     static_cast<void>(listWorkingFolder(keepIfLookalike, &found));
     if (found.shown == 0) {
         return;
     }
-    unsigned kinds = 0;
+    Lookalike shown[kShownLookalikes];
     for (int at = 0; at < found.shown; ++at) {
-        printLookalike(found.name(at), found.kinds[at]);
-        kinds |= found.kinds[at];
+        shown[at] = {.name = found.name(at), .kinds = found.kinds[at]};
     }
-    if (found.more > 0) {
-        ConsoleLine line;
-        line << "  and " << found.more
-             << (found.more == 1 ? " more such name" : " more such names");
-        line.end();
-    }
-    for (const LookalikeKindText& text : kKindTexts) {
-        if ((kinds & text.kind) != 0) {
-            ConsoleLine line;
-            line << "  why: " << text.why;
-            line.end();
-        }
-    }
-    ConsoleLine line;
-    line << "  rename the list to " << kListFileName << " for a run to read it";
-    line.end();
+    check.report->lookalikes(
+        {.shown = std::span(shown, static_cast<std::size_t>(found.shown)), .more = found.more});
 }
 
 }  // namespace kestro::check

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/check_tables.h"
 #include "records/text_field.h"
 
 namespace kestro::check {
@@ -71,31 +70,6 @@ void offer(IgnoredFact& fact, const NotWrittenKind& kind) {
         fact.shown[at] = fact.shown[at - 1];
     }
     fact.shown[at] = kind;
-}
-
-void appendLineOf(ConsoleLine& line, int count, int firstLine) {
-    line << (count == 1 ? "(line " : "(first at line ") << firstLine;
-}
-
-void appendKind(ConsoleLine& line, const NotWrittenKind& kind) {
-    line << kind.count << " ";
-    switch (kind.shape) {
-        case NotWrittenShape::pointBeforeTrack:
-            line << "\"T  N\" before the first \"H\"";
-            break;
-        case NotWrittenShape::blank:
-            line << (kind.count == 1 ? "blank" : "blanks");
-            break;
-        case NotWrittenShape::pointLike:
-            appendQuoted(line, std::string_view(kind.columns, kPointLikeColumns));
-            break;
-        case NotWrittenShape::firstColumn:
-            appendQuoted(line, std::string_view(kind.columns, 1));
-            break;
-    }
-    line << " ";
-    appendLineOf(line, kind.count, kind.firstLine);
-    line << ")";
 }
 
 }  // namespace
@@ -176,44 +150,6 @@ IgnoredFact RecordAccount::ignored() {
         group = next;
     }
     return fact;
-}
-
-void printIgnored(const CheckTables& check, int number, const IgnoredFact& fact) {
-    if (fact.records == 0) {
-        return;
-    }
-    ConsoleLine line;
-    line << "ignored: ";
-    appendEntryName(line, check, number);
-    line << ": ";
-    appendCount(line, fact.records, "record", "records");
-    line << " a run does not write: ";
-    for (int at = 0; at < fact.shownCount; ++at) {
-        if (at != 0) {
-            line << ", ";
-        }
-        appendKind(line, fact.shown[at]);
-    }
-    if (const int more = fact.kindCount - fact.shownCount; more > 0) {
-        line << " and " << more << (more == 1 ? " more kind" : " more kinds");
-    }
-    line.end();
-}
-
-void printCut(const CheckTables& check, int number, const CutFact& fact) {
-    if (fact.records == 0) {
-        return;
-    }
-    ConsoleLine line;
-    line << "cut: ";
-    appendEntryName(line, check, number);
-    line << ": ";
-    appendCount(line, fact.records, "point record", "point records");
-    line << " longer than " << kRecordColumns << " columns ";
-    appendLineOf(line, fact.records, fact.firstLine);
-    line << ", " << fact.firstColumns << " columns): a run writes "
-         << (fact.records == 1 ? "its" : "their") << " first " << kRecordColumns;
-    line.end();
 }
 
 }  // namespace kestro::check

@@ -9,50 +9,14 @@
 #include <span>
 #include <string_view>
 
-#include "app/console_line.h"
+#include "app/check_report.h"
 #include "tracks/track_reader.h"
 #include "tracks/track_set.h"
 
 namespace kestro::check {
 
-struct CheckTables;
-
-// How a record a run does not write is told apart.
-enum class NotWrittenShape : std::uint8_t {
-    pointBeforeTrack,  // "T  N" ahead of the file's first "H"
-    blank,             // nothing but blanks, or empty
-    pointLike,         // begins with "T" or "t": told by its first four columns, blank-padded
-    firstColumn,       // any other: told by its column 1
-};
-
-// One kind of records a run does not write, with how many of the file's records are of it.
-struct NotWrittenKind {
-    NotWrittenShape shape;
-    char columns[4];  // pointLike: columns 1 to 4; firstColumn: column 1
-    int count;
-    int firstLine;
-};
-
 // A track's "H" record is named by at most this much of its text after column 1.
 inline constexpr int kTitleColumns = 40;
-
-// Kinds told on an ignored line; past them, how many more kinds there are.
-inline constexpr int kShownKinds = 5;
-
-// What the "ignored" line of one entry tells.
-struct IgnoredFact {
-    int records = 0;    // records a run does not write
-    int kindCount = 0;  // kinds among them
-    int shownCount = 0;
-    NotWrittenKind shown[kShownKinds];  // the kinds with the most records first
-};
-
-// What the "cut" line of one entry tells: points longer than 120 columns beyond blanks.
-struct CutFact {
-    int records = 0;
-    int firstLine = 0;
-    int firstColumns = 0;  // the first one's length
-};
 
 // Watches the reader: counts every class of record and keeps the line of each track's "H"
 // record and of each point a run keeps. Its tables are sized once for the longest file and
@@ -102,13 +66,5 @@ class RecordAccount final : public TrackFileWatcher {
     int classCounts_[kClassCount] = {};
     CutFact cut_;
 };
-
-// "ignored: entry 3 s.trk: 4 records a run does not write: 3 "T  S" (first at line 7), 1 blank
-// (line 12)"; nothing when every record is written.
-void printIgnored(const CheckTables& check, int number, const IgnoredFact& fact);
-
-// "cut: entry 3 s.trk: 2 point records longer than 120 columns (first at line 9, 130 columns):
-// a run writes their first 120"; nothing when none is.
-void printCut(const CheckTables& check, int number, const CutFact& fact);
 
 }  // namespace kestro::check

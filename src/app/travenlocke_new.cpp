@@ -27,8 +27,10 @@ int main(int argc, char* argv[]) {
     kestro::primeCallStackListing();
     kestro::setListingAppender(kestro::appendCallStackListing);
     if (check) {
-        kestro::finishCheck(
-            kestro::runCheck(commandLine.verbose, commandLine.nearColumns, commandLine.chains));
+        kestro::finishCheck(kestro::runCheck({.verbose = commandLine.verbose,
+                                              .nearColumns = commandLine.nearColumns,
+                                              .json = commandLine.json,
+                                              .chains = commandLine.chains}));
     }
     kestro::runBatch();
     kestro::finishRun();

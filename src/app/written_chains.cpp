@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "app/check_tables.h"
-
 namespace kestro::check {
 namespace {
 
@@ -126,69 +124,19 @@ int ringCount(const WrittenChains& chains, const TrackSet& tracks) {
 }
 
 ChainFact chainFact(const WrittenChains& chains, const TrackSet& tracks,
-                    const RecordAccount& account, int c) {
+                    const RecordAccount& account, int c, std::span<ChainMember> room) {
     const std::span<const std::int32_t> members = chains.members(c);
-    ChainFact fact;
-    fact.number = c;
-    fact.chainCount = chains.chainCount();
-    fact.points = writtenPoints(members, tracks);
-    fact.ring = isRing(members, tracks);
-    fact.memberCount = static_cast<int>(members.size());
+    std::size_t count = 0;
     for (const std::int32_t member : members) {
-        if (fact.shownCount == kShownMembers) {
-            break;
-        }
-        ChainFact::Member& shown = fact.shown[fact.shownCount++];
         const int t = std::abs(member);
-        const std::string_view title = account.trackTitle(t);
-        shown.member = member;
-        shown.line = account.trackLine(t);
-        shown.titleLength = static_cast<std::uint8_t>(title.copy(shown.title, sizeof shown.title));
+        room[count++] = {
+            .member = member, .line = account.trackLine(t), .title = account.trackTitle(t)};
     }
-    return fact;
-}
-
-void printChain(const CheckTables& check, int number, const ChainFact& fact) {
-    ConsoleLine line;
-    line << "chain: ";
-    appendEntryName(line, check, number);
-    line << ": " << fact.number << " of " << fact.chainCount << ", ";
-    appendCount(line, fact.points, "point", "points");
-    line << (fact.ring ? ", ring: " : ": ");
-    if (fact.memberCount == 0) {
-        line << "no track";
-    }
-    for (int at = 0; at < fact.shownCount; ++at) {
-        const ChainFact::Member& member = fact.shown[at];
-        line << (at == 0 ? "" : ", ") << (member.member > 0 ? "+" : "-") << std::abs(member.member)
-             << " (line " << member.line << " ";
-        appendQuoted(line, std::string_view(member.title, member.titleLength));
-        line << ")";
-    }
-    if (fact.memberCount > fact.shownCount) {
-        line << " and " << fact.memberCount - fact.shownCount << " more";
-    }
-    line.end();
-}
-
-void printReversed(const CheckTables& check, int number, const ReversedFact& fact) {
-    if (fact.count == 0) {
-        return;
-    }
-    ConsoleLine line;
-    line << "reversed: ";
-    appendEntryName(line, check, number);
-    line << ": ";
-    appendCount(line, fact.count, "track", "tracks");
-    line << " a run writes last to first: ";
-    for (int at = 0; at < fact.shownCount; ++at) {
-        line << (at == 0 ? "" : ", ") << fact.shown[at].track << " (line " << fact.shown[at].line
-             << ")";
-    }
-    if (fact.count > fact.shownCount) {
-        line << " and " << fact.count - fact.shownCount << " more";
-    }
-    line.end();
+    return {.number = c,
+            .chainCount = chains.chainCount(),
+            .points = writtenPoints(members, tracks),
+            .ring = isRing(members, tracks),
+            .members = room.first(count)};
 }
 
 }  // namespace kestro::check

@@ -8,51 +8,13 @@
 #include <memory>
 #include <span>
 
-#include "app/console_line.h"
+#include "app/check_report.h"
 #include "app/record_account.h"
 #include "tracks/chaining.h"
 #include "tracks/findings.h"
 #include "tracks/track_set.h"
 
 namespace kestro::check {
-
-struct CheckTables;
-
-// Tracks a reversed line names; past them, how many more there are.
-inline constexpr int kShownReversed = 20;
-
-// What the "reversed" line of one entry tells: the tracks a run writes last to first, by
-// track number, each with the line of its "H" record.
-struct ReversedFact {
-    struct Track {
-        int track;
-        int line;
-    };
-    int count = 0;
-    int shownCount = 0;
-    Track shown[kShownReversed];
-};
-
-// Members a chain line names; past them, how many more there are.
-inline constexpr int kShownMembers = 20;
-
-// What the "chain" line of one chain tells: its number, the points a run writes for it, whether
-// it is a ring, and its members in order, each with its "H" record's line and text.
-struct ChainFact {
-    struct Member {
-        std::int32_t member;  // +t forward, -t turned around
-        int line;
-        std::uint8_t titleLength;
-        char title[kTitleColumns];
-    };
-    int number = 0;
-    int chainCount = 0;
-    int points = 0;
-    bool ring = false;
-    int memberCount = 0;
-    int shownCount = 0;
-    Member shown[kShownMembers];
-};
 
 // Keeps every chain as the run hands it on, and hands it on to `ends` too. Its tables are
 // sized once for a full file and touched only as a file fills them.
@@ -102,13 +64,6 @@ int ringCount(const WrittenChains& chains, const TrackSet& tracks);
 
 // What the line of chain c (from 1) tells.
 ChainFact chainFact(const WrittenChains& chains, const TrackSet& tracks,
-                    const RecordAccount& account, int c);
-
-// "chain: entry 1 ridge.trk: 1 of 2, 7 points: +3 (line 13 "APPROACH"), +1 (line 5 "ASCENT")"
-void printChain(const CheckTables& check, int number, const ChainFact& fact);
-
-// "reversed: entry 1 ridge.trk: 1 track a run writes last to first: 2 (line 9)"; nothing when
-// a run turns no track around.
-void printReversed(const CheckTables& check, int number, const ReversedFact& fact);
+                    const RecordAccount& account, int c, std::span<ChainMember> room);
 
 }  // namespace kestro::check

@@ -113,6 +113,18 @@ class PerFindingKind {
     std::array<Value, kFindingKindCount> values_{};
 };
 
+// How a kind's search ended. Only the near-miss search can stop early, at kNearComparisonBound:
+// it looks for the near misses of 1 column first, then for those of 2, and so on, so that where
+// it stops, every near miss of fewer columns than the one it stopped at is found.
+struct SearchEnd {
+    bool stopped = false;
+    // Where it stopped: every near miss within `completeColumns` columns (0 when the search
+    // stopped among those of 1 column) is among the findings, and there are `completeCount` of
+    // them; it stopped among those of completeColumns + 1.
+    std::int32_t completeColumns = 0;
+    std::int64_t completeCount = 0;
+};
+
 // Receives the findings of one file, kind by kind (junctions, then touches, then near misses),
 // each kind's first kShownFindings in order, then that kind's total.
 class FindingSink {
@@ -122,11 +134,12 @@ class FindingSink {
     // A chain end equals point `point` (2 .. count - 1) of track `track`.
     virtual void touch(TrackEnd end, std::int32_t track, std::int32_t point) = 0;
     // Two chain ends, `a` before `b` in the order of ChainEnds, differ in `columns` (1..120,
-    // ascending), of which there are 1 to the near-miss bound.
+    // ascending), of which there are 1 to the near-miss bound. The near misses come closest
+    // first: by the number of their columns, then by `a`, then by `b`.
     virtual void nearMiss(TrackEnd a, TrackEnd b, std::span<const std::uint8_t> columns) = 0;
-    // All findings of `kind`: `count` of them, or at least `count` when `searchStopped` (the
+    // All findings of `kind`: `count` of them, or at least `count` when `end.stopped` (the
     // near-miss search reached kNearComparisonBound).
-    virtual void kindEnd(FindingKind kind, std::int64_t count, bool searchStopped) = 0;
+    virtual void kindEnd(FindingKind kind, std::int64_t count, SearchEnd end) = 0;
 
   protected:
     ~FindingSink() = default;

@@ -57,7 +57,7 @@ JunctionsTold JunctionSearch::find(const TrackSet& tracks, JunctionLoan loan, Fi
         }
         sink.junction({told_.get(), ends.size()});
     }
-    sink.kindEnd(FindingKind::junction, junctions, false);
+    sink.kindEnd(FindingKind::junction, junctions, {});
     return {};
 }
 
@@ -77,7 +77,7 @@ void TouchSearch::find(const TrackSet& tracks, const ChainEndRecords& records, F
         }
         tell(records, sink);
     }
-    sink.kindEnd(FindingKind::touch, touches, false);
+    sink.kindEnd(FindingKind::touch, touches, {});
 }
 
 void TouchSearch::count(const TrackSet& tracks, const ChainEndRecords& records) {

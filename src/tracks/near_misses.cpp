@@ -45,21 +45,30 @@ int nonZeroBytes(std::uint64_t word) {
     return static_cast<int>((flags * kOnes) >> 56);
 }
 
-// Whether rows x and y differ in at most `limit` of the bytes of their first `words` words.
-// Near records are equal in most words, which cost a load and a test each.
-bool withinColumns(const char* x, const char* y, int words, int limit) {
+// The bits set in `word`, without the library call std::popcount may be (as above).
+int bitCount(std::uint64_t word) {
+    word -= (word >> 1) & 0x5555555555555555ULL;
+    word = (word & 0x3333333333333333ULL) + ((word >> 2) & 0x3333333333333333ULL);
+    word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return static_cast<int>((word * 0x0101010101010101ULL) >> 56);
+}
+
+// In how many of the bytes of their first `words` words rows x and y differ, or most + 1 where
+// they differ in more than `most`. Near records are equal in most words, which cost a load and
+// a test each; a pair of more columns is left at the first word past them.
+int differingColumns(const char* x, const char* y, int words, int most) {
     int differing = 0;
     for (int w = 0; w < words; ++w) {
         const std::uint64_t a = wordAt(x + w * kWord);
         const std::uint64_t b = wordAt(y + w * kWord);
         if (a != b) {
             differing += nonZeroBytes(a ^ b);
-            if (differing > limit) {
-                return false;
+            if (differing > most) {
+                return most + 1;
             }
         }
     }
-    return true;
+    return differing;
 }
 
 // Gives the numbers (from 0) of the columns in which the rows are not all equal in `varying`
@@ -88,6 +97,9 @@ struct BlockSpan {
     std::size_t length;
 };
 
+// A limit of comparisons that no pass reaches: the pairs of a file are fewer.
+constexpr std::int64_t kNoComparisonBound = std::int64_t{kMaxEnds} * kMaxEnds;
+
 }  // namespace
 
 // The steps of the search are defined inline: each has its one caller in this file, so that the
@@ -110,10 +122,20 @@ struct NearMissSearch::RowLayout {
     std::uint8_t position[kRecordColumns];
 };
 
-// The comparisons made and the near misses found in the file so far.
+// The comparisons made and the near misses found in the file so far, and how many comparisons
+// it may make.
 struct NearMissSearch::Tally {
     std::int64_t comparisons;
     std::int64_t nearMisses;
+    std::int64_t limit;
+};
+
+// One pass over the rows: the blocks their classes are of (0: every pair is a candidate), and
+// the columns of the pairs it finds, from `fewest` to `most`.
+struct NearMissSearch::Pass {
+    int blocks;
+    int fewest;
+    int most;
 };
 
 NearMissSearch::NearMissSearch()
@@ -134,20 +156,102 @@ void NearMissSearch::find(const ChainEndRecords& records, int nearColumns, NearM
     shownPairCount_ = 0;
     rows_ = records.rowCount();
     setWords_ = (rows_ + 63) / 64;
-    std::int64_t nearMisses = 0;
-    bool stopped = false;
+    Tally tally{0, 0, kNearComparisonBound};
+    SearchEnd end;
     if (nearColumns > 0 && rows_ >= 2) {
         RowLayout layout;
         layOutRows(records, layout);
-        // Two rows within nearColumns columns are equal in at least one of nearColumns + 1
-        // disjoint blocks. With no more columns than that, every pair is near: one empty block
-        // puts all rows in one class.
-        const int blocks = layout.varyingCount > nearColumns ? nearColumns + 1 : 1;
-        classifyRows(loan.blockKeys, layout, blocks);
-        stopped = compareCandidates(records, layout, blocks, nearColumns, nearMisses);
+        // No two rows differ in more columns than vary: the levels past them find nothing.
+        const int lastLevel = std::min(nearColumns, layout.varyingCount);
+        const std::int64_t pairs = std::int64_t{rows_} * (rows_ - 1) / 2;
+        if (pairs * lastLevel <= kNearComparisonBound) {
+            // No level compares more than every pair: the search by levels finds every near
+            // miss, and comparing its candidates once, closest first, finds the same.
+            findAll(records, layout, loan.blockKeys, lastLevel, tally);
+        } else {
+            end = findByLevels(records, layout, loan.blockKeys, lastLevel, tally);
+        }
     }
     tellShownPairs(records, sink);
-    sink.kindEnd(FindingKind::nearMiss, nearMisses, stopped);
+    sink.kindEnd(FindingKind::nearMiss, tally.nearMisses, end);
+}
+
+// Finds every pair within `lastLevel` columns, where the search by levels would not reach the
+// bound: few rows compare every pair, which costs less than sorting them into the classes of
+// every level; more compare the candidates of the last level.
+inline void NearMissSearch::findAll(const ChainEndRecords& records, const RowLayout& layout,
+                                    ByteKeys& keys, int lastLevel, Tally& tally) {
+    tally.limit = kNoComparisonBound;
+    const int blocksOfAllLevels = lastLevel * (lastLevel + 3) / 2;
+    if (rows_ - 1 <= 4 * blocksOfAllLevels) {
+        compareCandidates(records, layout, Pass{0, 1, lastLevel}, tally);
+        return;
+    }
+    const int blocks = blocksOfLevel(layout, lastLevel);
+    classifyRows(keys, layout, blocks);
+    compareCandidates(records, layout, Pass{blocks, 1, lastLevel}, tally);
+}
+
+// The search by levels, where it may reach the bound: level d compares its candidates for the
+// pairs of exactly d columns, those of fewer being found by the levels before, and the
+// comparisons of all levels count against the bound. A level's comparisons are its candidates,
+// so they are counted first, without comparing: the bound falls in the first level whose
+// candidates pass it. Then the pairs of that level are compared up to the bound, and every pair
+// within the levels before it is found by comparing the candidates of the last of them once,
+// as the levels would, so that every pair is compared at most twice.
+inline SearchEnd NearMissSearch::findByLevels(const ChainEndRecords& records,
+                                              const RowLayout& layout, ByteKeys& keys,
+                                              int lastLevel, Tally& tally) {
+    std::int64_t before = 0;  // the comparisons of the levels before
+    int level = 1;
+    for (;; ++level) {
+        const int blocks = blocksOfLevel(layout, level);
+        classifyRows(keys, layout, blocks);
+        const std::int64_t candidates = countCandidates(blocks, kNearComparisonBound - before);
+        if (before + candidates > kNearComparisonBound) {
+            break;
+        }
+        if (level == lastLevel) {
+            // The bound falls in no level: every pair within them is found.
+            compareCandidates(records, layout, Pass{blocks, 1, level}, tally);
+            return SearchEnd{};
+        }
+        before += candidates;
+    }
+    tally.comparisons = before;
+    compareCandidates(records, layout, Pass{blocksOfLevel(layout, level), level, level}, tally);
+    SearchEnd end{.stopped = true, .completeColumns = level - 1, .completeCount = 0};
+    if (level > 1) {
+        const std::int64_t ofLevel = tally.nearMisses;
+        const int blocks = blocksOfLevel(layout, level - 1);
+        classifyRows(keys, layout, blocks);
+        Tally complete{0, 0, kNoComparisonBound};
+        compareCandidates(records, layout, Pass{blocks, 1, level - 1}, complete);
+        end.completeCount = complete.nearMisses;
+        tally.nearMisses = ofLevel + complete.nearMisses;
+    }
+    return end;
+}
+
+// Two rows within `columns` columns are equal in at least one of columns + 1 disjoint blocks.
+// With no more varying columns than that, every pair is within them: one empty block puts all
+// rows in one class.
+inline int NearMissSearch::blocksOfLevel(const RowLayout& layout, int columns) {
+    return layout.varyingCount > columns ? columns + 1 : 1;
+}
+
+// How many candidates the rows have in all, as far as `atMost`, past which it stops counting.
+inline std::int64_t NearMissSearch::countCandidates(int blocks, std::int64_t atMost) {
+    std::int64_t count = 0;
+    for (int x = 0; x < rows_ && count <= atMost; ++x) {
+        gatherCandidates(x, blocks);
+        for (int w = x / 64; w < setWords_; ++w) {
+            if (candidates_[w] != 0) {
+                count += bitCount(candidates_[w]);
+            }
+        }
+    }
+    return count;
 }
 
 // In a record, the fewest words that span the first varying column to the last hold every
@@ -265,20 +369,32 @@ inline void NearMissSearch::placeRows(int block, int classes, int bigClasses) {
     }
 }
 
-// Compares each row with the later rows it shares a class with in any block, each pair once
-// and in ascending order, until kNearComparisonBound comparisons; adds the near pairs' slot
-// pairs to `nearMisses` and keeps the first ones told. Returns whether it stopped at the bound.
+// Compares each row with the later rows it shares a class with in any block of the pass (with
+// none, every later row), each pair once and in ascending order, until the tally's limit of
+// comparisons; adds the slot pairs of the rows that differ in the pass's columns to the tally
+// and keeps the first ones told. Returns whether it stopped at the limit.
 inline bool NearMissSearch::compareCandidates(const ChainEndRecords& records,
-                                              const RowLayout& layout, int blocks, int nearColumns,
-                                              std::int64_t& nearMisses) {
-    Tally tally{0, 0};
+                                              const RowLayout& layout, Pass pass, Tally& tally) {
     bool stopped = false;
     for (int x = 0; x < rows_ && !stopped; ++x) {
-        gatherCandidates(x, blocks);
-        stopped = compareRow(records, layout.reader, x, nearColumns, tally);
+        if (pass.blocks == 0) {
+            gatherLaterRows(x);
+        } else {
+            gatherCandidates(x, pass.blocks);
+        }
+        stopped = compareRow(records, layout.reader, x, pass, tally);
     }
-    nearMisses = tally.nearMisses;
     return stopped;
+}
+
+// Every row after x in candidates_, from the word that holds x on.
+inline void NearMissSearch::gatherLaterRows(int x) {
+    const int firstWord = x / 64;
+    std::fill(candidates_ + firstWord, candidates_ + setWords_, ~std::uint64_t{0});
+    if (rows_ % 64 != 0) {
+        candidates_[setWords_ - 1] &= ~(~std::uint64_t{0} << (rows_ % 64));
+    }
+    candidates_[firstWord] &= x % 64 == 63 ? 0 : ~std::uint64_t{0} << (x % 64 + 1);
 }
 
 // The union of x's classes in candidates_, from the word that holds x on, less x and the rows
@@ -309,28 +425,29 @@ inline void NearMissSearch::gatherCandidates(int x, int blocks) {
     candidates[firstWord] &= x % 64 == 63 ? 0 : ~std::uint64_t{0} << (x % 64 + 1);
 }
 
-// Compares row x with its candidates, until the bound; returns whether it stopped there.
-bool NearMissSearch::compareRow(const ChainEndRecords& records, RowReader rows, int x,
-                                int nearColumns, Tally& tally) {
+// Compares row x with its candidates, until the limit; returns whether it stopped there.
+bool NearMissSearch::compareRow(const ChainEndRecords& records, RowReader rows, int x, Pass pass,
+                                Tally& tally) {
     const char* const xRow = rows.row(x);
     const std::span<const std::int32_t> xSlots = records.slotsOf(x);
     // Rows are numbered by their lowest slot, so every pair of x and a later row starts there.
-    const bool mayBeTold = mayKeepPairsFrom(xSlots[0]);
+    const bool mayBeTold = mayKeepPairsFrom(pass.fewest, xSlots[0]);
     Tally counted = tally;  // a copy, which the calls that keep a pair leave in registers
     bool stopped = false;
     for (int w = x / 64; w < setWords_ && !stopped; ++w) {
         for (std::uint64_t bits = candidates_[w]; bits != 0; bits &= bits - 1) {
             const int y = w * 64 + std::countr_zero(bits);
-            stopped = counted.comparisons == kNearComparisonBound;
+            stopped = counted.comparisons == counted.limit;
             if (stopped) {
                 break;
             }
             ++counted.comparisons;
-            if (withinColumns(xRow, rows.row(y), rows.words, nearColumns)) {
+            const int columns = differingColumns(xRow, rows.row(y), rows.words, pass.most);
+            if (columns >= pass.fewest && columns <= pass.most) {
                 counted.nearMisses +=
                     static_cast<std::int64_t>(xSlots.size() * records.slotsOf(y).size());
                 if (mayBeTold) {
-                    keepShownPairs(records, x, y);
+                    keepShownPairs(records, x, y, columns);
                 }
             }
         }
@@ -339,20 +456,26 @@ bool NearMissSearch::compareRow(const ChainEndRecords& records, RowReader rows, 
     return stopped;
 }
 
-// Whether a pair of slots that starts at `slot` or later may still be kept: not once the pairs
-// kept fill their room and all start below it.
-inline bool NearMissSearch::mayKeepPairsFrom(int slot) const {
-    return shownPairCount_ < kShownFindings || slot <= shownPairs_[kShownFindings - 1].a;
+// Whether a pair of `columns` columns whose slots start at `slot` or later may still be kept:
+// not once the pairs kept fill their room and all come before it (of fewer columns, which the
+// levels before found, or of as many, starting below it).
+inline bool NearMissSearch::mayKeepPairsFrom(int columns, int slot) const {
+    if (shownPairCount_ < kShownFindings) {
+        return true;
+    }
+    const SlotPair& last = shownPairs_[kShownFindings - 1];
+    return columns < last.columns || (columns == last.columns && slot <= last.a);
 }
 
-// Keeps the first kShownFindings pairs of slots of the near rows `x` and `y`: every slot of one
-// with every slot of the other.
-inline void NearMissSearch::keepShownPairs(const ChainEndRecords& records, int x, int y) {
+// Keeps the first kShownFindings pairs of slots of the rows `x` and `y`, `columns` apart: every
+// slot of one with every slot of the other.
+inline void NearMissSearch::keepShownPairs(const ChainEndRecords& records, int x, int y,
+                                           int columns) {
     const std::span<const std::int32_t> xs = records.slotsOf(x);
     const std::span<const std::int32_t> ys = records.slotsOf(y);
     const auto full = [&] { return shownPairCount_ == kShownFindings; };
     // The lowest pair of these two rows comes from their lowest slots.
-    const SlotPair lowest{std::min(xs[0], ys[0]), std::max(xs[0], ys[0])};
+    const SlotPair lowest{columns, std::min(xs[0], ys[0]), std::max(xs[0], ys[0])};
     if (full() && !(lowest < shownPairs_[kShownFindings - 1])) {
         return;
     }
@@ -362,7 +485,7 @@ inline void NearMissSearch::keepShownPairs(const ChainEndRecords& records, int x
     const std::size_t yEnd = std::min<std::size_t>(ys.size(), kShownFindings);
     for (std::size_t i = 0; i < xEnd; ++i) {
         for (std::size_t j = 0; j < yEnd; ++j) {
-            const SlotPair pair{std::min(xs[i], ys[j]), std::max(xs[i], ys[j])};
+            const SlotPair pair{columns, std::min(xs[i], ys[j]), std::max(xs[i], ys[j])};
             if (!full() || pair < shownPairs_[kShownFindings - 1]) {
                 insertShownPair(pair);
             }

@@ -3,10 +3,17 @@
 // Identical chain-end records are collapsed first into rows (they are no near miss of each
 // other, and many equal ends must not multiply the work). Only the columns in which the rows
 // are not all equal take part, compared straight in the records over the fewest words that
-// span them, or packed side by side when that at least halves the words. The varying columns
-// are split into K + 1 blocks, and two rows within K columns are equal in at least one block:
-// per block the rows fall into classes of equal block text, and the candidates of a row are the
-// later rows of its classes in all blocks, each compared once, in ascending order.
+// span them, or packed side by side when that at least halves the words. The search goes level
+// by level, closest first: level d finds the pairs of exactly d columns, for d = 1 to K, so
+// that where the bound stops it, every pair of fewer columns is found. For level d the varying
+// columns are split into d + 1 blocks, and two rows within d columns are equal in at least one
+// block: per block the rows fall into classes of equal block text, and the candidates of a row
+// are the later rows of its classes in all blocks, each compared once, in ascending order. A
+// candidate of fewer than d columns was found by a level before, and is not counted again.
+// The comparisons of a level are its candidates, so they are counted before any is compared:
+// only the level the bound falls in and the one before it are compared, or the last level where
+// it falls in none (findByLevels); where no level can reach the bound, the last level's
+// candidates, or every pair of a few rows, are compared once (findAll).
 #pragma once
 
 #include <cstdint>
@@ -22,9 +29,10 @@ class NearMissSearch {
     NearMissSearch();
 
     // Tells the pairs of chain ends of `records` that differ in 1 to `nearColumns` columns
-    // (none are looked for when it is 0) to `sink`, the first kShownFindings in the order of
-    // the slots, then how many there are, or at least, when the search stopped after
-    // kNearComparisonBound comparisons. The loan's keys sort the blocks into classes.
+    // (none are looked for when it is 0) to `sink`, the first kShownFindings by their number of
+    // columns and then in the order of the slots, then how many there are, or at least, when
+    // the search stopped after kNearComparisonBound comparisons of all levels, and up to which
+    // level it was complete. The loan's keys sort the blocks into classes.
     void find(const ChainEndRecords& records, int nearColumns, NearMissLoan loan,
               FindingSink& sink);
 
@@ -76,11 +84,15 @@ class NearMissSearch {
         RowNumber bits_;  // no initialiser, as for ClassMember
     };
 
-    // Two slots, a before b.
+    // Two slots, a before b, that differ in `columns` columns; pairs go closest first.
     struct SlotPair {
+        std::int32_t columns;
         std::int32_t a;
         std::int32_t b;
         bool operator<(const SlotPair& other) const {
+            if (columns != other.columns) {
+                return columns < other.columns;
+            }
             return a != other.a ? a < other.a : b < other.b;
         }
     };
@@ -92,17 +104,25 @@ class NearMissSearch {
     void layOutRows(const ChainEndRecords& records, RowLayout& layout);
     const char* const* packRows(const ChainEndRecords& records, const std::uint8_t* varying,
                                 int count, int words);
+    struct Pass;
+
+    void findAll(const ChainEndRecords& records, const RowLayout& layout, ByteKeys& keys,
+                 int lastLevel, Tally& tally);
+    SearchEnd findByLevels(const ChainEndRecords& records, const RowLayout& layout, ByteKeys& keys,
+                           int lastLevel, Tally& tally);
+    static int blocksOfLevel(const RowLayout& layout, int columns);
+    std::int64_t countCandidates(int blocks, std::int64_t atMost);
     void classifyRows(ByteKeys& keys, const RowLayout& layout, int blocks);
     int sortIntoClasses(ByteKeys& keys, const RowLayout& layout, int block, int blocks);
     int numberClasses(int classes);
     void placeRows(int block, int classes, int bigClasses);
-    bool compareCandidates(const ChainEndRecords& records, const RowLayout& layout, int blocks,
-                           int nearColumns, std::int64_t& nearMisses);
+    bool compareCandidates(const ChainEndRecords& records, const RowLayout& layout, Pass pass,
+                           Tally& tally);
+    void gatherLaterRows(int x);
     void gatherCandidates(int x, int blocks);
-    bool compareRow(const ChainEndRecords& records, RowReader rows, int x, int nearColumns,
-                    Tally& tally);
-    bool mayKeepPairsFrom(int slot) const;
-    void keepShownPairs(const ChainEndRecords& records, int x, int y);
+    bool compareRow(const ChainEndRecords& records, RowReader rows, int x, Pass pass, Tally& tally);
+    bool mayKeepPairsFrom(int columns, int slot) const;
+    void keepShownPairs(const ChainEndRecords& records, int x, int y, int columns);
     void insertShownPair(SlotPair pair);
     void tellShownPairs(const ChainEndRecords& records, FindingSink& sink) const;
 

@@ -31,7 +31,7 @@ int runBatchInProcess(RunKind kind) {
     setProcessEnder(throwEndedRun);
     try {
         if (kind == RunKind::check) {
-            finishCheck(runCheck(false, kDefaultNearColumns));
+            finishCheck(runCheck({}));
         }
         runBatch();
         finishRun();

@@ -327,6 +327,13 @@ std::optional<CheckSummary> readSummary(std::string_view line) {
     return std::nullopt;
 }
 
+std::vector<Piece> nearStopForm(bool anyComplete) {
+    return joined({form::kNearStop,
+                   anyComplete ? form::Form(form::kNearStopComplete)
+                               : form::Form(form::kNearStopNoneComplete),
+                   form::kNearStopLevel});
+}
+
 std::optional<CheckEntryLine> readEntryLine(const std::string& line) {
     struct Shape {
         std::vector<Piece> pieces;
@@ -736,6 +743,54 @@ std::string fileLine(std::string_view name, std::uintmax_t bytes, std::uint32_t 
     return form::written(form::kFile, {{"name", std::string(name)},
                                        {"bytes", std::to_string(bytes)},
                                        {"crc", std::to_string(crc)}});
+}
+
+std::ostream& operator<<(std::ostream& out, const NearSearchStop& stop) {
+    return out << "{" << stop.comparisons << " comparisons, " << stop.nearMisses
+               << " near misses, within " << stop.completeColumns << ": " << stop.completeCount
+               << "}";
+}
+
+std::string nearStopLine(int entry, std::string_view name, const NearSearchStop& stop) {
+    return form::written(nearStopForm(stop.completeColumns > 0),
+                         {{"entry", decimal(entry)},
+                          {"name", std::string(name)},
+                          {"comparisons", decimal(stop.comparisons)},
+                          {"nearMisses", decimal(stop.nearMisses)},
+                          {"completeColumns", decimal(stop.completeColumns)},
+                          {"completeCount", decimal(stop.completeCount)},
+                          {"stopLevel", decimal(stop.completeColumns + 1)}});
+}
+
+std::optional<NearLine> readNearLine(std::string_view line) {
+    Fields fields;
+    if (!form::read(form::kNearLine, line, fields)) {
+        return std::nullopt;
+    }
+    return NearLine{numberOf(fields, "entry"),   fields.at("name"), fields.at("a"), fields.at("b"),
+                    numberOf(fields, "columns"), fields.at("list")};
+}
+
+std::optional<NearSearchStop> readNearStop(std::string_view line) {
+    for (const bool anyComplete : {true, false}) {
+        Fields fields;
+        if (!form::read(nearStopForm(anyComplete), line, fields)) {
+            continue;
+        }
+        NearSearchStop stop;
+        stop.comparisons = std::stoll(fields.at("comparisons"));
+        stop.nearMisses = std::stoll(fields.at("nearMisses"));
+        if (anyComplete) {
+            stop.completeColumns = numberOf(fields, "completeColumns");
+            stop.completeCount = std::stoll(fields.at("completeCount"));
+        }
+        // The level it stopped in is the one after the last complete one.
+        if (numberOf(fields, "stopLevel") != stop.completeColumns + 1) {
+            return std::nullopt;
+        }
+        return stop;
+    }
+    return std::nullopt;
 }
 
 ForetoldEnd endsBeforeFirstEntry(int status) {

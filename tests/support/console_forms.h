@@ -141,6 +141,26 @@ inline constexpr Piece kFile[] = {
     literal("file "), text("name"), literal(": "), number("bytes"), literal(" bytes, CRC-32 "),
     hex("crc", 8)};
 
+// A near miss after its entry: two chain ends and the columns they differ in...
+inline constexpr Piece kNearLine[] = {
+    literal("near: entry "), number("entry"), literal(" "), text("name"), literal(": "),
+    text("a"), literal(" and "), text("b"), literal(" differ in "),
+    count("columns", "column", "columns"), literal(": "), text("list")};
+// ... and where the entry's search stopped at its bound, its last near line, in parts: the
+// near misses found...
+inline constexpr Piece kNearStop[] = {
+    literal("near: entry "), number("entry"), literal(" "), text("name"),
+    literal(": the search stopped after "), number("comparisons"),
+    literal(" comparisons: at least "), count("nearMisses", "near miss", "near misses")};
+// ... up to how many columns it found every one, or that it found not every one of 1 column...
+inline constexpr Piece kNearStopComplete[] = {
+    literal("; every near miss within "), count("completeColumns", "column", "columns"),
+    literal(" is found ("), number("completeCount"), literal(")")};
+inline constexpr Piece kNearStopNoneComplete[] = {literal("; no level is complete")};
+// ... and the number of columns of the near misses it was looking for when it stopped.
+inline constexpr Piece kNearStopLevel[] = {
+    literal(", the search stopped in the "), number("stopLevel"), literal("-column level")};
+
 // The summary, in parts: the entries, failures and traps; the notes, with -v; the findings...
 inline constexpr Piece kSummaryStart[] = {
     literal("checked "), count("entries", "entry", "entries"),
@@ -350,7 +370,37 @@ struct CheckSummary {
 
 std::string checkSummary(const CheckSummary& summary);
 
+// A near line, as read.
+struct NearLine {
+    int entry = 0;
+    std::string name;
+    std::string a;  // "last of 12"
+    std::string b;
+    int columns = 0;
+    std::string list;  // "52: 6/7, ..."
+};
+
+// Where an entry's near-miss search stopped at its bound: the near misses it found, and every
+// near miss within `completeColumns` columns (0: not every one of 1 column), `completeCount`
+// of them.
+struct NearSearchStop {
+    long long comparisons = 0;
+    long long nearMisses = 0;
+    int completeColumns = 0;
+    long long completeCount = 0;
+
+    bool operator==(const NearSearchStop&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const NearSearchStop& stop);
+
+std::string nearStopLine(int entry, std::string_view name, const NearSearchStop& stop);
+
 // ---- Reading a check's console.
+
+// A near line of two chain ends, or nothing.
+std::optional<NearLine> readNearLine(std::string_view line);
+// A near line of a search that stopped at its bound, or nothing.
+std::optional<NearSearchStop> readNearStop(std::string_view line);
 
 struct CheckEntryLine {
     std::string line;  // whole, without its line end

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "support/track_sets.h"
@@ -37,5 +38,14 @@ enum class Growth { forwardAtEnd, reversedAtEnd, forwardInFront, reversedInFront
 // before it, so that each pass over the tracks joins one track: trackCount + 1 passes for
 // the chain.
 std::vector<NumberedTrack> onePerPassTracks(int trackCount, Growth growth);
+
+// A walk cut into pieces, for the near-miss search: `randomPieces` pieces of three random
+// points, whose ends all differ from each other in at least four columns, then six pieces
+// whose facing ends miss by one, two and three columns (a second; a second and a digit of the
+// height; and a digit of the latitude too): the last of piece randomPieces + 1 and the first of
+// piece randomPieces + 2, and likewise for + 3 and + 4, + 5 and + 6. The points are names for
+// point(), such as "35.4\d\d\d0 E138.6\d\d\d0   3\d\d5.0 2024/05/01 07:\d\d:\d\d", in which
+// 12 digits vary; the same seed gives the same pieces.
+std::vector<std::vector<std::string>> walkPieces(std::uint32_t seed, int randomPieces);
 
 }  // namespace kestro::testing
