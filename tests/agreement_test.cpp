@@ -682,6 +682,11 @@ struct Forecast {
     std::map<std::string, FileFacts> files;  // by file key
     std::vector<std::string> sameOutputs;    // the "write the same" trap lines, sorted
     std::vector<std::string> problems;       // lines the harness could not read
+    // Of each entry with counts: its name as its line shows it, its chains, and the records of
+    // its track file that its ignored line tells a run does not write.
+    std::map<int, std::string> names;
+    std::map<int, int> chains;
+    std::map<int, int> notWritten;
 };
 
 Forecast readCheck(const std::string& out, const std::map<std::string, Entry>& state) {
@@ -690,7 +695,12 @@ Forecast readCheck(const std::string& out, const std::map<std::string, Entry>& s
     for (const CheckEntryLine& entry : told.entries) {
         if (entry.counts && forecast.counts.count(entry.entry) == 0) {
             forecast.counts[entry.entry] = {entry.counts->tracks, entry.counts->maxPoints};
+            forecast.names[entry.entry] = entry.name;
+            forecast.chains[entry.entry] = entry.counts->chains;
         }
+    }
+    for (const IgnoredLine& ignored : told.ignored) {
+        forecast.notWritten[ignored.entry] += ignored.records;
     }
     for (const std::string& trap : told.traps) {
         if (trap.starts_with(trapLine("entr")) &&
@@ -902,6 +912,133 @@ std::string differences(const std::map<std::string, Entry>& before,
     return text.str();
 }
 
+// The records of a file as a run takes them: each line without its LF and a CR before it,
+// the bytes after the last LF one more, up to a record of Ctrl-Z alone.
+std::vector<std::string> recordsOf(const std::string& bytes) {
+    std::vector<std::string> records;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        std::string record = bytes.substr(start, end == std::string::npos ? end : end - start);
+        start = end == std::string::npos ? bytes.size() : end + 1;
+        if (end != std::string::npos && !record.empty() && record.back() == '\r') {
+            record.pop_back();
+        }
+        if (record == "\x1a") {
+            break;
+        }
+        records.push_back(record);
+    }
+    return records;
+}
+
+// What a run makes of a track file's records, worked out here from its bytes.
+struct RecordModel {
+    int tracks = 0;
+    int tracksWithPoints = 0;
+    int points = 0;      // point records a run keeps
+    int notWritten = 0;  // data records it passes over
+};
+
+// Nothing when a header item may take more than its record (a quote it does not close, a
+// repeat count): the tests' files have none such.
+std::optional<RecordModel> modelOf(const std::string& bytes) {
+    const std::vector<std::string> records = recordsOf(bytes);
+    std::size_t at = 0;
+    for (int items = 0; items < 4; ++at) {
+        if (at == records.size()) {
+            return std::nullopt;
+        }
+        const std::string& record = records[at];
+        const std::size_t value = record.find_first_not_of(" \t\r");
+        if (value == std::string::npos) {
+            continue;
+        }
+        const char first = record[value];
+        if (((first == '\'' || first == '"') &&
+             record.find(first, value + 1) == std::string::npos) ||
+            record.find('*') != std::string::npos) {
+            return std::nullopt;
+        }
+        ++items;
+    }
+    RecordModel model;
+    bool pointsInTrack = false;
+    for (; at < records.size(); ++at) {
+        const std::string& record = records[at];
+        if (record.starts_with("H")) {
+            ++model.tracks;
+            pointsInTrack = false;
+        } else if (record.starts_with("T  N") && model.tracks > 0) {
+            ++model.points;
+            model.tracksWithPoints += pointsInTrack ? 0 : 1;
+            pointsInTrack = true;
+        } else {
+            ++model.notWritten;
+        }
+    }
+    return model;
+}
+
+// Every point record of an entry's track file is written, told as not written, or is the entry
+// point of a member after the first, which the member before it wrote as its exit point. Tracks
+// without points all fit one another and no other track: where a file has any, they make one
+// chain. Told where the track file is one of the folder that no entry changes and the output
+// one that no other entry writes, so that both stand in the folders as the entry found and left
+// them.
+void compareRecordAccounts(const Forecast& forecast, const Outcome& run,
+                           const std::map<std::string, Entry>& initial,
+                           std::vector<std::string>& found) {
+    const FirstNames firstNames = firstNamesOf(run.after);
+    std::map<std::string, int> writers;
+    std::vector<std::string> outputs = run.outputs;
+    for (std::string& output : outputs) {
+        if (kToolUnderWine) {
+            std::replace(output.begin(), output.end(), '\\', '/');
+        }
+        ++writers[fileKey(run.after, output, &firstNames)];
+    }
+    for (const auto& [entry, name] : forecast.names) {
+        if (entry > static_cast<int>(outputs.size()) || name.find('<') != std::string::npos) {
+            continue;
+        }
+        const std::string inputKey = fileKey(initial, name);
+        const std::string outputKey =
+            fileKey(run.after, outputs[static_cast<std::size_t>(entry - 1)], &firstNames);
+        const auto input = initial.find(inputKey);
+        const auto output = run.after.find(outputKey);
+        if (input == initial.end() || input->second.kind != "file" ||
+            run.files.count(inputKey) != 0 || writers[outputKey] != 1 ||
+            output == run.after.end() || output->second.kind != "file") {
+            continue;
+        }
+        const std::optional<RecordModel> model = modelOf(input->second.bytes);
+        if (!model) {
+            continue;
+        }
+        const std::string label = "entry " + std::to_string(entry) + " " + name + ": ";
+        const auto told = forecast.notWritten.find(entry);
+        const int notWritten = told == forecast.notWritten.end() ? 0 : told->second;
+        if (notWritten != model->notWritten) {
+            found.push_back(label + "the check tells " + std::to_string(notWritten) +
+                            " records not written; the file holds " +
+                            std::to_string(model->notWritten));
+        }
+        int written = 0;
+        for (const std::string& record : recordsOf(output->second.bytes)) {
+            written += record.starts_with("T  N") ? 1 : 0;
+        }
+        const bool pointless = model->tracks > model->tracksWithPoints;
+        const int chainsWithPoints = forecast.chains.at(entry) - (pointless ? 1 : 0);
+        const int omitted = model->tracks == 0 ? 0 : model->tracksWithPoints - chainsWithPoints;
+        if (written + omitted != model->points) {
+            found.push_back(label + "of " + std::to_string(model->points) +
+                            " point records the run wrote " + std::to_string(written) +
+                            " and joined " + std::to_string(omitted) + " members at the others");
+        }
+    }
+}
+
 // What a check foretold against what the run of a copy did; every difference goes to `found`.
 void compareWithRun(const Forecast& forecast, const Outcome& run,
                     const std::map<std::string, Entry>& initial, std::vector<std::string>& found) {
@@ -965,6 +1102,7 @@ void compareWithRun(const Forecast& forecast, const Outcome& run,
     if (run.ending.how != "end") {
         return;
     }
+    compareRecordAccounts(forecast, run, initial, found);
     const std::vector<std::string> expected = sameOutputTraps(run);
     std::vector<std::string> extra;
     std::vector<std::string> missing;

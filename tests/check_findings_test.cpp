@@ -30,6 +30,25 @@ std::string far(int i) {
 
 const std::string kBase(20, 'm');  // lower case: far from every far() name
 
+using Tracks = std::vector<std::vector<std::string>>;
+
+// The line of point p of track t in trackFile(tracks): four header records, then each track's
+// "H" record and its points.
+int lineOf(const Tracks& tracks, int t, int p) {
+    int line = 4;
+    for (int k = 1; k < t; ++k) {
+        line += 1 + static_cast<int>(tracks[static_cast<std::size_t>(k - 1)].size());
+    }
+    return line + 1 + p;
+}
+
+// "last of 2 (line 11)": an end as the finding lines name it, with the line of its record.
+std::string endOf(const Tracks& tracks, bool last, int t) {
+    const int p = last ? static_cast<int>(tracks[static_cast<std::size_t>(t - 1)].size()) : 1;
+    return std::string(last ? "last of " : "first of ") + std::to_string(t) + " (line " +
+           std::to_string(lineOf(tracks, t, p)) + ")";
+}
+
 // kBase with `columns` of its first bytes replaced by `start`, `start` + 1, ...
 std::string changed(int columns, char start) {
     std::string name = kBase;
@@ -82,21 +101,26 @@ FindingCase capsCase() {
     }
     c.lines.push_back(checkEntryLine(1, "f.trk", EntryCounts{75, 24, 53, "f_conn.trk"}));
     for (int i = 0; i < 20; ++i) {
-        c.lines.push_back("junction: entry 1 f.trk: 3 track ends meet at one point: last of " +
-                          std::to_string(3 * i + 1) + ", first of " + std::to_string(3 * i + 2) +
-                          ", first of " + std::to_string(3 * i + 3));
+        c.lines.push_back("junction: entry 1 f.trk: 3 track ends meet at one point: " +
+                          endOf(c.tracks, true, 3 * i + 1) + ", " +
+                          endOf(c.tracks, false, 3 * i + 2) + ", " +
+                          endOf(c.tracks, false, 3 * i + 3) + "; a run joins last of " +
+                          std::to_string(3 * i + 1) + " and first of " + std::to_string(3 * i + 2) +
+                          ", first of " + std::to_string(3 * i + 3) + " starts chain " +
+                          std::to_string(2 * i + 2));
     }
     c.lines.push_back("junction: entry 1 f.trk: 2 more junctions");
     for (int point = 2; point <= 21; ++point) {
-        c.lines.push_back("touch: entry 1 f.trk: first of 68 is point " + std::to_string(point) +
-                          " of track 67, inside it");
+        c.lines.push_back("touch: entry 1 f.trk: " + endOf(c.tracks, false, 68) + " is point " +
+                          std::to_string(point) + " of track 67 (line " +
+                          std::to_string(lineOf(c.tracks, 67, point)) + "), inside it");
     }
     c.lines.push_back("touch: entry 1 f.trk: 2 more touches");
     int shown = 0;
     for (int a = 69; a <= 75 && shown < 20; ++a) {
         for (int b = a + 1; b <= 75 && shown < 20; ++b, ++shown) {
-            c.lines.push_back("near: entry 1 f.trk: first of " + std::to_string(a) +
-                              " and first of " + std::to_string(b) + " differ in 1 column: 5: " +
+            c.lines.push_back("near: entry 1 f.trk: " + endOf(c.tracks, false, a) + " and " +
+                              endOf(c.tracks, false, b) + " differ in 1 column: 5: " +
                               std::string(1, static_cast<char>('a' + a - 69)) + "/" +
                               std::string(1, static_cast<char>('a' + b - 69)));
         }
@@ -125,7 +149,7 @@ FindingCase nearLineCase(std::size_t width, const std::vector<int>& columns) {
             {{first, last}},
             {"--check", "--near=40"},
             {checkEntryLine(1, "f.trk", EntryCounts{1, 2, 1, "f_conn.trk"}),
-             "near: entry 1 f.trk: first of 1 and last of 1 differ in " +
+             "near: entry 1 f.trk: first of 1 (line 6) and last of 1 (line 7) differ in " +
                  std::to_string(columns.size()) + " columns: " + list,
              summary({.nearMisses = 1})}};
 }
@@ -140,46 +164,50 @@ std::vector<FindingCase> findingCases() {
     std::string blank = kBase;
     blank[2] = ' ';
     const std::string nearMissIn1 =
-        "near: entry 1 f.trk: last of 1 and first of 2 differ in 1 column: 5: a/b";
+        "near: entry 1 f.trk: last of 1 (line 7) and first of 2 (line 9) differ in 1 column: 5: "
+        "a/b";
     return {
         {"a junction of three ends",
          {{far(0), j}, {j, far(1)}, {j, far(2)}},
          {"--check"},
          {checkEntryLine(1, "f.trk", EntryCounts{3, 2, 2, "f_conn.trk"}),
-          "junction: entry 1 f.trk: 3 track ends meet at one point: last of 1, first of 2, "
-          "first of 3",
+          "junction: entry 1 f.trk: 3 track ends meet at one point: last of 1 (line 7), "
+          "first of 2 (line 9), first of 3 (line 12); a run joins last of 1 and first of 2, "
+          "first of 3 starts chain 2",
           summary({.junctions = 1})}},
         {"a junction of four ends",
          {{far(0), j}, {j, far(1)}, {far(2), j}, {j, far(4)}},
          {"--check"},
          {checkEntryLine(1, "f.trk", EntryCounts{4, 2, 2, "f_conn.trk"}),
-          "junction: entry 1 f.trk: 4 track ends meet at one point: last of 1, first of 2, "
-          "last of 3, first of 4",
+          "junction: entry 1 f.trk: 4 track ends meet at one point: last of 1 (line 7), "
+          "first of 2 (line 9), last of 3 (line 13), first of 4 (line 15); a run joins last of 1 "
+          "and first of 2, a run joins last of 3 and first of 4",
           summary({.junctions = 1})}},
         {"a closed track gives two of a junction's ends",
          {{j, far(1), j}, {j, far(2)}},
          {"--check"},
          {checkEntryLine(1, "f.trk", EntryCounts{2, 3, 1, "f_conn.trk"}),
-          "junction: entry 1 f.trk: 3 track ends meet at one point: first of 1, last of 1, "
-          "first of 2",
+          "junction: entry 1 f.trk: 3 track ends meet at one point: first of 1 (line 6), "
+          "last of 1 (line 8), first of 2 (line 10); a run joins last of 1 and first of 2, first "
+          "of 1 starts chain 1",
           summary({.junctions = 1})}},
         {"an end touches the second point of a track",
          {{far(0), t, far(1), far(2)}, {t, far(4)}},
          {"--check"},
          {checkEntryLine(1, "f.trk", EntryCounts{2, 4, 2, "f_conn.trk"}),
-          "touch: entry 1 f.trk: first of 2 is point 2 of track 1, inside it",
+          "touch: entry 1 f.trk: first of 2 (line 11) is point 2 of track 1 (line 7), inside it",
           summary({.touches = 1})}},
         {"an end touches the second-to-last point of a track",
          {{far(0), far(1), t, far(2)}, {far(4), t}},
          {"--check"},
          {checkEntryLine(1, "f.trk", EntryCounts{2, 4, 2, "f_conn.trk"}),
-          "touch: entry 1 f.trk: last of 2 is point 3 of track 1, inside it",
+          "touch: entry 1 f.trk: last of 2 (line 12) is point 3 of track 1 (line 8), inside it",
           summary({.touches = 1})}},
         {"an end touches its own track",
          {{far(0), far(1), far(0), far(2)}},
          {"--check"},
          {checkEntryLine(1, "f.trk", EntryCounts{1, 4, 1, "f_conn.trk"}),
-          "touch: entry 1 f.trk: first of 1 is point 3 of track 1, inside it",
+          "touch: entry 1 f.trk: first of 1 (line 6) is point 3 of track 1 (line 8), inside it",
           summary({.touches = 1})}},
         {"a near miss in one column, the first a point can differ in",
          facing(changed(1, 'a'), changed(1, 'b')),
@@ -189,7 +217,8 @@ std::vector<FindingCase> findingCases() {
          facing(kBase, changed(8, 'a')),
          {"--check"},
          {kTwoChains,
-          "near: entry 1 f.trk: last of 1 and first of 2 differ in 8 columns: 5: m/a, 6: m/b, "
+          "near: entry 1 f.trk: last of 1 (line 7) and first of 2 (line 9) differ in 8 columns: 5: "
+          "m/a, 6: m/b, "
           "7: m/c, 8: m/d, 9: m/e, 10: m/f, 11: m/g, 12: m/h",
           summary({.nearMisses = 1})}},
         {"K + 1 columns are no near miss",
@@ -199,25 +228,30 @@ std::vector<FindingCase> findingCases() {
         {"a near miss in the last column",
          facing(lastColumnA, lastColumnB),
          {"--check"},
-         {kTwoChains, "near: entry 1 f.trk: last of 1 and first of 2 differ in 1 column: 120: a/b",
+         {kTwoChains,
+          "near: entry 1 f.trk: last of 1 (line 7) and first of 2 (line 9) differ in 1 column: "
+          "120: a/b",
           summary({.nearMisses = 1})}},
         {"a tab against a blank",
          facing(blank, tab),
          {"--check"},
          {kTwoChains,
-          "near: entry 1 f.trk: last of 1 and first of 2 differ in 1 column: 7: <sp>/<tab>",
+          "near: entry 1 f.trk: last of 1 (line 7) and first of 2 (line 9) differ in 1 column: 7: "
+          "<sp>/<tab>",
           summary({.nearMisses = 1})}},
         {"a byte outside printable ASCII",
          facing("\xE9" + kBase.substr(1), changed(1, 'e')),
          {"--check"},
          {kTwoChains,
-          "near: entry 1 f.trk: last of 1 and first of 2 differ in 1 column: 5: <xE9>/e",
+          "near: entry 1 f.trk: last of 1 (line 7) and first of 2 (line 9) differ in 1 column: 5: "
+          "<xE9>/e",
           summary({.nearMisses = 1})}},
         {"both ends of one chain, an almost closed ring",
          {{changed(2, 'a'), far(1), changed(2, 'x')}},
          {"--check"},
          {checkEntryLine(1, "f.trk", EntryCounts{1, 3, 1, "f_conn.trk"}),
-          "near: entry 1 f.trk: first of 1 and last of 1 differ in 2 columns: 5: a/x, 6: b/y",
+          "near: entry 1 f.trk: first of 1 (line 6) and last of 1 (line 8) differ in 2 columns: 5: "
+          "a/x, 6: b/y",
           summary({.nearMisses = 1})}},
         {"--near=0 looks for no near miss",
          facing(changed(1, 'a'), changed(1, 'b')),
@@ -230,14 +264,16 @@ std::vector<FindingCase> findingCases() {
           {"wxyz" + std::string(16, 'k'), far(4)}},
          {"--near=3", "--check"},
          {checkEntryLine(1, "f.trk", EntryCounts{4, 2, 4, "f_conn.trk"}),
-          "near: entry 1 f.trk: last of 1 and first of 2 differ in 3 columns: 5: a/x, 6: b/y, "
+          "near: entry 1 f.trk: last of 1 (line 7) and first of 2 (line 9) differ in 3 columns: 5: "
+          "a/x, 6: b/y, "
           "7: c/z",
           summary({.nearMisses = 1})}},
         {"the columns of a near line stop before the one past 80 characters",
          {{std::string(40, 'a'), std::string(40, 'b')}},
          {"--check", "--near=40"},
          {checkEntryLine(1, "f.trk", EntryCounts{1, 2, 1, "f_conn.trk"}),
-          "near: entry 1 f.trk: first of 1 and last of 1 differ in 40 columns: 5: a/b, 6: a/b, "
+          "near: entry 1 f.trk: first of 1 (line 6) and last of 1 (line 7) differ in 40 columns: "
+          "5: a/b, 6: a/b, "
           "7: a/b, 8: a/b, 9: a/b, 10: a/b, 11: a/b, 12: a/b, 13: a/b, ...",
           summary({.nearMisses = 1})}},
         nearLineCase(78, {5, 10, 11, 12, 13, 14, 15, 16, 17}),
@@ -308,14 +344,78 @@ TEST(CheckFindingsTest, ConsoleShowsTheManualsExample) {
         "H  DOWN\n"
         "T  N35.78394 E138.31087   2185.3 2024/05/01 09:54:37\n"
         "T  N35.81265 E138.17948   1763.6 2024/05/01 11:39:41\n";
-    expectCheck("the manual's example", {{"trklist.txt", "walk.trk\n"}, {"walk.trk", walk}},
+    expectCheck(
+        "the manual's example", {{"trklist.txt", "walk.trk\n"}, {"walk.trk", walk}}, {"--check"}, 0,
+        {checkEntryLine(1, "walk.trk", EntryCounts{5, 4, 4, "walk_conn.trk"}),
+         "junction: entry 1 walk.trk: 3 track ends meet at one point: last of 1 (line "
+         "7), first of 2 (line 9), first of 3 (line 14); a run joins last of 1 and first of 2, "
+         "first of 3 starts chain 2",
+         "touch: entry 1 walk.trk: first of 4 (line 17) is point 2 of track 2 (line 10), "
+         "inside it",
+         "near: entry 1 walk.trk: last of 2 (line 12) and first of 5 (line 20) differ in "
+         "1 column: 52: 6/7",
+         summary({.junctions = 1, .touches = 1, .nearMisses = 1})});
+}
+
+// The lines an end names are the track file's own: header items, blank records among them and
+// records a run passes over count, so that "go to line" lands on the record to mend.
+TEST(CheckFindingsTest, EndsNameTheLinesOfTheirRecordsInTheFile) {
+    const std::string t = far(3);
+    const std::string file =
+        "TRACKFILE\r\n\r\nVERSION 2\r\n'x'\r\n1,2,3\r\n"
+        "H  ONE\r\n" +
+        point(far(0)) +
+        "\r\n"
+        "C  a comment before the touched point\r\n" +
+        point(t) + "\r\n" + point(far(1)) + "\r\n" + point(far(2)) +
+        "\r\nW  waypoint\r\nH  TWO\r\n" + point(t) + "\r\n" + point(far(4)) + "\r\n";
+    expectCheck("a comment before the touched point",
+                {{"trklist.txt", "f.trk\r\n"}, {"f.trk", file}}, {"--check"}, 0,
+                {checkEntryLine(1, "f.trk", EntryCounts{2, 4, 2, "f_conn.trk"}),
+                 ignoredLine({1, "f.trk", 2, {{1, "\"C\"", 8}, {1, "\"W\"", 12}}}),
+                 "touch: entry 1 f.trk: first of 2 (line 14) is point 2 of track 1 (line 9), "
+                 "inside it",
+                 summary({.touches = 1, .recordsNotWritten = 2})});
+}
+
+// A junction's other ends start or end chains, as the run's order decides; the tracks a run
+// turns around are named with their "H" records' lines, 20 of them, then how many more; a chain
+// whose first and last written points are one record is a ring, a one-point chain none.
+TEST(CheckFindingsTest, JunctionsSayWhatARunJoinsAndReversalsAndRingsAreTold) {
+    const std::string j = far(3);
+    expectCheck("a junction whose third end ends a chain",
+                {{"trklist.txt", "f.trk\r\n"},
+                 {"f.trk", trackFile({{far(0), j}, {far(1), j}, {far(2), j}})}},
                 {"--check"}, 0,
-                {checkEntryLine(1, "walk.trk", EntryCounts{5, 4, 4, "walk_conn.trk"}),
-                 "junction: entry 1 walk.trk: 3 track ends meet at one point: last of 1, first "
-                 "of 2, first of 3",
-                 "touch: entry 1 walk.trk: first of 4 is point 2 of track 2, inside it",
-                 "near: entry 1 walk.trk: last of 2 and first of 5 differ in 1 column: 52: 6/7",
-                 summary({.junctions = 1, .touches = 1, .nearMisses = 1})});
+                {checkEntryLine(1, "f.trk", EntryCounts{3, 2, 2, "f_conn.trk"}),
+                 "junction: entry 1 f.trk: 3 track ends meet at one point: last of 1 (line 7), "
+                 "last of 2 (line 10), last of 3 (line 13); a run joins last of 1 and last of 2, "
+                 "last of 3 ends chain 2",
+                 reversedLine({1, "f.trk", 1, {{2, 8}}, 0}),
+                 summary({.junctions = 1, .reversedTracks = 1})});
+    // Track 1 runs from point 1 to 2, track t from t + 1 back to t: every later one reversed.
+    Tracks path = {{far(1), far(2)}};
+    ReversedLine reversed{1, "f.trk", 21, {}, 1};
+    for (int t = 2; t <= 22; ++t) {
+        path.push_back({far(t + 1), far(t)});
+        if (t <= 21) {
+            reversed.tracks.emplace_back(t, 3 * t + 2);
+        }
+    }
+    expectCheck("21 reversed tracks", {{"trklist.txt", "f.trk\r\n"}, {"f.trk", trackFile(path)}},
+                {"--check"}, 0,
+                {checkEntryLine(1, "f.trk", EntryCounts{22, 2, 1, "f_conn.trk"}),
+                 reversedLine(reversed), summary({.reversedTracks = 21})});
+    expectCheck(
+        "rings: two pieces round a lake, a closed track; a one-point track is none",
+        {{"trklist.txt", "f.trk\r\n"},
+         {"f.trk", trackFile({{far(0), far(1), far(2)},
+                              {far(0), far(4), far(2)},
+                              {far(5), far(6), far(5)},
+                              {far(7)}})}},
+        {"--check"}, 0,
+        {checkEntryLine(1, "f.trk", EntryCounts{4, 3, 3, "f_conn.trk"}),
+         reversedLine({1, "f.trk", 1, {{2, 9}}, 0}), summary({.reversedTracks = 1, .rings = 2})});
 }
 
 // The findings of an entry a run would not reach still stand, after its line; an entry whose
@@ -337,8 +437,9 @@ TEST(CheckFindingsTest, EntriesAfterARunsStopHaveFindingsAndUnloadedOnesNone) {
                         "does not exist; a run would create it empty, then fail here: kestro: "
                         "severe (24): end-of-file during read, unit 20, file @/gone.trk"),
          checkEntryLine(2, "f.trk", EntryCounts{3, 2, 2, "f_conn.trk"}) + afterStop(1),
-         "junction: entry 2 f.trk: 3 track ends meet at one point: last of 1, first of 2, first "
-         "of 3",
+         "junction: entry 2 f.trk: 3 track ends meet at one point: last of 1 (line 7), first of "
+         "2 (line 9), first of 3 (line 12); a run joins last of 1 and first of 2, first of 3 "
+         "starts chain 2",
          checkEntryLine(
              3, "many.trk",
              "a run would stop here at the limit of 1999 tracks per file (exit status 3)") +
@@ -361,7 +462,9 @@ TEST(CheckFindingsTest, AnEntryWhoseOutputFailsHasItsFindings) {
     const std::vector<std::string> lines = consoleLines(run.out);
     ASSERT_EQ(lines.size(), 3U) << visible(run.out);
     EXPECT_TRUE(lines[0].starts_with(kTwoChains + "; a run would fail here: ")) << lines[0];
-    EXPECT_EQ(lines[1], "near: entry 1 f.trk: last of 1 and first of 2 differ in 1 column: 5: a/b");
+    EXPECT_EQ(lines[1],
+              "near: entry 1 f.trk: last of 1 (line 7) and first of 2 (line 9) differ in 1 column: "
+              "5: a/b");
     EXPECT_EQ(lines[2],
               checkSummary({.entries = 1, .failures = 1, .nearMisses = 1, .end = stopsAt(1, 30)}));
     const std::set<std::string> told = expectJsonTellsTheText(dir.path(), options, "output fails");
@@ -463,7 +566,8 @@ TEST(CheckFindingsTest, ASummaryAfterAStoppedSearchStaysALowerBound) {
     ASSERT_TRUE(stopped.has_value()) << lines[21];
     EXPECT_EQ(lines[22], "entry 2 f.trk: 2 tracks (largest 2 points), 2 chains -> f_conn.trk");
     EXPECT_EQ(lines[23],
-              "near: entry 2 f.trk: last of 1 and first of 2 differ in 1 column: 5: a/b");
+              "near: entry 2 f.trk: last of 1 (line 7) and first of 2 (line 9) differ in 1 column: "
+              "5: a/b");
     EXPECT_EQ(lines[24], checkSummary({.entries = 2,
                                        .nearMisses = stopped->nearMisses + 1,
                                        .nearSearchStopped = true}));
@@ -489,8 +593,8 @@ std::string walkMissLine(const std::vector<std::vector<std::string>>& pieces, in
             list += (list.empty() ? "" : ", ") + std::to_string(i + 5) + ": " + a[i] + "/" + b[i];
         }
     }
-    return "near: entry 1 walk.trk: last of " + std::to_string(last) + " and first of " +
-           std::to_string(last + 1) + " differ in " + std::to_string(columns) +
+    return "near: entry 1 walk.trk: " + endOf(pieces, true, last) + " and " +
+           endOf(pieces, false, last + 1) + " differ in " + std::to_string(columns) +
            (columns == 1 ? " column: " : " columns: ") + list;
 }
 
@@ -638,7 +742,8 @@ TEST(CheckFindingsTest, NearTakesOnlyAColumnCountWithACheck) {
     // K's bounds and its neighbours, in any place among the other arguments of a check, on a
     // track whose ends differ in 9 columns.
     const std::string nineColumns =
-        "near: entry 1 f.trk: first of 1 and last of 1 differ in 9 columns: 5: m/a, 6: m/b, "
+        "near: entry 1 f.trk: first of 1 (line 6) and last of 1 (line 7) differ in 9 columns: 5: "
+        "m/a, 6: m/b, "
         "7: m/c, 8: m/d, 9: m/e, 10: m/f, 11: m/g, 12: m/h, 13: m/i";
     const std::string line = checkEntryLine(1, "f.trk", EntryCounts{1, 2, 1, "f_conn.trk"});
     // With -v, the output a run would write is told too.

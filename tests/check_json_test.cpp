@@ -88,17 +88,23 @@ std::vector<std::string> expectedObjects(const std::string& folder, const std::s
         R"({"type":"entry",)" + entry1 +
             R"(,"tracks":12,"largest":4,"chains":11,"output":"f_conn.trk","after_stop":0})",
         R"({"type":"junction",)" + entry1 +
-            R"(,"ends":[{"track":1,"end":"last"},{"track":2,"end":"first"},)"
-            R"({"track":3,"end":"first"}]})",
-        R"({"type":"touch",)" + entry1 + R"(,"end":{"track":5,"end":"first"},"track":4,"point":2})",
+            R"(,"ends":[{"track":1,"end":"last","line":7},{"track":2,"end":"first","line":9},)"
+            R"({"track":3,"end":"first","line":12}],)"
+            R"("clauses":[{"kind":"joins","end":{"track":1,"end":"last","line":7},)"
+            R"("other":{"track":2,"end":"first","line":9}},)"
+            R"({"kind":"starts_chain","end":{"track":3,"end":"first","line":12},"chain":2}]})",
+        R"({"type":"touch",)" + entry1 +
+            R"(,"end":{"track":5,"end":"first","line":20},"track":4,"point":2,"point_line":16})",
     };
     int shown = 0;
     for (int a = 6; a <= 12 && shown < 20; ++a) {
         for (int b = a + 1; b <= 12 && shown < 20; ++b, ++shown) {
+            // One-point tracks from track 6 on: track t's point is line 2t + 11.
             lines.push_back(R"({"type":"near",)" + entry1 + R"(,"a":{"track":)" +
-                            std::to_string(a) + R"(,"end":"first"},"b":{"track":)" +
-                            std::to_string(b) +
-                            R"(,"end":"first"},"count":1,"columns":[{"column":5,"a":")" +
+                            std::to_string(a) + R"(,"end":"first","line":)" +
+                            std::to_string(2 * a + 11) + R"(},"b":{"track":)" + std::to_string(b) +
+                            R"(,"end":"first","line":)" + std::to_string(2 * b + 11) +
+                            R"(},"count":1,"columns":[{"column":5,"a":")" +
                             std::string(1, static_cast<char>('a' + a - 6)) + R"(","b":")" +
                             std::string(1, static_cast<char>('a' + b - 6)) + R"("}]})");
         }
@@ -125,6 +131,7 @@ std::vector<std::string> expectedObjects(const std::string& folder, const std::s
         R"({"type":"summary","entries":5,"failures":2,"traps":2,"notes":1,)"
         R"("findings":{"junction":{"count":1,"at_least":false},)"
         R"("touch":{"count":1,"at_least":false},"near":{"count":21,"at_least":false}},)"
+        R"("records_not_written":0,"reversed_tracks":0,"rings":0,)"
         R"("end":"at_entry","status":43,"stop_entry":2})",
     };
     lines.insert(lines.end(), rest.begin(), rest.end());

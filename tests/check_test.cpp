@@ -364,7 +364,8 @@ std::vector<CheckCase> checkCases() {
          {trapLine("entry 1 ok.trk has a header item in an \"H\" or \"T  N\" record: a run would "
                    "lose that track or point")},
          {checkEntryLine(1, "ok.trk", EntryCounts{1, 1, 1, "ok_conn.trk"})},
-         checkSummary({.entries = 1, .traps = 1})},
+         // The point of the track the header took comes before the first "H" left.
+         checkSummary({.entries = 1, .traps = 1, .recordsNotWritten = 1})},
         {"a track file without tracks",
          {{"trklist.txt", "ok.trk\n"}, {"ok.trk", trackFile({})}},
          {},
@@ -728,11 +729,13 @@ TEST(CheckTest, ConsoleShowsTheManualsExample) {
         visible(run.out),
         visible(consoleText(
             {checkEntryLine(1, "top.trk", EntryCounts{5, 3, 2, "top_conn.trk"}),
+             reversedLine({1, "top.trk", 1, {{2, 9}}, 0}),
              checkEntryLine(2, "top.v2.trk", EntryCounts{5, 3, 2, "top_conn.trk"}),
+             reversedLine({2, "top.v2.trk", 1, {{2, 9}}, 0}),
              checkEntryLine(3, "bare.trk", EntryCounts{0, 0, 1, "bare_conn.trk"}),
              trapLine("entries 1 and 2 write the same top_conn.trk: a run would keep entry 2's"),
              trapLine("entry 3 bare.trk holds no track: its output would hold no point"),
-             checkSummary({.entries = 3, .traps = 2})})));
+             checkSummary({.entries = 3, .traps = 2, .reversedTracks = 2})})));
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(folderState(dir), before);
@@ -950,7 +953,9 @@ TEST(CheckTest, PermissionsGiveTheFailuresARunWouldMeet) {
                                     "; a run would fail here: kestro: severe (47): write to "
                                     "READONLY file, unit 30, file @/ro_conn.trk") +
                      afterStop(1),
-                 "near: entry 2 ro.trk: first of 1 and last of 1 differ in 1 column: 5: A/B",
+                 "near: entry 2 ro.trk: first of 1 (line 6) and last of 1 (line 7) differ in 1 "
+                 "column: "
+                 "5: A/B",
                  checkSummary(
                      {.entries = 2, .failures = 2, .nearMisses = 1, .end = stopsAt(1, 9)})}),
             dir.str())));

@@ -26,7 +26,7 @@ struct ArgumentCase {
 // the Windows zip holds no manual page but the same page as text beside the exe, and there /?
 // asks for the help as it does of Windows' own programs.
 const char* const kLinuxHelp[] = {
-    "Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] [--json]]",
+    "Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] [--json] [--chains]]",
     "       travenlocke_new [-C DIR] --help | --version",
     "",
     "Joins the pieces of tracks of every track file listed in trklist.txt in the",
@@ -49,6 +49,8 @@ const char* const kLinuxHelp[] = {
     "                 default 8; 0: look for none)",
     "  --json         with --check: the same report as JSON Lines, one object a line,",
     "                 with what -v adds (the keys: see the manual)",
+    "  --chains       with --check: also a line per chain a run writes, its tracks",
+    "                 in order, each forward (+) or turned around (-)",
     "  -h, --help     print this help and exit",
     "  -V, --version  print the name and version and exit",
     "",
@@ -57,7 +59,7 @@ const char* const kLinuxHelp[] = {
     "end with 0 and no trap was found, else 1. More: man travenlocke_new",
 };
 const char* const kWindowsHelp[] = {
-    "Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] [--json]]",
+    "Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] [--json] [--chains]]",
     "       travenlocke_new [-C DIR] --help | --version",
     "",
     "Joins the pieces of tracks of every track file listed in trklist.txt in the",
@@ -80,6 +82,8 @@ const char* const kWindowsHelp[] = {
     "                 default 8; 0: look for none)",
     "  --json         with --check: the same report as JSON Lines, one object a line,",
     "                 with what -v adds (the keys: see the manual)",
+    "  --chains       with --check: also a line per chain a run writes, its tracks",
+    "                 in order, each forward (+) or turned around (-)",
     "  -h, --help     print this help and exit (also /?)",
     "  -V, --version  print the name and version and exit",
     "",
@@ -149,6 +153,12 @@ TEST(CommandLineTest, ArgumentsAreAnsweredWithoutTouchingTheFolder) {
         {{"--check", "-v"}, 1, "", kCheckFirstLine, ""},
         {{"-v", "--check"}, 1, "", kCheckFirstLine, ""},
         {{"-v"}, 64, "", "", needsCheck("-v")},
+        {{"--check", "--chains"}, 1, "", kCheckFirstLine, ""},
+        {{"--chains", "-v", "--check"}, 1, "", kCheckFirstLine, ""},
+        {{"--chains"}, 64, "", "", needsCheck("--chains")},
+        {{"--chains", "-v"}, 64, "", "", needsCheck("--chains")},
+        {{"--check", "--chains", "--chains"}, 64, "", "", notAfter("--chains", "--chains")},
+        {{"--chain"}, 64, "", "", unknown("--chain")},
         {{"--CHECK"}, 64, "", "", unknown("--CHECK")},
         {{"--check", "x.trk"}, 64, "", "", unknown("x.trk")},
         {{"--check", "--check"}, 64, "", "", notAfter("--check", "--check")},

@@ -96,9 +96,18 @@ check_entry() { # number name base [the entry a run stops at, for an entry after
     "${2%%.*}_conn.trk" ${4:+"$4"}
   # valley.trk's three ends at one point: the only finding of the examples.
   if [ "$3" = valley ]; then
-    printf 'junction: entry %d %s: 3 track ends meet at one point: last of 1, first of 2, first of 3\r\n' \
+    printf 'junction: entry %d %s: 3 track ends meet at one point: last of 1 (line 7), first of 2 (line 9), first of 3 (line 12); a run joins last of 1 and first of 2, first of 3 starts chain 2\r\n' \
       "$1" "$2"
   fi
+  # saddle.trk's waypoint record, the one record of the examples a run does not write.
+  if [ "$3" = saddle ]; then
+    line ignored "$1" "$2" 1 '"W"' 12
+  fi
+  # The one track of ridge.trk, lake.trk and saddle.trk that a run writes last to first.
+  case $3 in
+    ridge | lake) line reversed "$1" "$2" 2 9 ;;
+    saddle) line reversed "$1" "$2" 3 14 ;;
+  esac
 }
 
 # Each folder below tracks/ and what it holds: 20 for the Linux ways, seven kinds in turn; five
@@ -165,7 +174,17 @@ for k in "${!relatives[@]}"; do
         run_entry "$name" "${name%.trk}" >> "$want/run.log"
         cp "$examples/${name%.trk}_conn.trk" "$want/"
       done > "$want/check.log"
-      line check-summary "$n" 0 0 1 0 0 end >> "$want/check.log"
+      # saddle.trk's waypoint is not written; ridge, lake and saddle each have a reversed
+      # track; lake's chain is a ring.
+      saddles=0 reversals=0 rings=0
+      for name in "${listed[@]}"; do
+        case $name in
+          saddle.trk) saddles=$((saddles + 1)) reversals=$((reversals + 1)) ;;
+          ridge.trk) reversals=$((reversals + 1)) ;;
+          lake.trk) reversals=$((reversals + 1)) rings=$((rings + 1)) ;;
+        esac
+      done
+      line check-summary "$n" 0 0 1 0 0 "$saddles" "$reversals" "$rings" end >> "$want/check.log"
       line run-progress >> "$want/run.log"
       check_status=0 run_status=0 ;;
     missing)
@@ -175,7 +194,7 @@ for k in "${!relatives[@]}"; do
           "does not exist; a run would create it empty, then fail here: $report"
         check_entry 3 lake.trk lake 2
         line trap 'entry 2 gone.trk does not exist: a run would create it empty and fail with 24'
-        line check-summary 3 1 1 0 0 0 stop 2 24
+        line check-summary 3 1 1 0 0 0 0 2 1 stop 2 24
       } > "$want/check.log"
       { run_entry ridge.trk ridge
         line run-progress
@@ -190,7 +209,7 @@ for k in "${!relatives[@]}"; do
         line check-entry-text 2 '(blank)' \
           'a run would fail here: kestro: severe (29): file not found, unit 20, file  (system: No such file or directory)'
         check_entry 3 saddle.trk saddle 2
-        line check-summary 3 1 0 1 0 0 stop 2 29
+        line check-summary 3 1 0 1 0 0 1 1 0 stop 2 29
       } > "$want/check.log"
       { run_entry valley.trk valley
         line run-progress
@@ -204,7 +223,7 @@ for k in "${!relatives[@]}"; do
       { check_entry 1 lake.trk lake
         line check-entry-text 2 big.trk \
           'a run would stop here at the limit of 1999 tracks per file (exit status 3)'
-        line check-summary 2 1 0 0 0 0 stop 2 3
+        line check-summary 2 1 0 0 0 0 0 1 1 stop 2 3
       } > "$want/check.log"
       { run_entry lake.trk lake
         line run-progress
@@ -218,7 +237,7 @@ for k in "${!relatives[@]}"; do
       { check_entry 1 ridge.trk ridge
         check_entry 2 ridge.v2.trk ridge
         line trap "entries 1 and 2 write the same ridge_conn.trk: a run would keep entry 2's"
-        line check-summary 2 0 1 0 0 0 end
+        line check-summary 2 0 1 0 0 0 0 2 0 end
       } > "$want/check.log"
       { run_entry ridge.trk ridge
         run_entry ridge.v2.trk ridge

@@ -75,7 +75,8 @@ void runListEntry(RunTables& run, const EntryRunMode& mode, EntryFacts& facts) {
     const OutputValue listName[] = {textValue(asText(run.names.listName))};
     writeRecord(mode.console, kListNameFormat, listName);
     deriveNames(run.names);
-    facts.file = loadTrackFile(asText(run.names.listName), run.tracks, mode.atLimit);
+    facts.file =
+        loadTrackFile(asText(run.names.listName), run.tracks, mode.atLimit, mode.recordWatcher);
     facts.loaded = true;
     printSummary(run.tracks, run.names, mode.console);
     joinIntoOutputFile(run.tracks, run.chains, run.names, facts.chainCount, mode.chainWatcher);

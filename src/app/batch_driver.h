@@ -11,11 +11,12 @@ namespace kestro {
 // How one list entry runs: where its console records go, what a track file at one of its
 // limits does, and who else sees the chains it writes. A run shows its records on the console
 // and stops at a limit; a check runs the same entry silently, hands the limit to its own action
-// and watches the chains for their ends.
+// and watches the records and the chains it writes.
 struct EntryRunMode {
     int console = kConsoleUnit;
-    LimitAction atLimit = nullptr;      // nullptr: the limit report, then the stop
-    ChainSink* chainWatcher = nullptr;  // also handed each chain, after the output file
+    LimitAction atLimit = nullptr;              // nullptr: the limit report, then the stop
+    ChainSink* chainWatcher = nullptr;          // also handed each chain, after the output file
+    TrackFileWatcher* recordWatcher = nullptr;  // told of every record of the track file
 };
 
 // What an entry's run found, filled as it goes, so that what was found before a failure stays.

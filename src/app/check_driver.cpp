@@ -55,18 +55,18 @@ class FailureCapture {
     FailureCapture& operator=(const FailureCapture&) = delete;
 };
 
-// Counts the chains a run would write and keeps their ends, and writes nothing.
+// Counts the chains a run would write and keeps them, and writes nothing.
 class ChainCounter final : public ChainSink {
   public:
-    explicit ChainCounter(ChainEnds& ends) : ends_(ends) {}
+    explicit ChainCounter(WrittenChains& chains) : chains_(chains) {}
     void chainComplete(const Chain& chain) override {
         ++count;
-        ends_.chainComplete(chain);
+        chains_.chainComplete(chain);
     }
     int count = 0;
 
   private:
-    ChainEnds& ends_;
+    WrittenChains& chains_;
 };
 
 // A failure report as a run would print it: its message line, built in `room`, and the
@@ -193,12 +193,14 @@ void closeEntryUnits() {
 }
 
 // Runs the entry as a run would, over the view, and tells how it ended. The ends of the chains
-// it writes go to check.chainEnds.
+// it writes go to check.writtenChains.
 EntryOutcome runEntry(RunTables& run, CheckTables& check) {
     EntryOutcome outcome;
-    check.chainEnds.clear();
+    check.writtenChains.clear();
+    check.account.clear();
     EntryRunMode mode = kCheckMode;
-    mode.chainWatcher = &check.chainEnds;
+    mode.chainWatcher = &check.writtenChains;
+    mode.recordWatcher = &check.account;
     try {
         const FailureCapture capture;
         runListEntry(run, mode, outcome.facts);
@@ -218,12 +220,12 @@ EntryOutcome runEntry(RunTables& run, CheckTables& check) {
 }
 
 // The chains a run would have written had the output not failed, or had the check been able to
-// go on (an output that is a FIFO): the tracks are loaded by then. Their ends replace what the
-// run's own chaining left in check.chainEnds before it stopped.
+// go on (an output that is a FIFO): the tracks are loaded by then. They replace what the
+// run's own chaining left in check.writtenChains before it stopped.
 int countChains(RunTables& run, CheckTables& check) {
     clearUsed(run.chains, run.tracks.trackCount);
-    check.chainEnds.clear();
-    ChainCounter chains(check.chainEnds);
+    check.writtenChains.clear();
+    ChainCounter chains(check.writtenChains);
     joinTracks(run.tracks, run.chains, chains);
     return chains.count;
 }
@@ -335,6 +337,9 @@ void markOutcome(CheckTables& check, CheckedEntry& entry, const RunTables& run,
     if (outcome.facts.loaded && run.tracks.trackCount == 0) {
         entry.marks |= kNoTrack;
     }
+    if (outcome.facts.loaded && run.tracks.trackCount > 0 && run.tracks.maxPointCount == 0) {
+        entry.marks |= kNoPoint;
+    }
     switch (outcome.kind) {
         case EntryOutcome::Kind::joined:
             entry.marks |= kWritesOutput;
@@ -387,7 +392,27 @@ void checkEntry(RunTables& run, CheckTables& check, int number, bool cutOff) {
     reportEntry(run, check, number, entry, outcome, chainCount,
                 (entry.marks & kCreatesTrackFile) != 0);
     if (outcome.facts.loaded) {
+        const ReportedEntry reported = reportedEntry(check, number);
+        IgnoredFact ignored = check.account.ignored();
+        ignored.entry = reported;
+        check.recordsNotWritten += ignored.records;
+        check.report->ignored(ignored);
+        CutFact cut = check.account.cut();
+        cut.entry = reported;
+        check.report->cut(cut);
         reportFindings(check, run.tracks, number);
+        ReversedFact reversed =
+            reversedTracks(check.writtenChains, run.tracks.trackCount, check.account);
+        reversed.entry = reported;
+        check.reversedTracks += reversed.count;
+        check.rings += ringCount(check.writtenChains, run.tracks);
+        check.report->reversed(reversed);
+        for (int c = 1; check.chainLines && c <= check.writtenChains.chainCount(); ++c) {
+            ChainFact chain = chainFact(check.writtenChains, run.tracks, check.account, c,
+                                        std::span(check.chainMembers.get(), kTrackCapacity));
+            chain.entry = reported;
+            check.report->chain(chain);
+        }
     }
 }
 
@@ -524,6 +549,7 @@ bool checkWorkingFolder(const CheckOptions& options) {
     RunTables& run = allocateRunTables();
     CheckTables& check = allocateCheckTables();
     check.nearColumns = options.nearColumns;
+    check.chainLines = options.chains;
     check.report = options.json ? &jsonReport() : &textReport();
     // JSON Lines tell everything the text tells with -v.
     const bool verbose = options.verbose || options.json;

@@ -15,17 +15,49 @@ const PointRecord& recordOf(const TrackSet& tracks, TrackEnd end) {
                     : tracks.point(end.track, 1);
 }
 
-// An end of a track as the report names it.
-ReportedEnd reportedEnd(TrackEnd end) {
-    return {.track = end.track, .last = end.last};
-}
-
 // Hands the findings of one entry to the report as the search hands them over, at most
 // kShownFindings of each kind and then how many more, and tallies them.
 class FindingReporter final : public FindingSink {
   public:
     FindingReporter(CheckTables& check, const TrackSet& tracks, int number)
         : check_(check), tracks_(tracks), entry_(reportedEntry(check, number)) {}
+
+    // An end of a track as the report names it, with the line of its point record.
+    ReportedEnd reportedEnd(TrackEnd end) const {
+        const int t = end.track;
+        return {.track = end.track,
+                .last = end.last,
+                .line = check_.account.pointLine(tracks_, t, end.last ? tracks_.pointCount[t] : 1)};
+    }
+
+    // What a run does at the junction's ends: each joint once, at the exit point of the member
+    // before it, then the ends that start or end a chain.
+    std::span<const JunctionClause> clausesOf(std::span<const TrackEnd> ends) const {
+        JunctionClause* const clauses = check_.junctionClauses.get();
+        std::size_t count = 0;
+        for (const bool joins : {true, false}) {
+            for (const TrackEnd end : ends) {
+                EndRole roles[2];
+                const int roleCount = rolesOf(check_.writtenChains, tracks_, end, roles);
+                for (int at = 0; at < roleCount; ++at) {
+                    const EndRole& role = roles[at];
+                    const bool joined = role.kind == EndRole::Kind::joined;
+                    if (joined != joins || (joined && !role.atExit)) {
+                        continue;
+                    }
+                    clauses[count++] = {
+                        .kind = joined ? JunctionClause::Kind::joins
+                                : role.kind == EndRole::Kind::startsChain
+                                    ? JunctionClause::Kind::startsChain
+                                    : JunctionClause::Kind::endsChain,
+                        .end = reportedEnd(end),
+                        .other = joined ? reportedEnd(role.other) : reportedEnd(end),
+                        .chain = role.chain};
+                }
+            }
+        }
+        return {clauses, count};
+    }
 
     void junction(std::span<const TrackEnd> ends) override {
         if (!shown(FindingKind::junction)) {
@@ -35,13 +67,18 @@ class FindingReporter final : public FindingSink {
         for (std::size_t index = 0; index < ends.size(); ++index) {
             reported[index] = reportedEnd(ends[index]);
         }
-        check_.report->junction({.entry = entry_, .ends = std::span(reported, ends.size())});
+        check_.report->junction({.entry = entry_,
+                                 .ends = std::span(reported, ends.size()),
+                                 .clauses = clausesOf(ends)});
     }
 
     void touch(TrackEnd end, std::int32_t track, std::int32_t point) override {
         if (shown(FindingKind::touch)) {
-            check_.report->touch(
-                {.entry = entry_, .end = reportedEnd(end), .track = track, .point = point});
+            check_.report->touch({.entry = entry_,
+                                  .end = reportedEnd(end),
+                                  .track = track,
+                                  .point = point,
+                                  .pointLine = check_.account.pointLine(tracks_, track, point)});
         }
     }
 

@@ -117,12 +117,25 @@ struct ListFailureFact {
 struct ReportedEnd {
     std::int32_t track;
     bool last;
+    std::int32_t line;  // of the end's point record in the track file, from 1
+};
+
+// What a run does with one end of a junction, as its chains show it: joins it to `other`
+// (told once per joint, at the end that leaves the member before it), or starts or ends
+// `chain` (from 1) there.
+struct JunctionClause {
+    enum class Kind : std::uint8_t { joins, startsChain, endsChain };
+    Kind kind;
+    ReportedEnd end;
+    ReportedEnd other;  // joins
+    int chain;          // startsChain, endsChain
 };
 
 // The findings of one entry, as kFindingKinds describes them.
 struct JunctionFact {
     ReportedEntry entry{};
-    std::span<const ReportedEnd> ends{};  // every end that meets at the point
+    std::span<const ReportedEnd> ends{};        // every end that meets at the point
+    std::span<const JunctionClause> clauses{};  // the joins first, then the chains' ends
 };
 
 struct TouchFact {
@@ -130,6 +143,7 @@ struct TouchFact {
     ReportedEnd end{};
     int track = 0;  // the track inside which the end lies, at point `point`
     int point = 0;
+    int pointLine = 0;  // of that point's record
 };
 
 // A column in which two records differ, with the byte of each. No member initialisers: the
@@ -167,6 +181,80 @@ struct SearchStoppedFact {
     std::int64_t completeCount = 0;
 };
 
+// How a record a run does not write is told apart.
+enum class NotWrittenShape : std::uint8_t {
+    pointBeforeTrack,  // "T  N" ahead of the file's first "H"
+    blank,             // nothing but blanks, or empty
+    pointLike,         // begins with "T" or "t": told by its first four columns, blank-padded
+    firstColumn,       // any other: told by its column 1
+};
+
+// One kind of records a run does not write, with how many of the file's records are of it.
+struct NotWrittenKind {
+    NotWrittenShape shape{};
+    char columns[4] = {};  // pointLike: columns 1 to 4; firstColumn: column 1
+    int count = 0;
+    int firstLine = 0;
+};
+
+// Kinds told on an ignored line; past them, how many more kinds there are.
+inline constexpr int kShownKinds = 5;
+
+// What the "ignored" line of one entry tells.
+struct IgnoredFact {
+    ReportedEntry entry{};
+    int records = 0;    // records a run does not write
+    int kindCount = 0;  // kinds among them
+    int shownCount = 0;
+    NotWrittenKind shown[kShownKinds]{};  // the kinds with the most records first
+};
+
+// What the "cut" line of one entry tells: points longer than 120 columns beyond blanks.
+struct CutFact {
+    ReportedEntry entry{};
+    int records = 0;
+    int firstLine = 0;
+    int firstColumns = 0;  // the first one's length
+};
+
+// Tracks a reversed line names; past them, how many more there are.
+inline constexpr int kShownReversed = 20;
+
+// What the "reversed" line of one entry tells: the tracks a run writes last to first, by
+// track number, each with the line of its "H" record.
+struct ReversedFact {
+    struct Track {
+        int track = 0;
+        int line = 0;
+    };
+    ReportedEntry entry{};
+    int count = 0;
+    int shownCount = 0;
+    Track shown[kShownReversed]{};
+};
+
+// Members a chain line names; past them, how many more there are. JSON Lines name them all.
+inline constexpr int kShownMembers = 20;
+
+// A member of a chain, with its "H" record's line and text. No member initialisers: the
+// check's room for a chain's members is filled only as far as a chain goes.
+struct ChainMember {
+    std::int32_t member;  // +t forward, -t turned around
+    std::int32_t line;
+    std::string_view title;  // after column 1, trimmed, at most 40 columns
+};
+
+// What the "chain" line of one chain tells: its number, the points a run writes for it,
+// whether it is a ring, and its members in order.
+struct ChainFact {
+    ReportedEntry entry{};
+    int number = 0;
+    int chainCount = 0;
+    int points = 0;
+    bool ring = false;
+    std::span<const ChainMember> members{};
+};
+
 // The traps, in the order they are told.
 enum class TrapKind : std::uint8_t {
     sameOutput,         // writers write `file`; a run keeps `entry`'s
@@ -185,6 +273,7 @@ enum class TrapKind : std::uint8_t {
     cutName,            // `entry`'s record goes on after column 80
     headerTookData,     // `entry`'s file has a header item in an "H" or "T  N" record
     noTrack,            // `entry`'s file holds no track
+    noPoint,            // `entry`'s file holds tracks, but no point in any of them
     notRead,            // `entry`'s track file is a FIFO or a device
     recordsBeyond,      // `count` records after the last entry a run handles, `entry`
     spaceShortfall,     // `file` may fail with `status`: `count` bytes free, a run adds `added`
@@ -249,6 +338,9 @@ struct SummaryFact {
     bool notesTold = false;
     int notes = 0;
     PerFindingKind<FindingTally> findings{};
+    std::int64_t recordsNotWritten = 0;  // of all track files
+    std::int64_t reversedTracks = 0;     // tracks a run writes last to first
+    std::int64_t rings = 0;              // chains whose first and last written points are one
     End end = End::normal;
     int status = 0;                          // normal, beforeFirstEntry, atEntry
     int stopEntry = 0;                       // atEntry
@@ -275,6 +367,10 @@ class CheckReport {
     virtual void nearMiss(const NearFact& fact) = 0;
     virtual void more(const MoreFact& fact) = 0;
     virtual void searchStopped(const SearchStoppedFact& fact) = 0;
+    virtual void ignored(const IgnoredFact& fact) = 0;
+    virtual void cut(const CutFact& fact) = 0;
+    virtual void reversed(const ReversedFact& fact) = 0;
+    virtual void chain(const ChainFact& fact) = 0;
     virtual void trap(const TrapFact& fact) = 0;
     virtual void lookalikes(const LookalikesFact& fact) = 0;
     virtual void note(const NoteFact& fact) = 0;

@@ -159,6 +159,7 @@ void failureMembers(JsonLine& json, const ReportedFailure& failure) {
 void endMembers(JsonLine& json, ReportedEnd end) {
     json.number("track", end.track);
     json.text("end", end.last ? "last" : "first");
+    json.number("line", end.line);
 }
 
 void endObject(JsonLine& json, std::string_view key, ReportedEnd end) {
@@ -206,10 +207,10 @@ std::string_view limitName(TrackLimit limit) {
 
 // The value of "trap", in the order of TrapKind.
 constexpr std::string_view kTrapNames[] = {
-    "same_output", "output_is_input", "output_is_list",  "list_missing",       "list_not_read",
-    "list_bom",    "list_utf16",      "list_utf8",       "creates_track_file", "leaves_empty_file",
-    "comment",     "tab_in_name",     "cut_name",        "header_took_data",   "no_track",
-    "not_read",    "records_beyond",  "space_shortfall",
+    "same_output", "output_is_input", "output_is_list", "list_missing",       "list_not_read",
+    "list_bom",    "list_utf16",      "list_utf8",      "creates_track_file", "leaves_empty_file",
+    "comment",     "tab_in_name",     "cut_name",       "header_took_data",   "no_track",
+    "no_point",    "not_read",        "records_beyond", "space_shortfall",
 };
 static_assert(std::size(kTrapNames) == static_cast<std::size_t>(TrapKind::spaceShortfall) + 1,
               "kTrapNames must name every TrapKind in its place");
@@ -255,6 +256,7 @@ void trapMembers(JsonLine& json, const TrapFact& fact) {
         case TrapKind::cutName:
         case TrapKind::headerTookData:
         case TrapKind::noTrack:
+        case TrapKind::noPoint:
         case TrapKind::notRead:
             entryMembers(json, fact.entry);
             return;
@@ -345,6 +347,27 @@ class JsonReport final : public CheckReport {
             json.endObject();
         }
         json.endArray();
+        json.beginArray("clauses");
+        for (const JunctionClause& clause : fact.clauses) {
+            json.beginObject();
+            switch (clause.kind) {
+                case JunctionClause::Kind::joins:
+                    json.text("kind", "joins");
+                    endObject(json, "end", clause.end);
+                    endObject(json, "other", clause.other);
+                    break;
+                case JunctionClause::Kind::startsChain:
+                case JunctionClause::Kind::endsChain:
+                    json.text("kind", clause.kind == JunctionClause::Kind::startsChain
+                                          ? "starts_chain"
+                                          : "ends_chain");
+                    endObject(json, "end", clause.end);
+                    json.number("chain", clause.chain);
+                    break;
+            }
+            json.endObject();
+        }
+        json.endArray();
         json.end();
     }
 
@@ -354,6 +377,7 @@ class JsonReport final : public CheckReport {
         endObject(json, "end", fact.end);
         json.number("track", fact.track);
         json.number("point", fact.point);
+        json.number("point_line", fact.pointLine);
         json.end();
     }
 
@@ -392,6 +416,93 @@ class JsonReport final : public CheckReport {
         json.number("complete_columns", fact.completeColumns);
         json.number("complete_count", fact.completeCount);
         json.number("stopped_in_columns", fact.completeColumns + 1);
+        json.end();
+    }
+
+    void ignored(const IgnoredFact& fact) override {
+        if (fact.records == 0) {
+            return;
+        }
+        JsonLine json("ignored");
+        entryMembers(json, fact.entry);
+        json.number("records", fact.records);
+        json.beginArray("kinds");
+        for (int at = 0; at < fact.shownCount; ++at) {
+            const NotWrittenKind& kind = fact.shown[at];
+            json.beginObject();
+            switch (kind.shape) {
+                case NotWrittenShape::pointBeforeTrack:
+                    json.text("kind", "before_first_track");
+                    break;
+                case NotWrittenShape::blank:
+                    json.text("kind", "blank");
+                    break;
+                case NotWrittenShape::pointLike:
+                    json.text("kind", "columns");
+                    json.text("columns", std::string_view(kind.columns, 4));
+                    break;
+                case NotWrittenShape::firstColumn:
+                    json.text("kind", "column_1");
+                    json.text("columns", std::string_view(kind.columns, 1));
+                    break;
+            }
+            json.number("count", kind.count);
+            json.number("first_line", kind.firstLine);
+            json.endObject();
+        }
+        json.endArray();
+        json.number("kind_count", fact.kindCount);
+        json.end();
+    }
+
+    void cut(const CutFact& fact) override {
+        if (fact.records == 0) {
+            return;
+        }
+        JsonLine json("cut");
+        entryMembers(json, fact.entry);
+        json.number("records", fact.records);
+        json.number("first_line", fact.firstLine);
+        json.number("first_columns", fact.firstColumns);
+        json.end();
+    }
+
+    void reversed(const ReversedFact& fact) override {
+        if (fact.count == 0) {
+            return;
+        }
+        JsonLine json("reversed");
+        entryMembers(json, fact.entry);
+        json.number("count", fact.count);
+        json.beginArray("tracks");
+        for (int at = 0; at < fact.shownCount; ++at) {
+            json.beginObject();
+            json.number("track", fact.shown[at].track);
+            json.number("line", fact.shown[at].line);
+            json.endObject();
+        }
+        json.endArray();
+        json.end();
+    }
+
+    // Every member, however many.
+    void chain(const ChainFact& fact) override {
+        JsonLine json("chain");
+        entryMembers(json, fact.entry);
+        json.number("number", fact.number);
+        json.number("chains", fact.chainCount);
+        json.number("points", fact.points);
+        json.flag("ring", fact.ring);
+        json.beginArray("members");
+        for (const ChainMember& member : fact.members) {
+            json.beginObject();
+            json.number("track", member.member > 0 ? member.member : -member.member);
+            json.flag("reversed", member.member < 0);
+            json.number("line", member.line);
+            json.text("title", member.title);
+            json.endObject();
+        }
+        json.endArray();
         json.end();
     }
 
@@ -466,6 +577,9 @@ class JsonReport final : public CheckReport {
             json.endObject();
         }
         json.endObject();
+        json.number("records_not_written", fact.recordsNotWritten);
+        json.number("reversed_tracks", fact.reversedTracks);
+        json.number("rings", fact.rings);
         summaryEnd(json, fact);
         json.end();
     }

@@ -1,5 +1,6 @@
 // The check's report as text lines for people, each record one line (the lines of the names
 // like the list's a few), ended with CR LF like every line the tool prints.
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include "app/check_report.h"
 #include "app/console_line.h"
 #include "app/run_tables.h"
+#include "records/text_field.h"
 
 namespace kestro::check {
 namespace {
@@ -74,8 +76,35 @@ void endEntryLine(ConsoleLine& line, int afterStop) {
     line.end();
 }
 
-void appendEnd(ConsoleLine& line, ReportedEnd end) {
+void appendName(ConsoleLine& line, ReportedEnd end) {
     line << (end.last ? "last of " : "first of ") << static_cast<int>(end.track);
+}
+
+// "last of 2 (line 11)": the end, and the line of its point record in the track file, where an
+// editor's "go to line" lands on the record to mend.
+void appendEnd(ConsoleLine& line, ReportedEnd end) {
+    appendName(line, end);
+    line << " (line " << static_cast<int>(end.line) << ")";
+}
+
+// "a run joins last of 1 and first of 2", "first of 3 starts chain 2".
+void appendClause(ConsoleLine& line, const JunctionClause& clause) {
+    switch (clause.kind) {
+        case JunctionClause::Kind::joins:
+            line << "a run joins ";
+            appendName(line, clause.end);
+            line << " and ";
+            appendName(line, clause.other);
+            break;
+        case JunctionClause::Kind::startsChain:
+            appendName(line, clause.end);
+            line << " starts chain " << clause.chain;
+            break;
+        case JunctionClause::Kind::endsChain:
+            appendName(line, clause.end);
+            line << " ends chain " << clause.chain;
+            break;
+    }
 }
 
 // A byte of a column as a reader can tell it apart: printable ASCII as itself, a blank and a tab
@@ -140,6 +169,33 @@ void appendCompleteLevels(ConsoleLine& line, const SearchStoppedFact& fact) {
 }
 
 // A finding's line starts with its kind and the entry: "near: entry 3 valley.trk: ".
+void appendLineOf(ConsoleLine& line, int count, int firstLine) {
+    line << (count == 1 ? "(line " : "(first at line ") << firstLine;
+}
+
+// "3 \"T  S\" (first at line 7)", "1 blank (line 12)".
+void appendKind(ConsoleLine& line, const NotWrittenKind& kind) {
+    constexpr std::size_t kPointLikeColumns = 4;
+    line << kind.count << " ";
+    switch (kind.shape) {
+        case NotWrittenShape::pointBeforeTrack:
+            line << "\"T  N\" before the first \"H\"";
+            break;
+        case NotWrittenShape::blank:
+            line << (kind.count == 1 ? "blank" : "blanks");
+            break;
+        case NotWrittenShape::pointLike:
+            appendQuoted(line, std::string_view(kind.columns, kPointLikeColumns));
+            break;
+        case NotWrittenShape::firstColumn:
+            appendQuoted(line, std::string_view(kind.columns, 1));
+            break;
+    }
+    line << " ";
+    appendLineOf(line, kind.count, kind.firstLine);
+    line << ")";
+}
+
 void startFindingLine(ConsoleLine& line, FindingKind kind, const ReportedEntry& entry) {
     line << nameOf(kind).label << ": ";
     startEntryLine(line, entry);
@@ -210,6 +266,8 @@ constexpr EntryTrapText kEntryTrapTexts[] = {
      " has a header item in an \"H\" or \"T  N\" record: a run would lose that track or "
      "point"},
     {TrapKind::noTrack, " holds no track: its output would hold no point"},
+    {TrapKind::noPoint,
+     " holds no point in any of its tracks: its output would hold only title groups"},
     {TrapKind::notRead, " is a FIFO or a device: the check cannot tell what a run would read"},
 };
 
@@ -418,6 +476,13 @@ class TextReport final : public CheckReport {
             }
             appendEnd(line, fact.ends[index]);
         }
+        line << "; ";
+        for (std::size_t index = 0; index < fact.clauses.size(); ++index) {
+            if (index != 0) {
+                line << ", ";
+            }
+            appendClause(line, fact.clauses[index]);
+        }
         line.end();
     }
 
@@ -425,7 +490,8 @@ class TextReport final : public CheckReport {
         ConsoleLine line;
         startFindingLine(line, FindingKind::touch, fact.entry);
         appendEnd(line, fact.end);
-        line << " is point " << fact.point << " of track " << fact.track << ", inside it";
+        line << " is point " << fact.point << " of track " << fact.track << " (line "
+             << fact.pointLine << "), inside it";
         line.end();
     }
 
@@ -457,6 +523,90 @@ class TextReport final : public CheckReport {
         line << "the search stopped after " << fact.comparisons << " comparisons: at least ";
         appendCount(line, fact.count, name.one, name.many);
         appendCompleteLevels(line, fact);
+        line.end();
+    }
+
+    void ignored(const IgnoredFact& fact) override {
+        if (fact.records == 0) {
+            return;
+        }
+        ConsoleLine line;
+        line << "ignored: ";
+        appendEntryName(line, fact.entry);
+        line << ": ";
+        appendCount(line, fact.records, "record", "records");
+        line << " a run does not write: ";
+        for (int at = 0; at < fact.shownCount; ++at) {
+            if (at != 0) {
+                line << ", ";
+            }
+            appendKind(line, fact.shown[at]);
+        }
+        if (const int more = fact.kindCount - fact.shownCount; more > 0) {
+            line << " and " << more << (more == 1 ? " more kind" : " more kinds");
+        }
+        line.end();
+    }
+
+    void cut(const CutFact& fact) override {
+        if (fact.records == 0) {
+            return;
+        }
+        ConsoleLine line;
+        line << "cut: ";
+        appendEntryName(line, fact.entry);
+        line << ": ";
+        appendCount(line, fact.records, "point record", "point records");
+        line << " longer than " << kRecordColumns << " columns ";
+        appendLineOf(line, fact.records, fact.firstLine);
+        line << ", " << fact.firstColumns << " columns): a run writes "
+             << (fact.records == 1 ? "its" : "their") << " first " << kRecordColumns;
+        line.end();
+    }
+
+    void reversed(const ReversedFact& fact) override {
+        if (fact.count == 0) {
+            return;
+        }
+        ConsoleLine line;
+        line << "reversed: ";
+        appendEntryName(line, fact.entry);
+        line << ": ";
+        appendCount(line, fact.count, "track", "tracks");
+        line << " a run writes last to first: ";
+        for (int at = 0; at < fact.shownCount; ++at) {
+            line << (at == 0 ? "" : ", ") << fact.shown[at].track << " (line "
+                 << fact.shown[at].line << ")";
+        }
+        if (fact.count > fact.shownCount) {
+            line << " and " << fact.count - fact.shownCount << " more";
+        }
+        line.end();
+    }
+
+    // The line names kShownMembers members at most.
+    void chain(const ChainFact& fact) override {
+        ConsoleLine line;
+        line << "chain: ";
+        appendEntryName(line, fact.entry);
+        line << ": " << fact.number << " of " << fact.chainCount << ", ";
+        appendCount(line, fact.points, "point", "points");
+        line << (fact.ring ? ", ring: " : ": ");
+        if (fact.members.empty()) {
+            line << "no track";
+        }
+        const std::size_t shown = std::min<std::size_t>(fact.members.size(), kShownMembers);
+        for (std::size_t at = 0; at < shown; ++at) {
+            const ChainMember& member = fact.members[at];
+            line << (at == 0 ? "" : ", ") << (member.member > 0 ? "+" : "-")
+                 << (member.member > 0 ? member.member : -member.member) << " (line " << member.line
+                 << " ";
+            appendQuoted(line, member.title);
+            line << ")";
+        }
+        if (fact.members.size() > shown) {
+            line << " and " << static_cast<int>(fact.members.size() - shown) << " more";
+        }
         line.end();
     }
 
@@ -536,6 +686,12 @@ class TextReport final : public CheckReport {
                 appendTally(line, tally.count, kind.one, kind.many);
             }
         }
+        line << ", ";
+        appendCount(line, fact.recordsNotWritten, "record not written", "records not written");
+        line << ", ";
+        appendCount(line, fact.reversedTracks, "reversed track", "reversed tracks");
+        line << ", ";
+        appendCount(line, fact.rings, "ring", "rings");
         switch (fact.end) {
             case SummaryFact::End::cannotTell:
                 line << "; ";

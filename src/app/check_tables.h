@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/check_report.h"
+#include "app/record_account.h"
 #include "app/run_tables.h"
+#include "app/written_chains.h"
 #include "records/run_end.h"
 #include "records/text_field.h"
 #include "records/viewed_files.h"
@@ -30,6 +32,7 @@ enum EntryMark : std::uint16_t {
     kWritesOutput = 1U << 8,      // a run would write the output (unless a FIFO's data fail)
     kLeavesEmptyFile = 1U << 9,   // a run creates the output empty, then fails with 66
     kUtf8Text = 1U << 10,         // the 80 columns hold UTF-8 sequences of non-ASCII bytes
+    kNoPoint = 1U << 11,          // the file holds tracks, but no point in any of them
 };
 
 // What the check keeps of every entry until the traps are told: small, since a list may have
@@ -94,14 +97,27 @@ struct CheckTables {
     // Why pieces were not joined: the ends of the chains of the entry at hand, the search's
     // tables, and the findings of all entries.
     ChainEnds chainEnds;
+    WrittenChains writtenChains{chainEnds};  // the chains themselves, member by member
     FindingTables findingTables;
     // The ends of the junction at hand, as the report names them: as many as a file has.
     std::unique_ptr<ReportedEnd[]> junctionEnds =
         std::make_unique_for_overwrite<ReportedEnd[]>(std::size_t{2} * kTrackCapacity);
+    // What a run does at those ends: at most two clauses an end (a one-point track's end both
+    // enters and leaves its member).
+    std::unique_ptr<JunctionClause[]> junctionClauses =
+        std::make_unique_for_overwrite<JunctionClause[]>(std::size_t{4} * kTrackCapacity);
     int nearColumns = kDefaultNearColumns;
+    bool chainLines = false;  // --chains: a line per chain a run writes
+    std::unique_ptr<ChainMember[]> chainMembers =
+        std::make_unique_for_overwrite<ChainMember[]>(kTrackCapacity);
     PerFindingKind<FindingTally> findings;
     // The printer every record of the report goes to, as the check makes it.
     CheckReport* report = nullptr;
+    // Every record of the entry at hand accounted for, and the records no run writes in all.
+    RecordAccount account;
+    std::int64_t recordsNotWritten = 0;
+    std::int64_t reversedTracks = 0;  // tracks a run writes last to first, in all entries
+    std::int64_t rings = 0;           // chains whose first and last written points are equal
 };
 
 // True when the check cannot tell how a run would end.

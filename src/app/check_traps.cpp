@@ -246,6 +246,7 @@ constexpr MarkTrap kMarkTraps[] = {
     {kCutName, TrapKind::cutName},
     {kHeaderTookData, TrapKind::headerTookData},
     {kNoTrack, TrapKind::noTrack},
+    {kNoPoint, TrapKind::noPoint},
     {kNotRead, TrapKind::notRead},
 };
 
@@ -332,6 +333,9 @@ void reportSummary(const CheckTables& check, bool notesTold) {
                         .notesTold = notesTold,
                         .notes = check.notes,
                         .findings = check.findings,
+                        .recordsNotWritten = check.recordsNotWritten,
+                        .reversedTracks = check.reversedTracks,
+                        .rings = check.rings,
                         .status = check.stopStatus};
     if (forecastEnded(check)) {
         summary.end = SummaryFact::End::cannotTell;

@@ -13,12 +13,13 @@ constexpr std::string_view kProgramName = "travenlocke_new";
 
 constexpr std::string_view kCheckName = "--check";
 constexpr std::string_view kNearName = "--near";
+constexpr std::string_view kChainsName = "--chains";
 constexpr std::string_view kFolderName = "-C";
 
 // What an argument asks for. -v, --near=K and --json only add to a check, and so have no action
 // of their own.
-enum class Meaning { help, version, check, verbose, nearColumns, json };
-constexpr int kMeaningCount = 6;
+enum class Meaning { help, version, check, verbose, nearColumns, json, chains };
+constexpr int kMeaningCount = 7;
 
 int meaningIndex(Meaning meaning) {
     return static_cast<int>(meaning);
@@ -34,13 +35,15 @@ constexpr KnownArgument kKnownArguments[] = {
     {"-h", "--help", Meaning::help},       {"-V", "--version", Meaning::version},
     {"", kCheckName, Meaning::check},      {"-v", "", Meaning::verbose},
     {"", kNearName, Meaning::nearColumns}, {"", "--json", Meaning::json},
+    {"", kChainsName, Meaning::chains},
 };
 
 int meaningIndex(const KnownArgument& known) {
     return meaningIndex(known.meaning);
 }
 
-// Help and version stand alone; --check, -v, --near=K and --json go together, once each.
+// Help and version stand alone; --check, -v, --near=K, --json and --chains go together, once
+// each.
 bool standsAlone(const KnownArgument& known) {
     return known.meaning == Meaning::help || known.meaning == Meaning::version;
 }
@@ -106,7 +109,7 @@ struct HelpLine {
 };
 
 constexpr HelpLine kHelpLines[] = {
-    {"Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] [--json]]"},
+    {"Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] [--json] [--chains]]"},
     {"       travenlocke_new [-C DIR] --help | --version"},
     {""},
     {"Joins the pieces of tracks of every track file listed in trklist.txt in the"},
@@ -129,6 +132,8 @@ constexpr HelpLine kHelpLines[] = {
     {"                 default 8; 0: look for none)"},
     {"  --json         with --check: the same report as JSON Lines, one object a line,"},
     {"                 with what -v adds (the keys: see the manual)"},
+    {"  --chains       with --check: also a line per chain a run writes, its tracks"},
+    {"                 in order, each forward (+) or turned around (-)"},
     {"  -h, --help     print this help and exit", HelpAddition::systemHelp},
     {"  -V, --version  print the name and version and exit"},
     {""},
@@ -273,7 +278,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
     bool seen[kMeaningCount] = {};
     std::string_view previous;
     const KnownArgument* previousKnown = nullptr;
-    std::string_view addition;  // the first -v, --near=K or --json: they need --check
+    std::string_view addition;  // the first -v, --near=K, --json or --chains: they need --check
     int nearColumns = kDefaultNearColumns;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string_view argument = arguments[at];
@@ -306,7 +311,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
         }
         if (addition.empty() &&
             (known->meaning == Meaning::nearColumns || known->meaning == Meaning::verbose ||
-             known->meaning == Meaning::json)) {
+             known->meaning == Meaning::json || known->meaning == Meaning::chains)) {
             addition = argument;
         }
         seen[meaningIndex(*known)] = true;
@@ -325,7 +330,8 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
                 .arguments = arguments,
                 .verbose = verbose,
                 .nearColumns = nearColumns,
-                .json = seen[meaningIndex(Meaning::json)]};
+                .json = seen[meaningIndex(Meaning::json)],
+                .chains = seen[meaningIndex(Meaning::chains)]};
     }
     if (!addition.empty()) {
         return refusal({.badArgument = addition, .needs = kCheckName}, arguments, arguments.size());

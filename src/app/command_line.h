@@ -24,6 +24,7 @@ struct CommandLine {
     bool verbose = false;                      // with check: -v
     int nearColumns = kDefaultNearColumns;     // with check: --near=K
     bool json = false;                         // with check: --json
+    bool chains = false;                       // with check: --chains
     std::string_view badArgument{};            // with refuse: the argument named in the error
     std::string_view after{};  // with refuse: the argument it may not follow, if any
     std::string_view needs{};  // with refuse: the argument that badArgument needs
@@ -38,10 +39,10 @@ struct CommandLine {
 // Reads the arguments after the program name. "-C DIR" may stand anywhere, any number of times,
 // and is left out of what follows; DIR may not be empty. No other arguments: run. Exactly one of
 // -h, --help (or the system's own request for help, "/?" on Windows), -V or --version: show that.
-// --check, alone or with -v, --near=K and --json in any order: check. Anything else is refused,
-// naming the first argument that is not understood, the first one that follows an argument it
-// may not follow (one that must stand alone, or itself), a --near without a K from 0 to 40, or a
-// -v, --near=K or --json without --check.
+// --check, alone or with -v, --near=K, --json and --chains in any order: check. Anything else is
+// refused, naming the first argument that is not understood, the first one that follows an argument
+// it may not follow (one that must stand alone, or itself), a --near without a K from 0 to 40, or a
+// -v, --near=K, --json or --chains without --check.
 CommandLine parseCommandLine(std::span<const char* const> arguments);
 
 // Enters the folders of -C, in the order given, each relative to the one before. A folder that

@@ -78,6 +78,30 @@ void ConsoleLine::flush() {
     text_.setLength(0);
 }
 
+void appendQuoted(ConsoleLine& line, std::string_view text) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    line << "\"";
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t stop = start;
+        auto shownAsItself = [](char c) {
+            const auto value = static_cast<unsigned char>(c);
+            return value >= 0x20 && value < 0x7F && c != '"';
+        };
+        while (stop < text.size() && shownAsItself(text[stop])) {
+            ++stop;
+        }
+        line << text.substr(start, stop - start);
+        if (stop == text.size()) {
+            break;
+        }
+        const auto value = static_cast<unsigned char>(text[stop]);
+        const char hex[] = {'<', 'x', kHex[value >> 4], kHex[value & 0xF], '>'};
+        line << (value == '\t' ? std::string_view("<tab>") : std::string_view(hex, 5));
+        start = stop + 1;
+    }
+    line << "\"";
+}
+
 void appendCount(ConsoleLine& line, int count, std::string_view one, std::string_view many) {
     line << count << " " << (count == 1 ? one : many);
 }

@@ -60,6 +60,11 @@ class ConsoleLine {
     BoundedText text_{storage_, 0, sizeof storage_};
 };
 
+// `text` in double quotes, every byte as a reader can tell it: printable ASCII and the blank as
+// themselves, a tab "<tab>", a double quote and any other byte (control bytes, bytes above 0x7F)
+// "<xHH>" in hex, so that a record's columns show as they are whatever the terminal.
+void appendQuoted(ConsoleLine& line, std::string_view text);
+
 // "1 chain", "2 chains".
 void appendCount(ConsoleLine& line, int count, std::string_view one, std::string_view many);
 void appendCount(ConsoleLine& line, std::int64_t count, std::string_view one,

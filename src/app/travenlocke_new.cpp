@@ -29,7 +29,8 @@ int main(int argc, char* argv[]) {
     if (check) {
         kestro::finishCheck(kestro::runCheck({.verbose = commandLine.verbose,
                                               .nearColumns = commandLine.nearColumns,
-                                              .json = commandLine.json}));
+                                              .json = commandLine.json,
+                                              .chains = commandLine.chains}));
     }
     kestro::runBatch();
     kestro::finishRun();

@@ -164,6 +164,18 @@ ReadResult readField(int number, std::span<char> destination, bool& cutOff) {
     return ReadResult::done;
 }
 
+ReadResult readFieldAndRecord(int number, std::span<char> destination, std::string_view& record) {
+    Lock lock(detail::recordLock());
+    Unit& unit = detail::unitEntry(number);
+    const std::optional<std::string_view> taken = takeRecord(unit, lock);
+    if (!taken) {
+        return ReadResult::endOfFile;
+    }
+    moveText(destination, *taken);
+    record = *taken;
+    return ReadResult::done;
+}
+
 void readFreeItem(int number, std::span<char> destination, RecordWatch* watch) {
     Lock lock(detail::recordLock());
     Unit& unit = detail::unitEntry(number);

@@ -22,6 +22,10 @@ ReadResult readField(int unit, std::span<char> destination);
 // what the record held (a name drops its trailing blanks and NUL bytes anyway).
 ReadResult readField(int unit, std::span<char> destination, bool& cutOff);
 
+// As readField; `record` is the whole record as it stood in the file, however long, valid until
+// the next read of `unit`.
+ReadResult readFieldAndRecord(int unit, std::span<char> destination, std::string_view& record);
+
 // Told of every record that readFreeItem takes, blank ones included, as it takes it.
 class RecordWatch {
   public:

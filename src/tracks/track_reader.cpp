@@ -68,13 +68,40 @@ bool isPointRecord(std::string_view record) {
     return record.starts_with(kPointMark);
 }
 
-// Notes a header item that took a record the data records would have kept.
+// Notes a header item that took a record the data records would have kept, and counts the
+// records the header takes: the data records' lines follow them.
 class HeaderWatch final : public RecordWatch {
   public:
+    explicit HeaderWatch(TrackFileWatcher* watcher) : watcher_(watcher) {}
     void recordTaken(std::string_view record) override {
         facts.headerTookDataRecord |= isTrackHeader(record) || isPointRecord(record);
+        ++records;
+        if (watcher_ != nullptr) {
+            watcher_->recordRead(records, RecordClass::headerItem, record);
+        }
     }
     TrackFileFacts facts;
+    int records = 0;
+
+  private:
+    TrackFileWatcher* watcher_;
+};
+
+// How the data records are taken when nobody watches: into the field alone, as fast as can be.
+struct Unwatched {
+    ReadResult read(PointRecord& record) { return readField(kTrackUnit, record); }
+    void tell(int /*recordCounter*/, RecordClass /*kind*/) {}
+};
+
+// How they are taken for a watcher: the whole record too, told with its line.
+struct Watched {
+    ReadResult read(PointRecord& record) { return readFieldAndRecord(kTrackUnit, record, whole); }
+    void tell(int recordCounter, RecordClass kind) {
+        watcher.recordRead(headerRecords + recordCounter, kind, whole);
+    }
+    TrackFileWatcher& watcher;
+    int headerRecords;
+    std::string_view whole{};
 };
 
 void startTrack(TrackSet& tracks, LimitAction atLimit) {
@@ -89,7 +116,9 @@ void startTrack(TrackSet& tracks, LimitAction atLimit) {
 }
 
 // The record was read straight into the next free slot of the pool; keeping it is counting it.
-void keepPoint(TrackSet& tracks, const PointRecord& record, LimitAction atLimit) {
+// Inlined into the loop of each way of reading, as it was when there was one: it is the run's
+// work per point.
+[[gnu::always_inline]] inline void keepPoint(TrackSet& tracks, const PointRecord& record, LimitAction atLimit) {
     const int t = tracks.trackCount;
     const int p = ++tracks.pointCount[t];
     if (p > tracks.maxPointCount) {
@@ -105,14 +134,45 @@ void keepPoint(TrackSet& tracks, const PointRecord& record, LimitAction atLimit)
     tracks.lastPoint[t] = record;
 }
 
+// The data records after the header, up to the end of the file or a limit. A run takes them
+// Unwatched; the watcher's work is compiled in only where one watches.
+template <typename Reads>
+void loadDataRecords(TrackSet& tracks, LimitAction atLimit, Reads reads) {
+    for (int recordCounter = 1;;) {
+        PointRecord& record = tracks.points[tracks.storedPoints];
+        if (reads.read(record) == ReadResult::endOfFile) {
+            break;
+        }
+        if (isTrackHeader(asText(record))) {
+            startTrack(tracks, atLimit);
+            reads.tell(recordCounter, RecordClass::trackStart);
+        } else if (isPointRecord(asText(record))) {
+            if (tracks.trackCount > 0) {
+                keepPoint(tracks, record, atLimit);
+                reads.tell(recordCounter, RecordClass::point);
+            } else {
+                // A point record ahead of the file's first "H" record belongs to no track and
+                // is passed over like any other record.
+                reads.tell(recordCounter, RecordClass::pointBeforeTrack);
+            }
+        } else {
+            reads.tell(recordCounter, RecordClass::passedOver);
+        }
+        if (++recordCounter >= kRecordCounterLimit) {
+            reachLimit(atLimit, TrackLimit::recordsPerFile);
+        }
+    }
+}
+
 }  // namespace
 
-TrackFileFacts loadTrackFile(std::string_view listName, TrackSet& tracks, LimitAction atLimit) {
+TrackFileFacts loadTrackFile(std::string_view listName, TrackSet& tracks, LimitAction atLimit,
+                             TrackFileWatcher* watcher) {
     if (atLimit == nullptr) {
         atLimit = reportLimitAndStop;
     }
     openUnit(kTrackUnit, listName);
-    HeaderWatch header;
+    HeaderWatch header(watcher);
     PointRecord headerItem;
     for (int item = 0; item < kHeaderItems; ++item) {
         readFreeItem(kTrackUnit, headerItem, &header);
@@ -120,21 +180,10 @@ TrackFileFacts loadTrackFile(std::string_view listName, TrackSet& tracks, LimitA
     tracks.trackCount = 0;
     tracks.maxPointCount = 0;
     tracks.storedPoints = 0;
-    for (int recordCounter = 1;;) {
-        PointRecord& record = tracks.points[tracks.storedPoints];
-        if (readField(kTrackUnit, record) == ReadResult::endOfFile) {
-            break;
-        }
-        if (isTrackHeader(asText(record))) {
-            startTrack(tracks, atLimit);
-        } else if (isPointRecord(asText(record)) && tracks.trackCount > 0) {
-            // A point record ahead of the file's first "H" record belongs to no track and is
-            // passed over like any other record.
-            keepPoint(tracks, record, atLimit);
-        }
-        if (++recordCounter >= kRecordCounterLimit) {
-            reachLimit(atLimit, TrackLimit::recordsPerFile);
-        }
+    if (watcher == nullptr) {
+        loadDataRecords(tracks, atLimit, Unwatched{});
+    } else {
+        loadDataRecords(tracks, atLimit, Watched{*watcher, header.records});
     }
     closeUnit(kTrackUnit);
     return header.facts;

@@ -100,8 +100,102 @@ std::string endOf(const json& end) {
     if (which != "first" && which != "last") {
         throw std::invalid_argument("an end that is neither first nor last");
     }
-    std::string text = which + " of " + fact.num("track");
+    std::string text = which + " of " + fact.num("track") + " (line " + fact.num("line") + ")";
     fact.done();
+    return text;
+}
+
+// An end as a junction's clauses name it, without its line.
+std::string nameOf(const json& end) {
+    const std::string text = endOf(end);
+    return text.substr(0, text.find(" (line "));
+}
+
+// "a run joins last of 1 and first of 2", "first of 3 starts chain 2".
+std::string clauseOf(const json& clause) {
+    Fact fact(clause);
+    const std::string kind = fact.at("kind").get<std::string>();
+    std::string text;
+    if (kind == "joins") {
+        text = "a run joins " + nameOf(fact.at("end")) + " and " + nameOf(fact.at("other"));
+    } else if (kind == "starts_chain" || kind == "ends_chain") {
+        text = nameOf(fact.at("end")) +
+               (kind == "starts_chain" ? " starts chain " : " ends chain ") + fact.num("chain");
+    } else {
+        throw std::invalid_argument("an unknown clause: " + kind);
+    }
+    fact.done();
+    return text;
+}
+
+// The columns of a record as the ignored and chain lines quote them.
+std::string quoted(const std::string& bytes) {
+    std::string text = "\"";
+    for (const char c : bytes) {
+        const auto value = static_cast<unsigned char>(c);
+        if (value >= 0x20 && value < 0x7F && c != '"') {
+            text += c;
+        } else if (c == '\t') {
+            text += "<tab>";
+        } else {
+            constexpr char kHex[] = "0123456789ABCDEF";
+            text += std::string("<x") + kHex[value >> 4] + kHex[value & 0xF] + ">";
+        }
+    }
+    return text + "\"";
+}
+
+std::string lineOf(long long count, long long line) {
+    return (count == 1 ? "(line " : "(first at line ") + std::to_string(line) + ")";
+}
+
+std::string ignoredOf(Fact& fact) {
+    std::string text = "ignored: " + entryStart(fact) +
+                       counted(fact.number("records"), "record", "records") +
+                       " a run does not write: ";
+    const json& kinds = fact.at("kinds");
+    for (std::size_t at = 0; at < kinds.size(); ++at) {
+        Fact kind(kinds[at]);
+        const std::string shape = kind.at("kind").get<std::string>();
+        const long long count = kind.number("count");
+        text += (at == 0 ? "" : ", ") + std::to_string(count) + " ";
+        if (shape == "before_first_track") {
+            text += "\"T  N\" before the first \"H\"";
+        } else if (shape == "blank") {
+            text += count == 1 ? "blank" : "blanks";
+        } else if (shape == "columns" || shape == "column_1") {
+            text += quoted(kind.bytes("columns"));
+        } else {
+            throw std::invalid_argument("an unknown kind of record: " + shape);
+        }
+        text += " " + lineOf(count, kind.number("first_line"));
+        kind.done();
+    }
+    const long long more = fact.number("kind_count") - static_cast<long long>(kinds.size());
+    if (more > 0) {
+        text += " and " + std::to_string(more) + (more == 1 ? " more kind" : " more kinds");
+    }
+    return text;
+}
+
+std::string chainOf(Fact& fact) {
+    std::string text =
+        "chain: " + entryStart(fact) + fact.num("number") + " of " + fact.num("chains") + ", " +
+        counted(fact.number("points"), "point", "points") + (fact.flag("ring") ? ", ring: " : ": ");
+    const json& members = fact.at("members");
+    if (members.empty()) {
+        text += "no track";
+    }
+    for (std::size_t at = 0; at < members.size() && at < 20; ++at) {
+        Fact member(members[at]);
+        text += std::string(at == 0 ? "" : ", ") + (member.flag("reversed") ? "-" : "+") +
+                member.num("track") + " (line " + member.num("line") + " " +
+                quoted(member.bytes("title")) + ")";
+        member.done();
+    }
+    if (members.size() > 20) {
+        text += " and " + std::to_string(members.size() - 20) + " more";
+    }
     return text;
 }
 
@@ -194,6 +288,10 @@ std::string entryTrap(Fact& fact, const std::string& trap) {
     }
     if (trap == "no_track") {
         return named + " holds no track: its output would hold no point";
+    }
+    if (trap == "no_point") {
+        return named +
+               " holds no point in any of its tracks: its output would hold only title groups";
     }
     if (trap == "not_read") {
         return named + " is a FIFO or a device: the check cannot tell what a run would read";
@@ -367,6 +465,9 @@ std::string summaryOf(Fact& fact) {
             throw std::invalid_argument("only the near-miss search has a bound");
         }
     }
+    summary.recordsNotWritten = fact.number("records_not_written");
+    summary.reversedTracks = fact.number("reversed_tracks");
+    summary.rings = fact.number("rings");
     const std::string end = fact.at("end").get<std::string>();
     if (end == "cannot_tell") {
         summary.end =
@@ -484,9 +585,15 @@ void linesOf(Fact& fact, std::set<std::string>& lookalikeKinds, bool& inLookalik
         for (std::size_t at = 0; at < ends.size(); ++at) {
             line += (at == 0 ? "" : ", ") + endOf(ends[at]);
         }
+        const json& clauses = fact.at("clauses");
+        line += "; ";
+        for (std::size_t at = 0; at < clauses.size(); ++at) {
+            line += (at == 0 ? "" : ", ") + clauseOf(clauses[at]);
+        }
     } else if (type == "touch") {
         line = "touch: " + entryStart(fact) + endOf(fact.at("end")) + " is point " +
-               fact.num("point") + " of track " + fact.num("track") + ", inside it";
+               fact.num("point") + " of track " + fact.num("track") + " (line " +
+               fact.num("point_line") + "), inside it";
     } else if (type == "near") {
         const json& columns = fact.at("columns");
         if (static_cast<long long>(columns.size()) != fact.number("count")) {
@@ -516,6 +623,31 @@ void linesOf(Fact& fact, std::set<std::string>& lookalikeKinds, bool& inLookalik
                     : "; every near miss within " + counted(complete, "column", "columns") +
                           " is found (" + completeCount + ")";
         line += ", the search stopped in the " + fact.num("stopped_in_columns") + "-column level";
+    } else if (type == "ignored") {
+        line = ignoredOf(fact);
+    } else if (type == "cut") {
+        const long long records = fact.number("records");
+        line = cutLine({.entry = static_cast<int>(fact.number("entry")),
+                        .name = fact.bytes("name"),
+                        .records = static_cast<int>(records),
+                        .firstLine = static_cast<int>(fact.number("first_line")),
+                        .firstColumns = static_cast<int>(fact.number("first_columns"))});
+    } else if (type == "reversed") {
+        ReversedLine reversed{.entry = static_cast<int>(fact.number("entry")),
+                              .name = fact.bytes("name"),
+                              .count = static_cast<int>(fact.number("count")),
+                              .tracks = {},
+                              .more = 0};
+        for (const json& track : fact.at("tracks")) {
+            Fact shown(track);
+            reversed.tracks.emplace_back(static_cast<int>(shown.number("track")),
+                                         static_cast<int>(shown.number("line")));
+            shown.done();
+        }
+        reversed.more = reversed.count - static_cast<int>(reversed.tracks.size());
+        line = reversedLine(reversed);
+    } else if (type == "chain") {
+        line = chainOf(fact);
     } else if (type == "trap") {
         line = trapLine(trapOf(fact));
     } else if (type == "lookalike") {

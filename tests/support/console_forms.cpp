@@ -1,7 +1,10 @@
 #include "support/console_forms.h"
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace kestro::testing {
@@ -240,7 +243,8 @@ std::vector<Piece> summaryForm(bool notes, bool nearSearchStopped, ForetoldEnd::
         joined({form::kSummaryStart, notes ? form::Form(form::kSummaryNotes) : form::Form(),
                 form::kSummaryFindings,
                 nearSearchStopped ? form::Form(form::kSummaryNearBound)
-                                  : form::Form(form::kSummaryNearMisses)});
+                                  : form::Form(form::kSummaryNearMisses),
+                form::kSummaryNotWritten});
     switch (end) {
         case ForetoldEnd::Kind::normalEnd:
             return joined({pieces, form::kSummaryNormalEnd});
@@ -262,6 +266,9 @@ Fields summaryFields(const CheckSummary& summary) {
                      {"junctions", decimal(summary.junctions)},
                      {"touches", decimal(summary.touches)},
                      {"nearMisses", decimal(summary.nearMisses)},
+                     {"notWritten", decimal(summary.recordsNotWritten)},
+                     {"reversed", decimal(summary.reversedTracks)},
+                     {"rings", decimal(summary.rings)},
                      {"entry", decimal(summary.end.entry)},
                      {"status", decimal(summary.end.status)},
                      {"what", summary.end.what},
@@ -297,6 +304,9 @@ std::optional<CheckSummary> readSummary(std::string_view line) {
                     summary.junctions = numberOf(fields, "junctions");
                     summary.touches = numberOf(fields, "touches");
                     summary.nearMisses = std::stoll(fields.at("nearMisses"));
+                    summary.recordsNotWritten = std::stoll(fields.at("notWritten"));
+                    summary.reversedTracks = std::stoll(fields.at("reversed"));
+                    summary.rings = std::stoll(fields.at("rings"));
                     summary.nearSearchStopped = bound;
                     summary.end.kind = end;
                     if (end != ForetoldEnd::Kind::normalEnd &&
@@ -364,7 +374,262 @@ std::optional<CheckEntryLine> readEntryLine(const std::string& line) {
     return std::nullopt;
 }
 
+std::string ignoredKindText(const IgnoredKind& kind) {
+    Fields fields = {
+        {"count", decimal(kind.count)}, {"kind", kind.kind}, {"line", decimal(kind.firstLine)}};
+    return form::written(form::kIgnoredKind, fields) +
+           form::written(
+               kind.count == 1 ? form::Form(form::kLineOfOne) : form::Form(form::kLineOfMany),
+               fields);
+}
+
+// The kinds of an ignored line: "3 \"T  S\" (first at line 7), 1 blank (line 12) and 2 more
+// kinds". A kind's quoted columns may hold ", " themselves: each kind is read up to the end of
+// its line number.
+bool readKinds(std::string_view text, IgnoredLine& ignored) {
+    while (!text.empty()) {
+        if (!ignored.kinds.empty()) {
+            Fields more;
+            if (form::read(form::kMoreKinds, text, more)) {
+                ignored.moreKinds = numberOf(more, "more");
+                return true;
+            }
+            if (!text.starts_with(", ")) {
+                return false;
+            }
+            text.remove_prefix(2);
+        }
+        Fields fields;
+        const std::optional<std::size_t> start = form::readStart(form::kIgnoredKind, text, fields);
+        if (!start) {
+            return false;
+        }
+        const int count = numberOf(fields, "count");
+        text.remove_prefix(*start);
+        const std::optional<std::size_t> end = form::readStart(
+            count == 1 ? form::Form(form::kLineOfOne) : form::Form(form::kLineOfMany), text,
+            fields);
+        if (!end) {
+            return false;
+        }
+        text.remove_prefix(*end);
+        ignored.kinds.push_back({count, fields.at("kind"), numberOf(fields, "line")});
+    }
+    return true;
+}
+
+std::optional<IgnoredLine> readIgnoredLine(std::string_view line) {
+    Fields fields;
+    if (!form::read(form::kIgnored, line, fields)) {
+        return std::nullopt;
+    }
+    IgnoredLine ignored{.entry = numberOf(fields, "entry"),
+                        .name = fields.at("name"),
+                        .records = numberOf(fields, "records"),
+                        .kinds = {},
+                        .moreKinds = 0};
+    if (!readKinds(fields.at("kinds"), ignored)) {
+        return std::nullopt;
+    }
+    return ignored;
+}
+
+std::optional<CutLine> readCutLine(std::string_view line) {
+    Fields fields;
+    if (form::read(form::kCutOne, line, fields)) {
+        fields["records"] = "1";
+    } else if (!form::read(form::kCutMany, line, fields)) {
+        return std::nullopt;
+    }
+    return CutLine{.entry = numberOf(fields, "entry"),
+                   .name = fields.at("name"),
+                   .records = numberOf(fields, "records"),
+                   .firstLine = numberOf(fields, "line"),
+                   .firstColumns = numberOf(fields, "columns")};
+}
+
+// "2 (line 9), 5 (line 20) and 3 more".
+std::string reversedTracksText(const ReversedLine& reversed) {
+    std::string text;
+    for (const auto& [track, line] : reversed.tracks) {
+        text += (text.empty() ? "" : ", ") + decimal(track) + " (line " + decimal(line) + ")";
+    }
+    if (reversed.more > 0) {
+        text += " and " + decimal(reversed.more) + " more";
+    }
+    return text;
+}
+
+std::optional<ReversedLine> readReversedLine(std::string_view line) {
+    Fields fields;
+    if (!form::read(form::kReversed, line, fields)) {
+        return std::nullopt;
+    }
+    ReversedLine reversed{.entry = numberOf(fields, "entry"),
+                          .name = fields.at("name"),
+                          .count = numberOf(fields, "count"),
+                          .tracks = {},
+                          .more = 0};
+    std::string_view text = fields.at("tracks");
+    if (const std::size_t more = text.find(" and "); more != std::string_view::npos) {
+        reversed.more = std::stoi(std::string(text.substr(more + 5)));
+        text = text.substr(0, more);
+    }
+    while (!text.empty()) {
+        const std::size_t open = text.find(" (line ");
+        const std::size_t close = text.find(')');
+        if (open == std::string_view::npos || close == std::string_view::npos) {
+            return std::nullopt;
+        }
+        reversed.tracks.emplace_back(
+            std::stoi(std::string(text.substr(0, open))),
+            std::stoi(std::string(text.substr(open + 7, close - open - 7))));
+        text.remove_prefix(std::min(text.size(), close + 3));
+    }
+    return reversed;
+}
+
+// ", ring: +3 (line 13 \"A\"), -2 (line 9 \"B\") and 4 more"; ": no track" for none.
+std::string chainRest(const ChainLine& chain) {
+    std::string text = chain.ring ? ", ring: " : ": ";
+    if (chain.members.empty()) {
+        return text + "no track";
+    }
+    bool first = true;
+    for (const ChainMember& member : chain.members) {
+        text += std::string(first ? "" : ", ") + (member.member > 0 ? "+" : "-") +
+                decimal(std::abs(member.member)) + " (line " + decimal(member.line) + " \"" +
+                member.title + "\")";
+        first = false;
+    }
+    if (chain.more > 0) {
+        text += " and " + decimal(chain.more) + " more";
+    }
+    return text;
+}
+
+// The members of a chain line. A title may hold anything but a double quote, which the tool
+// shows in hex: each member is read up to its title's closing quote.
+bool readMembers(std::string_view text, ChainLine& chain) {
+    if (text == "no track") {
+        return true;
+    }
+    while (!text.empty()) {
+        if (!chain.members.empty()) {
+            if (text.starts_with(" and ") && text.ends_with(" more")) {
+                chain.more = std::stoi(std::string(text.substr(5, text.size() - 10)));
+                return true;
+            }
+            if (!text.starts_with(", ")) {
+                return false;
+            }
+            text.remove_prefix(2);
+        }
+        const int sign = text.starts_with("-") ? -1 : 1;
+        const std::size_t open = text.find(" (line ");
+        const std::size_t quote = text.find('"');
+        const std::size_t close =
+            quote == std::string_view::npos ? std::string_view::npos : text.find("\")", quote + 1);
+        if (open == std::string_view::npos || close == std::string_view::npos) {
+            return false;
+        }
+        chain.members.push_back(
+            {sign * std::stoi(std::string(text.substr(1, open - 1))),
+             std::stoi(std::string(text.substr(open + 7, quote - 1 - open - 7))),
+             std::string(text.substr(quote + 1, close - quote - 1))});
+        text.remove_prefix(close + 2);
+    }
+    return true;
+}
+
+std::optional<ChainLine> readChainLine(std::string_view line) {
+    Fields fields;
+    if (!form::read(form::kChain, line, fields)) {
+        return std::nullopt;
+    }
+    ChainLine chain{.entry = numberOf(fields, "entry"),
+                    .name = fields.at("name"),
+                    .number = numberOf(fields, "number"),
+                    .chains = numberOf(fields, "chains"),
+                    .points = numberOf(fields, "points"),
+                    .ring = false,
+                    .members = {},
+                    .more = 0};
+    std::string_view rest = fields.at("rest");
+    if (rest.starts_with(", ring: ")) {
+        chain.ring = true;
+        rest.remove_prefix(8);
+    } else if (rest.starts_with(": ")) {
+        rest.remove_prefix(2);
+    } else {
+        return std::nullopt;
+    }
+    if (!readMembers(rest, chain)) {
+        return std::nullopt;
+    }
+    return chain;
+}
+
 }  // namespace
+
+std::ostream& operator<<(std::ostream& out, const ChainLine& chain) {
+    return out << chainLine(chain);
+}
+
+std::string chainLine(const ChainLine& chain) {
+    return form::written(form::kChain, {{"entry", decimal(chain.entry)},
+                                        {"name", chain.name},
+                                        {"number", decimal(chain.number)},
+                                        {"chains", decimal(chain.chains)},
+                                        {"points", decimal(chain.points)},
+                                        {"rest", chainRest(chain)}});
+}
+
+std::ostream& operator<<(std::ostream& out, const ReversedLine& reversed) {
+    return out << reversedLine(reversed);
+}
+
+std::string reversedLine(const ReversedLine& reversed) {
+    return form::written(form::kReversed, {{"entry", decimal(reversed.entry)},
+                                           {"name", reversed.name},
+                                           {"count", decimal(reversed.count)},
+                                           {"tracks", reversedTracksText(reversed)}});
+}
+
+std::ostream& operator<<(std::ostream& out, const IgnoredKind& kind) {
+    return out << ignoredKindText(kind);
+}
+
+std::ostream& operator<<(std::ostream& out, const IgnoredLine& ignored) {
+    return out << ignoredLine(ignored);
+}
+
+std::string ignoredLine(const IgnoredLine& ignored) {
+    std::string kinds;
+    for (const IgnoredKind& kind : ignored.kinds) {
+        kinds += (kinds.empty() ? "" : ", ") + ignoredKindText(kind);
+    }
+    if (ignored.moreKinds > 0) {
+        kinds += form::written(form::kMoreKinds, {{"more", decimal(ignored.moreKinds)}});
+    }
+    return form::written(form::kIgnored, {{"entry", decimal(ignored.entry)},
+                                          {"name", ignored.name},
+                                          {"records", decimal(ignored.records)},
+                                          {"kinds", kinds}});
+}
+
+std::ostream& operator<<(std::ostream& out, const CutLine& cut) {
+    return out << cutLine(cut);
+}
+
+std::string cutLine(const CutLine& cut) {
+    return form::written(cut.records == 1 ? form::Form(form::kCutOne) : form::Form(form::kCutMany),
+                         {{"entry", decimal(cut.entry)},
+                          {"name", cut.name},
+                          {"records", decimal(cut.records)},
+                          {"line", decimal(cut.firstLine)},
+                          {"columns", decimal(cut.firstColumns)}});
+}
 
 std::string runNameField(std::string_view listName) {
     return form::written(form::kRunName, {{"name", std::string(listName)}});
@@ -602,6 +867,14 @@ CheckConsole readCheckConsole(std::string_view out) {
             console.traps.push_back(line);
         } else if (form::read(form::kNote, line, fields)) {
             console.notes.push_back(line);
+        } else if (std::optional<IgnoredLine> ignored = readIgnoredLine(line)) {
+            console.ignored.push_back(std::move(*ignored));
+        } else if (std::optional<ChainLine> chain = readChainLine(line)) {
+            console.chains.push_back(std::move(*chain));
+        } else if (std::optional<ReversedLine> reversed = readReversedLine(line)) {
+            console.reversed.push_back(std::move(*reversed));
+        } else if (std::optional<CutLine> cut = readCutLine(line)) {
+            console.cuts.push_back(std::move(*cut));
         } else if (form::read(form::kFile, line, fields)) {
             console.files.push_back({line, fields.at("name"), std::stoull(fields.at("bytes")),
                                      static_cast<std::uint32_t>(std::stoul(fields.at("crc")))});

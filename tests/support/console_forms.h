@@ -106,6 +106,37 @@ inline constexpr Piece kTrap[] = {literal("trap: "), text("what")};
 inline constexpr Piece kNote[] = {
     literal("note: entry "), number("entry"), literal(" would replace the existing file "),
     text("name")};
+// After an entry's line: the records of its track file that a run does not write, by kind...
+inline constexpr Piece kIgnored[] = {
+    literal("ignored: entry "), number("entry"), literal(" "), text("name"), literal(": "),
+    count("records", "record", "records"), literal(" a run does not write: "), text("kinds")};
+// ... one kind of them, the kinds with the most records first, at most five...
+inline constexpr Piece kIgnoredKind[] = {number("count"), literal(" "), text("kind"), literal(" (")};
+inline constexpr Piece kLineOfOne[] = {literal("line "), number("line"), literal(")")};
+inline constexpr Piece kLineOfMany[] = {literal("first at line "), number("line"), literal(")")};
+// ... and how many more kinds there are.
+inline constexpr Piece kMoreKinds[] = {
+    literal(" and "), count("more", "more kind", "more kinds")};
+// The tracks a run writes last to first, each "T (line L)", then how many more.
+inline constexpr Piece kReversed[] = {
+    literal("reversed: entry "), number("entry"), literal(" "), text("name"), literal(": "),
+    count("count", "track", "tracks"), literal(" a run writes last to first: "), text("tracks")};
+// With --chains, a line per chain: its number of all, its points, "ring" when it is one, then
+// its members.
+inline constexpr Piece kChain[] = {
+    literal("chain: entry "), number("entry"), literal(" "), text("name"), literal(": "),
+    number("number"), literal(" of "), number("chains"), literal(", "),
+    count("points", "point", "points"), text("rest")};
+// Its point records that a run cuts after column 120.
+inline constexpr Piece kCutOne[] = {
+    literal("cut: entry "), number("entry"), literal(" "), text("name"), literal(": "),
+    literal("1 point record longer than 120 columns (line "), number("line"), literal(", "),
+    number("columns"), literal(" columns): a run writes its first 120")};
+inline constexpr Piece kCutMany[] = {
+    literal("cut: entry "), number("entry"), literal(" "), text("name"), literal(": "),
+    number("records"), literal(" point records longer than 120 columns (first at line "),
+    number("line"), literal(", "), number("columns"),
+    literal(" columns): a run writes their first 120")};
 inline constexpr Piece kFile[] = {
     literal("file "), text("name"), literal(": "), number("bytes"), literal(" bytes, CRC-32 "),
     hex("crc", 8)};
@@ -144,6 +175,11 @@ inline constexpr Piece kSummaryNearMisses[] = {tally("nearMisses", "near miss", 
 // ... where the search for near misses stopped at its bound, a lower bound of them...
 inline constexpr Piece kSummaryNearBound[] = {
     literal("at least "), count("nearMisses", "near miss", "near misses")};
+// ... the records of all entries that a run does not write...
+inline constexpr Piece kSummaryNotWritten[] = {
+    literal(", "), count("notWritten", "record not written", "records not written"),
+    literal(", "), count("reversed", "reversed track", "reversed tracks"),
+    literal(", "), count("rings", "ring", "rings")};
 // ... and where a run would end: with 0, before its first entry, at an entry...
 inline constexpr Piece kSummaryNormalEnd[] = {
     literal("; a run would end with exit status "), number("status")};
@@ -226,6 +262,77 @@ std::string trapLine(std::string_view what);
 std::string noteLine(int entry, std::string_view outputName);
 std::string fileLine(std::string_view name, std::uintmax_t bytes, std::uint32_t crc);
 
+// One kind of records a run does not write, as an ignored line tells it: `kind` is "blank",
+// "blanks", "\"T  N\" before the first \"H\"" or the quoted columns, "\"T  S\"", "\"W\"".
+struct IgnoredKind {
+    int count = 0;
+    std::string kind;
+    int firstLine = 0;
+
+    bool operator==(const IgnoredKind&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const IgnoredKind& kind);
+
+struct IgnoredLine {
+    int entry = 0;
+    std::string name;
+    int records = 0;
+    std::vector<IgnoredKind> kinds;  // as shown
+    int moreKinds = 0;
+
+    bool operator==(const IgnoredLine&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const IgnoredLine& ignored);
+std::string ignoredLine(const IgnoredLine& ignored);
+
+struct ReversedLine {
+    int entry = 0;
+    std::string name;
+    int count = 0;
+    std::vector<std::pair<int, int>> tracks;  // as shown: the track and the line of its "H"
+    int more = 0;
+
+    bool operator==(const ReversedLine&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ReversedLine& reversed);
+std::string reversedLine(const ReversedLine& reversed);
+
+// One member of a chain line: "+3 (line 13 \"APPROACH\")", the title as the line quotes it.
+struct ChainMember {
+    int member = 0;  // +t forward, -t turned around
+    int line = 0;
+    std::string title;
+
+    bool operator==(const ChainMember&) const = default;
+};
+
+struct ChainLine {
+    int entry = 0;
+    std::string name;
+    int number = 0;
+    int chains = 0;
+    int points = 0;
+    bool ring = false;
+    std::vector<ChainMember> members;  // as shown
+    int more = 0;
+
+    bool operator==(const ChainLine&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const ChainLine& chain);
+std::string chainLine(const ChainLine& chain);
+
+struct CutLine {
+    int entry = 0;
+    std::string name;
+    int records = 0;
+    int firstLine = 0;
+    int firstColumns = 0;
+
+    bool operator==(const CutLine&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const CutLine& cut);
+std::string cutLine(const CutLine& cut);
+
 // Where the summary says a run would end.
 struct ForetoldEnd {
     enum class Kind { normalEnd, beforeFirstEntry, stopAtEntry, cannotTell };
@@ -253,6 +360,9 @@ struct CheckSummary {
     int touches = 0;
     long long nearMisses = 0;
     bool nearSearchStopped = false;  // a search stopped at its bound: a lower bound
+    long long recordsNotWritten = 0;
+    long long reversedTracks = 0;
+    long long rings = 0;
     ForetoldEnd end{};
 
     bool operator==(const CheckSummary&) const = default;
@@ -315,6 +425,10 @@ struct CheckConsole {
     std::vector<std::string> traps;   // whole lines
     std::vector<std::string> notes;   // whole lines
     std::vector<FileLine> files;
+    std::vector<IgnoredLine> ignored;
+    std::vector<CutLine> cuts;
+    std::vector<ReversedLine> reversed;
+    std::vector<ChainLine> chains;
     std::optional<CheckSummary> summary;  // the last line, when it is one
 
     // The lines of entry `entry`, whole.

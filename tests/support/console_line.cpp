@@ -7,7 +7,10 @@
 //   console_line check-entry ENTRY NAME TRACKS MAX_POINTS CHAINS OUTPUT [STOP_ENTRY]
 //   console_line check-entry-text ENTRY NAME WHAT [STOP_ENTRY]
 //   console_line trap WHAT
-//   console_line check-summary ENTRIES FAILURES TRAPS JUNCTIONS TOUCHES NEAR_MISSES END
+//   console_line ignored ENTRY NAME RECORDS KIND LINE    (all of one kind; KIND as the line has it)
+//   console_line reversed ENTRY NAME TRACK LINE           (one track reversed)
+//   console_line check-summary ENTRIES FAILURES TRAPS JUNCTIONS TOUCHES NEAR_MISSES NOT_WRITTEN
+//     REVERSED RINGS END
 //     where END is "end", "stop ENTRY STATUS" or "before STATUS"
 //
 // STOP_ENTRY is the entry a run stops at, for the line of an entry after it.
@@ -79,6 +82,23 @@ std::string lines(const std::vector<std::string>& arguments) {
     if (what == "trap") {
         return t::trapLine(arguments.at(1)) + end;
     }
+    if (what == "ignored") {
+        const int records = numberAt(arguments, 3);
+        return t::ignoredLine({.entry = numberAt(arguments, 1),
+                               .name = arguments.at(2),
+                               .records = records,
+                               .kinds = {{records, arguments.at(4), numberAt(arguments, 5)}},
+                               .moreKinds = 0}) +
+               end;
+    }
+    if (what == "reversed") {
+        return t::reversedLine({.entry = numberAt(arguments, 1),
+                                .name = arguments.at(2),
+                                .count = 1,
+                                .tracks = {{numberAt(arguments, 3), numberAt(arguments, 4)}},
+                                .more = 0}) +
+               end;
+    }
     if (what == "check-summary") {
         return t::checkSummary({.entries = numberAt(arguments, 1),
                                 .failures = numberAt(arguments, 2),
@@ -86,7 +106,10 @@ std::string lines(const std::vector<std::string>& arguments) {
                                 .junctions = numberAt(arguments, 4),
                                 .touches = numberAt(arguments, 5),
                                 .nearMisses = numberAt(arguments, 6),
-                                .end = endOf(arguments, 7)}) +
+                                .recordsNotWritten = numberAt(arguments, 7),
+                                .reversedTracks = numberAt(arguments, 8),
+                                .rings = numberAt(arguments, 9),
+                                .end = endOf(arguments, 10)}) +
                end;
     }
     throw std::invalid_argument("no such line: " + what);

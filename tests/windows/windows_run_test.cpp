@@ -116,7 +116,9 @@ TEST(WindowsRunTest, CheckForetellsDeviceNamesAsARunMeetsThem) {
     }
     expected.push_back(checkEntryLine(8, "ok.trk", EntryCounts{1, 2, 1, "ok_conn.trk"}) +
                        afterStop(1));
-    expected.push_back("near: entry 8 ok.trk: first of 1 and last of 1 differ in 1 column: 5: A/B");
+    expected.push_back(
+        "near: entry 8 ok.trk: first of 1 (line 6) and last of 1 (line 7) differ in 1 "
+        "column: 5: A/B");
     expected.push_back(
         checkSummary({.entries = 8, .failures = 7, .nearMisses = 1, .end = stopsAt(1, 42)}));
     EXPECT_EQ(visible(check.out), visible(consoleText(expected)));
@@ -230,7 +232,8 @@ TEST(WindowsRunTest, CheckAtANameOfTheDeviceNamespaceAgreesWithARun) {
                 visible(check.out),
                 visible(consoleText(
                     {checkEntryLine(1, "ok.trk", EntryCounts{1, 2, 1, "ok_conn.trk"}),
-                     "near: entry 1 ok.trk: first of 1 and last of 1 differ in 1 column: 5: A/B",
+                     "near: entry 1 ok.trk: first of 1 (line 6) and last of 1 (line 7) differ in 1 "
+                     "column: 5: A/B",
                      checkEntryLine(2, device,
                                     "a run would open the device " + device +
                                         " here; the check cannot tell what follows"),
