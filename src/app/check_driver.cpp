@@ -547,6 +547,7 @@ bool checkWorkingFolder(const CheckOptions& options) {
     // The report is read when it is done: its lines go out in blocks.
     gatherConsoleRecords();
     RunTables& run = allocateRunTables();
+    run.chains.joins = options.joins;
     CheckTables& check = allocateCheckTables();
     check.nearColumns = options.nearColumns;
     check.chainLines = options.chains;
