@@ -550,6 +550,7 @@ bool checkWorkingFolder(const CheckOptions& options) {
     run.chains.joins = options.joins;
     CheckTables& check = allocateCheckTables();
     check.nearColumns = options.nearColumns;
+    check.joins = options.joins;
     check.chainLines = options.chains;
     check.report = options.json ? &jsonReport() : &textReport();
     // JSON Lines tell everything the text tells with -v.
