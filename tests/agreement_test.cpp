@@ -1,9 +1,9 @@
-// A check (--check -v) foretells a run: for thousands of generated folders, a check of one copy
-// is compared with a real run of another copy made the same way. The forecast must be the run's
-// outcome: the entry a run stops at and its exit status (or the end with 0), every loaded entry's
-// track and point counts, and every file the run creates or changes, with its length and CRC-32.
-// The check itself must leave its folder exactly as it was. The same check with --json must tell
-// the same facts as JSON Lines (support/check_json.h: every line read back as the text line of
+// A check (--check -v --chains) foretells a run: for thousands of generated folders, a check of
+// one copy is compared with a real run of another copy made the same way. The forecast must be
+// the run's outcome: the entry a run stops at and its exit status (or the end with 0), every loaded
+// entry's track and point counts, and every file the run creates or changes, with its length and
+// CRC-32. The check itself must leave its folder exactly as it was. The same check with --json must
+// tell the same facts as JSON Lines (support/check_json.h: every line read back as the text line of
 // its facts) and end with the same status.
 //
 // Folders come from fixed seeds. Every disagreement is printed with its seed, the folder (list,
@@ -1168,7 +1168,7 @@ Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& 
 
     const auto before = folderState(checked.path());
     ToolOptions checkOptions = options;
-    checkOptions.arguments = {"--check", "-v"};
+    checkOptions.arguments = {"--check", "-v", "--chains"};
     bool checkTimedOut = false;
     const ToolResult check =
         runLimited(checked.path(), checkOptions, timeLimitSeconds, checkTimedOut);
@@ -1468,7 +1468,7 @@ TEST(AgreementOfFixedFolders, CheckForetellsARunUnderALowDescriptorLimit) {
     make(checked, folder);
     make(ran, folder);
     ToolOptions checkOptions = options;
-    checkOptions.arguments = {"--check", "-v"};
+    checkOptions.arguments = {"--check", "-v", "--chains"};
     const ToolResult check = runTool(checked.path(), checkOptions);
     const ToolResult run = runTool(ran.path(), options);
     EXPECT_EQ(check.status, run.status) << "at limit 3";
