@@ -1291,13 +1291,17 @@ void compareWithRun(const Forecast& forecast, const Outcome& run,
     for (const auto& [name, kind] : run.removed) {
         found.push_back("the run removed " + name + " (" + kind + ")");
     }
+    // Every entry before the one a run stops at wrote its output whole.
+    for (const WrittenEntry& written : writtenEntries(forecast, run, initial)) {
+        if (run.ending.how == "end" ||
+            (run.ending.how == "stop" && written.entry < run.ending.entry)) {
+            compareRecordAccount(forecast, written, found);
+            compareChains(forecast, written, found);
+        }
+    }
     // Where every entry wrote its output, the run shows which of them wrote the same file.
     if (run.ending.how != "end") {
         return;
-    }
-    for (const WrittenEntry& written : writtenEntries(forecast, run, initial)) {
-        compareRecordAccount(forecast, written, found);
-        compareChains(forecast, written, found);
     }
     const std::vector<std::string> expected = sameOutputTraps(run);
     std::vector<std::string> extra;
