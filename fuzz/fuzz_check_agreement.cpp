@@ -1,12 +1,12 @@
-// A check against a run of the same folder: the forecast of a check (--check -v) must be what
-// the run then does. The input makes a folder: its first byte picks the shape (below), the
+// A check against a run of the same folder: the forecast of a check (--check -v --chains) must
+// be what the run then does. The input makes a folder: its first byte picks the shape (below), the
 // bytes up to the next 0x1E are trklist.txt, the bytes up to each further 0x1E (at most three)
 // are a.trk, b.trk and c.trk. A check of the folder must leave it exactly as it was, say where
 // a run would end and with which status (never that it cannot tell: the folder holds no FIFO
 // and no device), tell every loaded entry's track and point counts as the run prints them, and
 // give the length and CRC-32 of every file the run then creates or changes. The same check as
-// JSON Lines (--check --json) must read as stated, with a real JSON parser, tell exactly the
-// facts of the text's lines and end with the same status.
+// JSON Lines (--check --json, which tells what -v and --chains add) must read as stated, with a
+// real JSON parser, tell exactly the facts of the text's lines and end with the same status.
 //
 // The check's view asks the system itself what a name stands for, so the folder is a real one,
 // in a scratch folder of this process; a list that could name a file outside it (a name from
@@ -350,7 +350,8 @@ std::string jsonCheck(int& status) {
     int jsonStatus = 0;
     const std::string json = jsonCheck(jsonStatus);
     memory::reset();
-    const int checkStatus = runUntilEnd([] { finishCheck(runCheck({.verbose = true})); });
+    const int checkStatus =
+        runUntilEnd([] { finishCheck(runCheck({.verbose = true, .chains = true})); });
     const std::string check = memory::standardOutput();
     const std::string checkErrors = memory::standardError();
     const std::map<std::string, Node> afterCheck = folderState();

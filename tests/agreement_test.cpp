@@ -1,7 +1,8 @@
-// A check (--check -v) foretells a run: for thousands of generated folders, a check of one copy
-// is compared with a real run of another copy made the same way. The forecast must be the run's
-// outcome: the entry a run stops at and its exit status (or the end with 0), every loaded entry's
-// track and point counts, and every file the run creates or changes, with its length and CRC-32.
+// A check (--check -v --chains) foretells a run: for thousands of generated folders, a check of
+// one copy is compared with a real run of another copy made the same way. The forecast must be
+// the run's outcome: the entry a run stops at and its exit status (or the end with 0), every
+// loaded entry's track and point counts, every file the run creates or changes, with its length
+// and CRC-32, and the chains of each output, point record for point record.
 // The check itself must leave its folder exactly as it was. The same check with --json must tell
 // the same facts as JSON Lines (support/check_json.h: every line read back as the text line of
 // its facts) and end with the same status.
@@ -236,11 +237,16 @@ std::string trackText(Draw& draw) {
     const std::vector<NumberedTrack> tracks = randomTracks(trackSeed, trackCount, 3);
     static const std::vector<std::string> kJunk = {"junk", "",      "h  lower case", " H  indented",
                                                    "T N1", "T  n2", "T  N1   ",      "\x1a"};
+    // Titles as a chain line shows them trimmed, cut at 40 columns and with bytes in hex; taken
+    // in turn, so that the draws stay as they were.
+    static const std::vector<std::string> kHeaders = {"H  TRACK", "H TRACK 2  ", "H\t\"Q\"\xE9 ",
+                                                      "H" + std::string(45, 'x') + "  y", "H"};
+    std::size_t header = 0;
     for (const NumberedTrack& track : tracks) {
         if (draw.percent(12)) {
             records.push_back(draw.pick(kJunk));
         }
-        records.push_back("H  TRACK");
+        records.push_back(kHeaders[header++ % kHeaders.size()]);
         for (const int point : track) {
             records.push_back("T  N" + std::to_string(point));
             if (draw.percent(5)) {
@@ -687,6 +693,7 @@ struct Forecast {
     std::map<int, std::string> names;
     std::map<int, int> chains;
     std::map<int, int> notWritten;
+    std::map<int, std::vector<ChainLine>> chainLines;  // of each entry, in the order told
 };
 
 Forecast readCheck(const std::string& out, const std::map<std::string, Entry>& state) {
@@ -701,6 +708,9 @@ Forecast readCheck(const std::string& out, const std::map<std::string, Entry>& s
     }
     for (const IgnoredLine& ignored : told.ignored) {
         forecast.notWritten[ignored.entry] += ignored.records;
+    }
+    for (const ChainLine& chain : told.chains) {
+        forecast.chainLines[chain.entry].push_back(chain);
     }
     for (const std::string& trap : told.traps) {
         if (trap.starts_with(trapLine("entr")) &&
@@ -932,13 +942,30 @@ std::vector<std::string> recordsOf(const std::string& bytes) {
     return records;
 }
 
+// A track of a file as a run loads it: the line of its "H" record, that record, and its point
+// records as a run writes them, 120 columns each.
+struct TrackModel {
+    int line = 0;
+    std::string header;
+    std::vector<std::string> points;
+};
+
 // What a run makes of a track file's records, worked out here from its bytes.
 struct RecordModel {
     int tracks = 0;
     int tracksWithPoints = 0;
     int points = 0;      // point records a run keeps
     int notWritten = 0;  // data records it passes over
+    std::vector<TrackModel> trackList;
 };
+
+// A record's first 120 columns, blanks after its end: a point as a run keeps and writes it.
+std::string pointColumns(const std::string& record) {
+    constexpr std::size_t kColumns = 120;
+    std::string columns = record.substr(0, kColumns);
+    columns.resize(kColumns, ' ');
+    return columns;
+}
 
 // Nothing when a header item may take more than its record (a quote it does not close, a
 // repeat count): the tests' files have none such.
@@ -969,10 +996,12 @@ std::optional<RecordModel> modelOf(const std::string& bytes) {
         if (record.starts_with("H")) {
             ++model.tracks;
             pointsInTrack = false;
+            model.trackList.push_back({static_cast<int>(at) + 1, record, {}});
         } else if (record.starts_with("T  N") && model.tracks > 0) {
             ++model.points;
             model.tracksWithPoints += pointsInTrack ? 0 : 1;
             pointsInTrack = true;
+            model.trackList.back().points.push_back(pointColumns(record));
         } else {
             ++model.notWritten;
         }
@@ -980,15 +1009,64 @@ std::optional<RecordModel> modelOf(const std::string& bytes) {
     return model;
 }
 
-// Every point record of an entry's track file is written, told as not written, or is the entry
-// point of a member after the first, which the member before it wrote as its exit point. Tracks
-// without points all fit one another and no other track: where a file has any, they make one
-// chain. Told where the track file is one of the folder that no entry changes and the output
-// one that no other entry writes, so that both stand in the folders as the entry found and left
-// them.
-void compareRecordAccounts(const Forecast& forecast, const Outcome& run,
-                           const std::map<std::string, Entry>& initial,
-                           std::vector<std::string>& found) {
+// A title as a chain line shows it: the "H" record after column 1, within its 120 columns,
+// without leading and trailing blanks, at most 40 columns; a quote and a byte outside 0x20 to
+// 0x7E in hex, a tab by name.
+std::string shownTitle(const std::string& header) {
+    std::string text = header.substr(1, 119);
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    text.resize(std::min<std::size_t>(text.size(), 40));
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\t') {
+            shown += "<tab>";
+        } else if (byte < 0x20 || byte > 0x7E || c == '"') {
+            shown += std::string("<x") + kHex[byte >> 4] + kHex[byte & 0xF] + ">";
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+// A chain line names 20 members and how many more; the JSON Lines of the same check, which tell
+// the same lines, name them all: they stand in for the line's members where it names fewer.
+void nameEveryMember(const std::string& jsonOut, Forecast& forecast) {
+    for (const nlohmann::json& object : readCheckJson(jsonOut).objects) {
+        if (object.at("type") != "chain" || object.at("members").size() <= 20) {
+            continue;
+        }
+        std::vector<ChainLine>& lines = forecast.chainLines[object.at("entry").get<int>()];
+        const auto number = object.at("number").get<std::size_t>();
+        if (number < 1 || number > lines.size()) {
+            continue;
+        }
+        ChainLine& line = lines[number - 1];
+        line.members.clear();
+        for (const nlohmann::json& member : object.at("members")) {
+            const int track = member.at("track").get<int>();
+            line.members.push_back({member.at("reversed").get<bool>() ? -track : track,
+                                    member.at("line").get<int>(),
+                                    shownTitle("H" + bytesOf(member.at("title")))});
+        }
+        line.more = 0;
+    }
+}
+
+// An entry whose track file and output stand in the folders as the entry found and left them:
+// the track file one that no entry changes, the output one that no other entry writes.
+struct WrittenEntry {
+    int entry = 0;
+    std::string label;  // "entry N NAME: "
+    RecordModel model;
+    const std::string* output = nullptr;
+};
+
+std::vector<WrittenEntry> writtenEntries(const Forecast& forecast, const Outcome& run,
+                                         const std::map<std::string, Entry>& initial) {
     const FirstNames firstNames = firstNamesOf(run.after);
     std::map<std::string, int> writers;
     std::vector<std::string> outputs = run.outputs;
@@ -998,6 +1076,7 @@ void compareRecordAccounts(const Forecast& forecast, const Outcome& run,
         }
         ++writers[fileKey(run.after, output, &firstNames)];
     }
+    std::vector<WrittenEntry> written;
     for (const auto& [entry, name] : forecast.names) {
         if (entry > static_cast<int>(outputs.size()) || name.find('<') != std::string::npos) {
             continue;
@@ -1012,29 +1091,143 @@ void compareRecordAccounts(const Forecast& forecast, const Outcome& run,
             output == run.after.end() || output->second.kind != "file") {
             continue;
         }
-        const std::optional<RecordModel> model = modelOf(input->second.bytes);
-        if (!model) {
-            continue;
+        std::optional<RecordModel> model = modelOf(input->second.bytes);
+        if (model) {
+            written.push_back({entry, "entry " + std::to_string(entry) + " " + name + ": ",
+                               std::move(*model), &output->second.bytes});
         }
-        const std::string label = "entry " + std::to_string(entry) + " " + name + ": ";
-        const auto told = forecast.notWritten.find(entry);
-        const int notWritten = told == forecast.notWritten.end() ? 0 : told->second;
-        if (notWritten != model->notWritten) {
-            found.push_back(label + "the check tells " + std::to_string(notWritten) +
-                            " records not written; the file holds " +
-                            std::to_string(model->notWritten));
+    }
+    return written;
+}
+
+// Every point record of an entry's track file is written, told as not written, or is the entry
+// point of a member after the first, which the member before it wrote as its exit point. Tracks
+// without points all fit one another and no other track: where a file has any, they make one
+// chain.
+void compareRecordAccount(const Forecast& forecast, const WrittenEntry& written,
+                          std::vector<std::string>& found) {
+    const RecordModel& model = written.model;
+    const std::string& label = written.label;
+    const auto told = forecast.notWritten.find(written.entry);
+    const int notWritten = told == forecast.notWritten.end() ? 0 : told->second;
+    if (notWritten != model.notWritten) {
+        found.push_back(label + "the check tells " + std::to_string(notWritten) +
+                        " records not written; the file holds " + std::to_string(model.notWritten));
+    }
+    int points = 0;
+    for (const std::string& record : recordsOf(*written.output)) {
+        points += record.starts_with("T  N") ? 1 : 0;
+    }
+    const bool pointless = model.tracks > model.tracksWithPoints;
+    const int chainsWithPoints = forecast.chains.at(written.entry) - (pointless ? 1 : 0);
+    const int omitted = model.tracks == 0 ? 0 : model.tracksWithPoints - chainsWithPoints;
+    if (points + omitted != model.points) {
+        found.push_back(label + "of " + std::to_string(model.points) +
+                        " point records the run wrote " + std::to_string(points) + " and joined " +
+                        std::to_string(omitted) + " members at the others");
+    }
+}
+
+// The point records of each chain of an output file, in the file's order: each chain's title
+// group ("H" between empty records), then its points.
+std::vector<std::vector<std::string>> outputChains(const std::string& bytes) {
+    std::vector<std::vector<std::string>> chains;
+    for (const std::string& record : recordsOf(bytes)) {
+        if (record.starts_with("H")) {
+            chains.emplace_back();
+        } else if (!record.empty() && !chains.empty()) {
+            chains.back().push_back(record);
         }
-        int written = 0;
-        for (const std::string& record : recordsOf(output->second.bytes)) {
-            written += record.starts_with("T  N") ? 1 : 0;
+    }
+    return chains;
+}
+
+// The points a run writes for `chain` from the tracks of its track file, as its members tell
+// them: each member's points first to last (+) or last to first (-), every member after the
+// first without its entry point, which must be the exit point the member before it wrote.
+std::vector<std::string> chainPoints(const ChainLine& chain, const WrittenEntry& written,
+                                     const std::string& label, std::vector<std::string>& found) {
+    std::vector<std::string> points;
+    const std::vector<TrackModel>& tracks = written.model.trackList;
+    for (std::size_t at = 0; at < chain.members.size(); ++at) {
+        const ChainMember& member = chain.members[at];
+        const int t = std::abs(member.member);
+        if (t < 1 || t > static_cast<int>(tracks.size())) {
+            found.push_back(label + "names track " + std::to_string(t) + " of " +
+                            std::to_string(tracks.size()));
+            return points;
         }
-        const bool pointless = model->tracks > model->tracksWithPoints;
-        const int chainsWithPoints = forecast.chains.at(entry) - (pointless ? 1 : 0);
-        const int omitted = model->tracks == 0 ? 0 : model->tracksWithPoints - chainsWithPoints;
-        if (written + omitted != model->points) {
-            found.push_back(label + "of " + std::to_string(model->points) +
-                            " point records the run wrote " + std::to_string(written) +
-                            " and joined " + std::to_string(omitted) + " members at the others");
+        const TrackModel& track = tracks[static_cast<std::size_t>(t - 1)];
+        if (member.line != track.line || member.title != shownTitle(track.header)) {
+            found.push_back(label + "names track " + std::to_string(t) + " (line " +
+                            std::to_string(member.line) + " \"" + member.title +
+                            "\"); its \"H\" record is line " + std::to_string(track.line) + " \"" +
+                            shownTitle(track.header) + "\"");
+        }
+        std::vector<std::string> travelled = track.points;
+        if (member.member < 0) {
+            std::reverse(travelled.begin(), travelled.end());
+        }
+        if (at > 0 && !travelled.empty() &&
+            (points.empty() || travelled.front() != points.back())) {
+            found.push_back(label + "member " + std::to_string(at + 1) + " (" +
+                            std::to_string(member.member) +
+                            ") does not begin where the member before it ends");
+        }
+        points.insert(points.end(), travelled.begin() + (at > 0 && !travelled.empty() ? 1 : 0),
+                      travelled.end());
+    }
+    return points;
+}
+
+// Each chain line of an entry is a chain of its output, in order: its members, each track of
+// the file in one chain, reproduce the chain's point records exactly, and its point count and
+// ring are those of the chain written.
+void compareChains(const Forecast& forecast, const WrittenEntry& written,
+                   std::vector<std::string>& found) {
+    static const std::vector<ChainLine> kNone;
+    const auto told = forecast.chainLines.find(written.entry);
+    const std::vector<ChainLine>& lines = told == forecast.chainLines.end() ? kNone : told->second;
+    const std::vector<std::vector<std::string>> chains = outputChains(*written.output);
+    if (lines.size() != chains.size()) {
+        found.push_back(written.label + "the check tells " + std::to_string(lines.size()) +
+                        " chain lines; the output holds " + std::to_string(chains.size()) +
+                        " chains");
+        return;
+    }
+    std::vector<int> chainOfTrack(written.model.trackList.size() + 1, 0);
+    for (std::size_t c = 0; c < lines.size(); ++c) {
+        const ChainLine& line = lines[c];
+        const std::string label = written.label + "chain " + std::to_string(c + 1) + ": ";
+        if (line.number != static_cast<int>(c) + 1 ||
+            line.chains != static_cast<int>(chains.size()) || line.more != 0) {
+            found.push_back(label + "told as " + std::to_string(line.number) + " of " +
+                            std::to_string(line.chains) + " with " + std::to_string(line.more) +
+                            " members not shown");
+        }
+        for (const ChainMember& member : line.members) {
+            const auto t = static_cast<std::size_t>(std::abs(member.member));
+            if (t < chainOfTrack.size() && chainOfTrack[t]++ != 0) {
+                found.push_back(label + "track " + std::to_string(t) + " is in two chains");
+            }
+        }
+        const std::vector<std::string>& output = chains[c];
+        const std::vector<std::string> expected = chainPoints(line, written, label, found);
+        if (line.points != static_cast<int>(output.size()) || expected != output) {
+            found.push_back(label + "told with " + std::to_string(line.points) +
+                            " points, its members give " + std::to_string(expected.size()) +
+                            "; the output holds " + std::to_string(output.size()) +
+                            (expected == output ? ", the same" : ", other records"));
+        }
+        const bool ring = output.size() >= 2 && output.front() == output.back();
+        if (line.ring != ring) {
+            found.push_back(label + (line.ring ? "told as a ring" : "not told as a ring") +
+                            "; the output's chain " + (ring ? "is one" : "is none"));
+        }
+    }
+    for (std::size_t t = 1; t < chainOfTrack.size(); ++t) {
+        if (chainOfTrack[t] == 0) {
+            found.push_back(written.label + "track " + std::to_string(t) + " is in no chain line");
         }
     }
 }
@@ -1098,11 +1291,18 @@ void compareWithRun(const Forecast& forecast, const Outcome& run,
     for (const auto& [name, kind] : run.removed) {
         found.push_back("the run removed " + name + " (" + kind + ")");
     }
+    // Every entry before the one a run stops at wrote its output whole.
+    for (const WrittenEntry& written : writtenEntries(forecast, run, initial)) {
+        if (run.ending.how == "end" ||
+            (run.ending.how == "stop" && written.entry < run.ending.entry)) {
+            compareRecordAccount(forecast, written, found);
+            compareChains(forecast, written, found);
+        }
+    }
     // Where every entry wrote its output, the run shows which of them wrote the same file.
     if (run.ending.how != "end") {
         return;
     }
-    compareRecordAccounts(forecast, run, initial, found);
     const std::vector<std::string> expected = sameOutputTraps(run);
     std::vector<std::string> extra;
     std::vector<std::string> missing;
@@ -1169,7 +1369,7 @@ Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& 
     const auto before = folderState(checked.path());
     // The run's own arguments (none, or --directed) go with the check, which foretells that run.
     ToolOptions checkOptions = options;
-    checkOptions.arguments.insert(checkOptions.arguments.end(), {"--check", "-v"});
+    checkOptions.arguments.insert(checkOptions.arguments.end(), {"--check", "-v", "--chains"});
     bool checkTimedOut = false;
     const ToolResult check =
         runLimited(checked.path(), checkOptions, timeLimitSeconds, checkTimedOut);
@@ -1187,7 +1387,7 @@ Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& 
     if (!check.err.empty()) {
         found.push_back("the check wrote to the standard error");
     }
-    const Forecast forecast = readCheck(check.out, before);
+    Forecast forecast = readCheck(check.out, before);
     for (const std::string& problem : forecast.problems) {
         found.push_back("check output: " + problem);
     }
@@ -1202,6 +1402,8 @@ Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& 
     } else if (const std::string differs = jsonDisagreement(check.out, json.out);
                !differs.empty()) {
         found.push_back("the check with --json tells other facts: " + differs);
+    } else {
+        nameEveryMember(json.out, forecast);
     }
     if (const auto afterJson = folderState(checked.path()); afterJson != before) {
         found.push_back("the check with --json changed its folder:\n" +
@@ -1484,7 +1686,7 @@ TEST(AgreementOfFixedFolders, CheckForetellsARunUnderALowDescriptorLimit) {
     make(ran, folder);
     // The run's own arguments (none, or --directed) go with the check, which foretells that run.
     ToolOptions checkOptions = options;
-    checkOptions.arguments.insert(checkOptions.arguments.end(), {"--check", "-v"});
+    checkOptions.arguments.insert(checkOptions.arguments.end(), {"--check", "-v", "--chains"});
     const ToolResult check = runTool(checked.path(), checkOptions);
     const ToolResult run = runTool(ran.path(), options);
     EXPECT_EQ(check.status, run.status) << "at limit 3";

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/check_json.h"
@@ -23,13 +25,37 @@ ToolOptions chainOptions() {
     return options;
 }
 
-// The JSON Lines of the same check tell exactly its lines, every member of a chain included.
+// The JSON Lines of the same check, --json alone, tell exactly its lines with -v and --chains:
+// --json tells the chains without being asked.
 void expectJsonTellsTheText(const TempDir& dir) {
     ToolOptions text;
     text.arguments = {"--check", "-v", "--chains"};
     ToolOptions json;
-    json.arguments = {"--check", "--json", "--chains"};
+    json.arguments = {"--check", "--json"};
     EXPECT_EQ(jsonDisagreement(runTool(dir.path(), text).out, runTool(dir.path(), json).out), "");
+}
+
+// The members of the chain objects of a check with --json, each as +t or -t, its line and the
+// bytes of its title, by entry and chain number.
+std::map<std::pair<int, int>, std::vector<ChainMember>> jsonMembers(const TempDir& dir) {
+    ToolOptions options;
+    options.arguments = {"--check", "--json"};
+    const CheckJson read = readCheckJson(runTool(dir.path(), options).out);
+    EXPECT_EQ(read.error, "");
+    std::map<std::pair<int, int>, std::vector<ChainMember>> chains;
+    for (const nlohmann::json& object : read.objects) {
+        if (object.at("type") != "chain") {
+            continue;
+        }
+        std::vector<ChainMember>& members =
+            chains[{object.at("entry").get<int>(), object.at("number").get<int>()}];
+        for (const nlohmann::json& member : object.at("members")) {
+            const int track = member.at("track").get<int>();
+            members.push_back({member.at("reversed").get<bool>() ? -track : track,
+                               member.at("line").get<int>(), bytesOf(member.at("title"))});
+        }
+    }
+    return chains;
 }
 
 std::string exampleFile(const std::string& name) {
@@ -93,21 +119,26 @@ TEST(CheckChainsTest, ChainLinesFollowTheirEntryAndChangeNothingElse) {
 TEST(CheckChainsTest, TitlesAreShownAsTheyStandAndLongChainsShortened) {
     std::string file = "a\r\nb\r\nc\r\nd\r\n";
     ChainLine expected{1, "f.trk", 1, 1, 23, false, {}, 2};
+    std::vector<ChainMember> every;  // as JSON names them: the titles' own bytes
     for (int t = 1; t <= 22; ++t) {
         std::string title = "  T" + std::to_string(t) + "  ";
         std::string shown = "T" + std::to_string(t);
+        std::string bytes = shown;
         if (t == 1) {
             title = std::string(46, 'x') + "   ";  // 46 columns after column 1
             shown = std::string(40, 'x');
+            bytes = shown;
         } else if (t == 2) {
             title = " a\tb\"c\xE9 ";
             shown = "a<tab>b<x22>c<xE9>";
+            bytes = "a\tb\"c\xE9";
         }
         file += "H" + title + "\r\n" + point(std::to_string(t)) + "\r\n" +
                 point(std::to_string(t + 1)) + "\r\n";
         if (t <= 20) {
             expected.members.push_back({t, 5 + 3 * (t - 1), shown});
         }
+        every.push_back({t, 5 + 3 * (t - 1), bytes});
     }
     TempDir dir;
     dir.write("trklist.txt", "f.trk\r\nnone.trk\r\n");
@@ -121,6 +152,9 @@ TEST(CheckChainsTest, TitlesAreShownAsTheyStandAndLongChainsShortened) {
     EXPECT_TRUE(run.out.find("chain: entry 2 none.trk: 1 of 1, 0 points: no track\r\n") !=
                 std::string::npos)
         << visible(run.out);
+    // JSON Lines name every member, past the 20 of the line too.
+    EXPECT_EQ(jsonMembers(dir), (std::map<std::pair<int, int>, std::vector<ChainMember>>{
+                                    {{1, 1}, every}, {{2, 1}, {}}}));
     expectJsonTellsTheText(dir);
 }
 

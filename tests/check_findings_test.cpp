@@ -318,8 +318,8 @@ TEST(CheckFindingsTest, EachFindingIsToldAfterItsEntry) {
                                c.arguments, 0, c.lines));
     }
     // The JSON Lines of the table tell every kind of finding, and how many more.
-    EXPECT_EQ(told, (std::set<std::string>{"check", "entry", "file", "junction", "more", "near",
-                                           "summary", "touch"}));
+    EXPECT_EQ(told, (std::set<std::string>{"chain", "check", "entry", "file", "junction", "more",
+                                           "near", "summary", "touch"}));
 }
 
 // "opposed: entry 1 f.trk: last of 1 (line 7) meets last of 2 (line 11): a run without

@@ -81,6 +81,15 @@ void writeFolder(TempDir& dir) {
     dir.write("x\xE9_conn.trk", "old output\r\n");
 }
 
+// The chain object of a chain of one track, forward, whose "H" record is titled TRACK.
+std::string oneTrackChain(const std::string& entry, int number, int chains, int points, int track,
+                          int line) {
+    return R"({"type":"chain",)" + entry + R"(,"number":)" + std::to_string(number) +
+           R"(,"chains":)" + std::to_string(chains) + R"(,"points":)" + std::to_string(points) +
+           R"(,"ring":false,"members":[{"track":)" + std::to_string(track) +
+           R"(,"reversed":false,"line":)" + std::to_string(line) + R"(,"title":"TRACK"}]})";
+}
+
 std::vector<std::string> expectedObjects(const std::string& folder, const std::string& output) {
     const std::string entry1 = R"("entry":1,"name":"f.trk")";
     std::vector<std::string> lines = {
@@ -109,8 +118,21 @@ std::vector<std::string> expectedObjects(const std::string& folder, const std::s
                             std::string(1, static_cast<char>('a' + b - 6)) + R"("}]})");
         }
     }
+    lines.push_back(R"({"type":"more",)" + entry1 + R"(,"kind":"near","count":1})");
+    // --json tells every chain: tracks 1 and 2 joined, then each track a chain of its own.
+    lines.push_back(R"({"type":"chain",)" + entry1 +
+                    R"(,"number":1,"chains":11,"points":3,"ring":false,"members":[)"
+                    R"({"track":1,"reversed":false,"line":5,"title":"TRACK"},)"
+                    R"({"track":2,"reversed":false,"line":8,"title":"TRACK"}]})");
+    lines.push_back(oneTrackChain(entry1, 2, 11, 2, 3, 11));
+    lines.push_back(oneTrackChain(entry1, 3, 11, 4, 4, 14));
+    lines.push_back(oneTrackChain(entry1, 4, 11, 2, 5, 19));
+    for (int t = 6; t <= 12; ++t) {
+        lines.push_back(oneTrackChain(entry1, t - 1, 11, 1, t, 2 * t + 10));
+    }
+    const std::string entry4 = R"("entry":4,"name":"x\u00e9.trk")";
+    const std::string entry5 = R"("entry":5,"name":"x\u00e9.trk")";
     const std::vector<std::string> rest = {
-        R"({"type":"more",)" + entry1 + R"(,"kind":"near","count":1})",
         R"({"type":"failure","entry":2,"name":"t\u0009b\u00e9\u0000z.trk","status":43,"unit":20,)"
         R"("message":"kestro: severe (43): file name specification error, unit 20, file )" +
             folder +
@@ -120,8 +142,10 @@ std::vector<std::string> expectedObjects(const std::string& folder, const std::s
         R"("status":3,"after_stop":2})",
         R"({"type":"entry","entry":4,"name":"x\u00e9.trk","tracks":1,"largest":2,"chains":1,)"
         R"("output":"x\u00e9_conn.trk","after_stop":2})",
+        oneTrackChain(entry4, 1, 1, 2, 1, 5),
         R"({"type":"entry","entry":5,"name":"x\u00e9.trk","tracks":1,"largest":2,"chains":1,)"
         R"("output":"x\u00e9_conn.trk","after_stop":2})",
+        oneTrackChain(entry5, 1, 1, 2, 1, 5),
         R"({"type":"trap","trap":"same_output","writers":[4,5],"writer_count":2,)"
         R"("file":"x\u00e9_conn.trk","kept":5})",
         R"({"type":"trap","trap":"tab_in_name","entry":2,"name":"t\u0009b\u00e9\u0000z.trk"})",

@@ -1424,6 +1424,12 @@ TEST(CheckTest, ListOfOneRecordMoreThanARunHandles) {
         trapLine("the list goes on after entry 100000: 1 record that a run would never handle"));
     EXPECT_EQ(lines.back(), checkSummary({.entries = handled, .traps = 2, .nearMisses = 100000}));
     EXPECT_EQ(foretoldEnd(check.out), actualEnd(run));
+    if (KESTRO_SANITIZED) {
+        // Two more checks of 100,001 entries take the sanitized build past the test's time; the
+        // JSON form of this list is compared in the release build, and the JSON printer runs
+        // under the sanitizers in the tests of smaller lists.
+        return;
+    }
     const std::set<std::string> told =
         expectJsonTellsTheText(checked.path(), checkOptions(), "100,001 records");
     EXPECT_EQ(told.count("trap:records_beyond"), 1U);

@@ -148,7 +148,7 @@ TEST(RecordAccountTest, EveryRecordNotWrittenIsToldByKindWithItsLine) {
         EXPECT_EQ(run.err, "") << c.name;
         EXPECT_EQ(dir.files(), before) << c.name;
         ToolOptions text;
-        text.arguments = {"--check", "-v"};
+        text.arguments = {"--check", "-v", "--chains"};
         ToolOptions json;
         json.arguments = {"--check", "--json"};
         EXPECT_EQ(jsonDisagreement(runTool(dir.path(), text).out, runTool(dir.path(), json).out),

@@ -551,9 +551,9 @@ bool checkWorkingFolder(const CheckOptions& options) {
     CheckTables& check = allocateCheckTables();
     check.nearColumns = options.nearColumns;
     check.joins = options.joins;
-    check.chainLines = options.chains;
     check.report = options.json ? &jsonReport() : &textReport();
-    // JSON Lines tell everything the text tells with -v.
+    // JSON Lines tell everything the text tells with -v and --chains.
+    check.chainLines = options.chains || options.json;
     const bool verbose = options.verbose || options.json;
     check.report->begin();
     // The checksums are told with -v only.

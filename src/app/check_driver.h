@@ -10,7 +10,7 @@ namespace kestro {
 struct CheckOptions {
     bool verbose = false;                   // -v: the notes and the changed files too
     int nearColumns = kDefaultNearColumns;  // --near=K
-    bool json = false;    // --json: the report as JSON Lines, with everything -v adds
+    bool json = false;    // --json: the report as JSON Lines, with everything -v and --chains add
     bool chains = false;  // --chains: a line per chain a run writes
     ChainJoins joins = ChainJoins::turning;  // --directed: foretell a directed run
 };

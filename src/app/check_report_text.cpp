@@ -544,8 +544,7 @@ class TextReport final : public CheckReport {
         }
         ConsoleLine line;
         line << "ignored: ";
-        appendEntryName(line, fact.entry);
-        line << ": ";
+        startEntryLine(line, fact.entry);
         appendCount(line, fact.records, "record", "records");
         line << " a run does not write: ";
         for (int at = 0; at < fact.shownCount; ++at) {
@@ -566,8 +565,7 @@ class TextReport final : public CheckReport {
         }
         ConsoleLine line;
         line << "cut: ";
-        appendEntryName(line, fact.entry);
-        line << ": ";
+        startEntryLine(line, fact.entry);
         appendCount(line, fact.records, "point record", "point records");
         line << " longer than " << kRecordColumns << " columns ";
         appendLineOf(line, fact.records, fact.firstLine);
@@ -582,8 +580,7 @@ class TextReport final : public CheckReport {
         }
         ConsoleLine line;
         line << "reversed: ";
-        appendEntryName(line, fact.entry);
-        line << ": ";
+        startEntryLine(line, fact.entry);
         appendCount(line, fact.count, "track", "tracks");
         line << " a run writes last to first: ";
         for (int at = 0; at < fact.shownCount; ++at) {
@@ -600,8 +597,8 @@ class TextReport final : public CheckReport {
     void chain(const ChainFact& fact) override {
         ConsoleLine line;
         line << "chain: ";
-        appendEntryName(line, fact.entry);
-        line << ": " << fact.number << " of " << fact.chainCount << ", ";
+        startEntryLine(line, fact.entry);
+        line << fact.number << " of " << fact.chainCount << ", ";
         appendCount(line, fact.points, "point", "points");
         line << (fact.ring ? ", ring: " : ": ");
         if (fact.members.empty()) {

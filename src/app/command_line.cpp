@@ -136,7 +136,7 @@ constexpr HelpLine kHelpLines[] = {
     {"  --near=K       with --check: near misses differ in 1 to K columns (0 to 40,"},
     {"                 default 8; 0: look for none)"},
     {"  --json         with --check: the same report as JSON Lines, one object a line,"},
-    {"                 with what -v adds (the keys: see the manual)"},
+    {"                 with what -v and --chains add (the keys: see the manual)"},
     {"  --chains       with --check: also a line per chain a run writes, its tracks"},
     {"                 in order, each forward (+) or turned around (-)"},
     {"  -h, --help     print this help and exit", HelpAddition::systemHelp},

@@ -118,7 +118,8 @@ void startTrack(TrackSet& tracks, LimitAction atLimit) {
 // The record was read straight into the next free slot of the pool; keeping it is counting it.
 // Inlined into the loop of each way of reading, as it was when there was one: it is the run's
 // work per point.
-[[gnu::always_inline]] inline void keepPoint(TrackSet& tracks, const PointRecord& record, LimitAction atLimit) {
+[[gnu::always_inline]] inline void keepPoint(TrackSet& tracks, const PointRecord& record,
+                                             LimitAction atLimit) {
     const int t = tracks.trackCount;
     const int p = ++tracks.pointCount[t];
     if (p > tracks.maxPointCount) {

@@ -178,7 +178,11 @@ std::string ignoredOf(Fact& fact) {
     return text;
 }
 
+// The JSON names every member of a chain, the text line the first 20 and how many more: each
+// member is read whole, every key of it known, and the line shortened from the full list.
 std::string chainOf(Fact& fact) {
+    constexpr std::size_t kShownMembers = 20;
+    constexpr std::size_t kTitleColumns = 40;
     std::string text =
         "chain: " + entryStart(fact) + fact.num("number") + " of " + fact.num("chains") + ", " +
         counted(fact.number("points"), "point", "points") + (fact.flag("ring") ? ", ring: " : ": ");
@@ -186,15 +190,23 @@ std::string chainOf(Fact& fact) {
     if (members.empty()) {
         text += "no track";
     }
-    for (std::size_t at = 0; at < members.size() && at < 20; ++at) {
+    for (std::size_t at = 0; at < members.size(); ++at) {
         Fact member(members[at]);
-        text += std::string(at == 0 ? "" : ", ") + (member.flag("reversed") ? "-" : "+") +
-                member.num("track") + " (line " + member.num("line") + " " +
-                quoted(member.bytes("title")) + ")";
+        const long long track = member.number("track");
+        const bool reversed = member.flag("reversed");
+        const std::string line = member.num("line");
+        const std::string title = member.bytes("title");
         member.done();
+        if (track < 1 || title.size() > kTitleColumns) {
+            throw std::invalid_argument("a member is a track from 1, its title 40 columns at most");
+        }
+        if (at < kShownMembers) {
+            text += std::string(at == 0 ? "" : ", ") + (reversed ? "-" : "+") +
+                    std::to_string(track) + " (line " + line + " " + quoted(title) + ")";
+        }
     }
-    if (members.size() > 20) {
-        text += " and " + std::to_string(members.size() - 20) + " more";
+    if (members.size() > kShownMembers) {
+        text += " and " + std::to_string(members.size() - kShownMembers) + " more";
     }
     return text;
 }

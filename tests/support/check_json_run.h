@@ -1,5 +1,6 @@
-// A check run in both forms: the text with -v and the JSON Lines (--json), of one folder with
-// the same other arguments, must tell the same facts and end with the same status.
+// A check run in both forms: the text with -v and --chains and the JSON Lines (--json, which
+// tells what both add), of one folder with the same other arguments, must tell the same facts
+// and end with the same status.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,16 +15,18 @@
 
 namespace kestro::testing {
 
-// Runs the check of `options` (its arguments hold --check) in `folder` once with -v and once
-// with --json in place of -v, and expects the JSON to tell exactly the text's lines, with the
-// same status and standard error. The folder must be one a check leaves as it is. Returns the
-// types of the objects told, and of a trap "trap:" and its name.
+// Runs the check of `options` (its arguments hold --check) in `folder` once with -v and
+// --chains and once with --json in their place, and expects the JSON to tell exactly the text's
+// lines, with the same status and standard error. The folder must be one a check leaves as it is.
+// Returns the types of the objects told, and of a trap "trap:" and its name.
 inline std::set<std::string> expectJsonTellsTheText(const std::filesystem::path& folder,
                                                     ToolOptions options, const std::string& label) {
     std::erase(options.arguments, "-v");
     std::erase(options.arguments, "--json");
+    std::erase(options.arguments, "--chains");
     ToolOptions text = options;
     text.arguments.push_back("-v");
+    text.arguments.push_back("--chains");
     ToolOptions json = options;
     json.arguments.push_back("--json");
     const ToolResult textRun = runTool(folder, text);
