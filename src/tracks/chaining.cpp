@@ -144,9 +144,10 @@ int nextFittingTrack(EndRecordIndex& index, const ChainEnds& ends, int from) {
     return std::min(atEnd, atStart);
 }
 
-// The scan's passes, with each pass jumping from one fitting track to the next.
+// The scan's passes, with each pass jumping from one fitting track to the next. Inlined into
+// the loop of its kind: a call per chain is felt in a run of many small files.
 template <ChainJoins kJoins>
-void buildChainIndexed(const TrackSet& tracks, ChainTables& chains) {
+[[gnu::always_inline]] inline void buildChainIndexed(const TrackSet& tracks, ChainTables& chains) {
     startEmptyChain(chains);
     if (tracks.trackCount == 0) {
         return;
@@ -181,6 +182,15 @@ void joinAllTracks(const TrackSet& tracks, ChainTables& chains, ChainSink& sink,
     } while (chains.usedCount < tracks.trackCount);
 }
 
+// A lambda, not a pointer to the builder: the loop then calls its builder directly and the
+// compiler can inline it.
+template <ChainJoins kJoins>
+void joinTracksIndexed(const TrackSet& tracks, ChainTables& chains, ChainSink& sink) {
+    chains.index.build<kJoins>(tracks);
+    joinAllTracks(tracks, chains, sink,
+                  [](const TrackSet& t, ChainTables& c) { buildChainIndexed<kJoins>(t, c); });
+}
+
 }  // namespace
 
 ChainTables::ChainTables()
@@ -199,11 +209,10 @@ void clearUsed(ChainTables& chains, int trackCount) {
 }
 
 void joinTracks(const TrackSet& tracks, ChainTables& chains, ChainSink& sink) {
-    chains.index.build(tracks, chains.joins);
     if (chains.joins == ChainJoins::directed) {
-        joinAllTracks(tracks, chains, sink, buildChainIndexed<ChainJoins::directed>);
+        joinTracksIndexed<ChainJoins::directed>(tracks, chains, sink);
     } else {
-        joinAllTracks(tracks, chains, sink, buildChainIndexed<ChainJoins::turning>);
+        joinTracksIndexed<ChainJoins::turning>(tracks, chains, sink);
     }
 }
 

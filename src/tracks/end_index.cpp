@@ -65,7 +65,8 @@ int EndRecordIndex::keyOf(const PointRecord& record) {
     }
 }
 
-void EndRecordIndex::build(const TrackSet& tracks, ChainJoins joins) {
+template <ChainJoins kJoins>
+void EndRecordIndex::build(const TrackSet& tracks) {
     for (int i = 0; i < occupiedCount_; ++i) {
         tableKey_[occupiedSlots_[i]] = kEmpty;
     }
@@ -76,25 +77,19 @@ void EndRecordIndex::build(const TrackSet& tracks, ChainJoins joins) {
         firstKey_[t] = keyOf(tracks.firstPoint[t]);
         lastKey_[t] = keyOf(tracks.lastPoint[t]);
     }
-    if (joins == ChainJoins::directed) {
-        buildLists<ChainJoins::directed>(n);
-    } else {
-        buildLists<ChainJoins::turning>(n);
-    }
-}
-
-template <ChainJoins kJoins>
-void EndRecordIndex::buildLists(int trackCount) {
     listCount_ = kJoins == ChainJoins::directed ? 2 * keyCount_ : keyCount_;
-    layOutLists<kJoins>(trackCount);
+    layOutLists<kJoins>(n);
     // Filling in ascending track order keeps every list's tracks sorted.
-    for (int t = 1; t <= trackCount; ++t) {
+    for (int t = 1; t <= n; ++t) {
         const int first = listBeginningOn<kJoins>(firstKey_[t]);
         const int last = listEndingOn<kJoins>(lastKey_[t]);
         firstSlot_[t] = fillSlot(first, t);
         lastSlot_[t] = last == first ? -1 : fillSlot(last, t);
     }
 }
+
+template void EndRecordIndex::build<ChainJoins::turning>(const TrackSet& tracks);
+template void EndRecordIndex::build<ChainJoins::directed>(const TrackSet& tracks);
 
 // Each list gets room for its tracks and one sentinel slot after them.
 template <ChainJoins kJoins>

@@ -22,9 +22,10 @@ class EndRecordIndex {
     EndRecordIndex(const EndRecordIndex&) = delete;
     EndRecordIndex& operator=(const EndRecordIndex&) = delete;
 
-    // Indexes the first and last points of tracks 1..trackCount for `joins`; every track is
+    // Indexes the first and last points of tracks 1..trackCount for `kJoins`; every track is
     // unretired.
-    void build(const TrackSet& tracks, ChainJoins joins);
+    template <ChainJoins kJoins>
+    void build(const TrackSet& tracks);
 
     // Keys name end records: two tracks' ends have the same key exactly when the records are
     // equal in all 120 columns.
@@ -51,8 +52,6 @@ class EndRecordIndex {
 
   private:
     int keyOf(const PointRecord& record);
-    template <ChainJoins kJoins>
-    void buildLists(int trackCount);
     template <ChainJoins kJoins>
     void layOutLists(int trackCount);
     int fillSlot(int list, int t);
