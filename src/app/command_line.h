@@ -39,13 +39,12 @@ struct CommandLine {
 
 // Reads the arguments after the program name. "-C DIR" may stand anywhere, any number of times,
 // and is left out of what follows; DIR may not be empty. No other arguments, or --directed
-// alone: run. Exactly one of
-// -h, --help (or the system's own request for help, "/?" on Windows), -V or --version: show that.
-// --check, alone or with -v, --near=K, --json, --chains and --directed in any order: check.
-// Anything else is
-// refused, naming the first argument that is not understood, the first one that follows an argument
-// it may not follow (one that must stand alone, or itself), a --near without a K from 0 to 40, or a
-// -v, --near=K, --json or --chains without --check.
+// alone: run. Exactly one of -h, --help (or the system's own request for help, "/?" on
+// Windows), -V or --version: show that. --check, alone or with -v, --near=K, --json, --chains
+// and --directed in any order: check. Anything else is refused, naming the first argument that
+// is not understood, the first one that follows an argument it may not follow (one that must
+// stand alone, or itself), a --near without a K from 0 to 40, or a -v, --near=K, --json or
+// --chains without --check.
 CommandLine parseCommandLine(std::span<const char* const> arguments);
 
 // Enters the folders of -C, in the order given, each relative to the one before. A folder that
