@@ -10,7 +10,7 @@ scripts/check-build-folder build ./setup.sh
 # man-db (with groff) for the manual page that the last lines below point at.
 scripts/install-packages --again ./setup.sh cmake g++ make man-db
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j2 --target travenlocke_new
+cmake --build build -j"$(nproc)" --target travenlocke_new
 
 echo "== the tool on the example folder"
 run=build/example-run

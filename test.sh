@@ -10,7 +10,7 @@ scripts/check-build-folder build ./test.sh
 scripts/install-packages --again ./test.sh cmake g++ make libgtest-dev libbenchmark-dev \
   nlohmann-json3-dev groff-base man-db parallel
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j2
+cmake --build build -j"$(nproc)"
 # CTest's summary names the skipped tests but not why they skipped: the list after it does, from
 # CTest's JUnit report. The exit status stays CTest's.
 junit="$PWD/build/Testing/junit.xml"

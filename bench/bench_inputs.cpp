@@ -157,7 +157,7 @@ void writeFindingsTrackList(const std::string& folder, const std::string& name,
     writeList(folder, name + "\r\n");
 }
 
-void writeLargeTrackFile(const std::string& path) {
+void writeLargeTrackFile(const std::string& path, PieceDirections directions) {
     // Track k of the file is link order[k] of the paths: link l runs from end point l + l /
     // kTracksPerPath to the next one, so the links of one path share their end points.
     std::vector<int> order(kLargeTracks);
@@ -170,33 +170,36 @@ void writeLargeTrackFile(const std::string& path) {
         const int points = pointRecords / kLargeTracks + (k < pointRecords % kLargeTracks ? 1 : 0);
         const int l = order[static_cast<std::size_t>(k)];
         const int a = kEndPointBase + l + l / kTracksPerPath;
-        writeTrack(file, k + 1, a, a + 1, nextInner, points - 2, k % 3 == 0);
+        const bool backwards = directions == PieceDirections::mixed && k % 3 == 0;
+        writeTrack(file, k + 1, a, a + 1, nextInner, points - 2, backwards);
         nextInner += points - 2;
     }
 }
 
-void writeSmallTrackFile(const std::string& path, int n) {
+void writeSmallTrackFile(const std::string& path, int n, PieceDirections directions) {
     const int base = n * 16;
     TrackFileWriter file(path);
     writeTrack(file, 1, base, base + 1, base + 2, 1 + n % 2, false);
-    writeTrack(file, 2, base + 5, base + 1, base + 6, n % 3, n % 2 == 0);
+    // Backwards, track 2 begins where track 1 ends.
+    const bool backwards = directions == PieceDirections::forward || n % 2 == 0;
+    writeTrack(file, 2, base + 5, base + 1, base + 6, n % 3, backwards);
     writeTrack(file, 3, base + 10, base + 11, base + 12, 1, false);
 }
 
-void writeSmallTrackList(const std::string& folder, int count) {
+void writeSmallTrackList(const std::string& folder, int count, PieceDirections directions) {
     std::string list;
     for (int n = 1; n <= count; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "s%05d.trk", n);
-        writeSmallTrackFile(folder + "/" + name, n);
+        writeSmallTrackFile(folder + "/" + name, n, directions);
         list += name;
         list += "\r\n";
     }
     writeList(folder, list);
 }
 
-void writeLargeTrackList(const std::string& folder) {
-    writeLargeTrackFile(folder + "/large.trk");
+void writeLargeTrackList(const std::string& folder, PieceDirections directions) {
+    writeLargeTrackFile(folder + "/large.trk", directions);
     writeList(folder, "large.trk\r\n");
 }
 

@@ -4,12 +4,15 @@
 # files. Each repetition runs both, in turns, on the same inputs; the figures are the
 # medians of the wall times. Also gives the peak resident memory of both on the large file.
 # With COMPARE=check it times a check (travenlocke_new --check) against a run instead, on the
-# same inputs and in the same way.
+# same inputs and in the same way. With COMPARE=directed it times a directed run
+# (travenlocke_new --directed) against a run, on the same inputs with every piece running the
+# way its chain goes (make_bench_inputs ... forward), where both write the same files.
 #
 # usage: bench/e2e.sh [BUILD_FOLDER]     (default: build; a Release build)
 #   REPS=N         repetitions (default 9)
 #   SMALL_FILES=N  entries of the small list (default 2000)
 #   COMPARE=check  a check against a run, instead of the tool against the floor
+#   COMPARE=directed  a directed run against a run, on the forward inputs
 set -euo pipefail
 
 build=$(cd "${1:-build}" && pwd)
@@ -25,8 +28,10 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestro-e2e.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/large" "$work/small"
-"$build/make_bench_inputs" large "$work/large"
-"$build/make_bench_inputs" small "$work/small" "$small_files"
+directions=()
+[[ $compare == directed ]] && directions=(forward)
+"$build/make_bench_inputs" large "$work/large" "${directions[@]}"
+"$build/make_bench_inputs" small "$work/small" "$small_files" "${directions[@]}"
 
 # The shape of the tool's output files, in list order: "CHAINS POINTS" per entry, counted
 # from the title records (84 bytes before the LF) and point records (121 bytes).
@@ -76,17 +81,19 @@ median() {
 }
 
 # Two commands in turns, the one that goes first changing each repetition. The commands are
-# "tool" and "floor" or, with COMPARE=check, "check" and "run".
+# "tool" and "floor" or, with COMPARE=check, "check" and "run", with COMPARE=directed
+# "directed" and "run".
 first_command() {
   case $compare in
     check) echo "$tool" --check ;;
+    directed) echo "$tool" --directed ;;
     *) echo "$tool" ;;
   esac
 }
 second_command() {
   local folder=$1
   case $compare in
-    check) echo "$tool" ;;
+    check | directed) echo "$tool" ;;
     *) echo "$floor" "$folder.plan" ;;
   esac
 }
@@ -118,11 +125,30 @@ peak_rss_kb() {
   (cd "$folder" && /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1)
 }
 
-check_floor "$work/large"
-check_floor "$work/small"
+# Checks that a directed run writes the very files a run writes: on the forward inputs it must.
+check_directed() {
+  local folder=$1 run_sum directed_sum
+  (cd "$folder" && "$tool" >/dev/null)
+  run_sum=$(cd "$folder" && xargs cat <"$work/outputs" | md5sum)
+  (cd "$folder" && "$tool" --directed >/dev/null)
+  directed_sum=$(cd "$folder" && xargs cat <"$work/outputs" | md5sum)
+  if [[ $run_sum != "$directed_sum" ]]; then
+    echo "a directed run wrote other files than a run in $folder" >&2
+    exit 1
+  fi
+}
+
+for folder in "$work/large" "$work/small"; do
+  check_floor "$folder"
+  if [[ $compare == directed ]]; then
+    check_directed "$folder"
+  fi
+done
 : >"$work/samples"
 if [[ $compare == check ]]; then
   first_name=check second_name=run
+elif [[ $compare == directed ]]; then
+  first_name=directed second_name=run
 else
   first_name=tool second_name=floor
 fi
@@ -133,9 +159,10 @@ time_side_by_side "$work/large" "1 file, 99,998 records"
 time_side_by_side "$work/small" "$small_files small files"
 echo "samples:"
 cat "$work/samples"
-if [[ $compare == check ]]; then
+if [[ $compare == check || $compare == directed ]]; then
+  read -r -a first <<<"$(first_command)"
   echo "peak resident memory on the 99,998-record file:" \
-    "check $(peak_rss_kb "$work/large" "$tool" --check) KiB," \
+    "$first_name $(peak_rss_kb "$work/large" "${first[@]}") KiB," \
     "run $(peak_rss_kb "$work/large" "$tool") KiB"
 else
   echo "peak resident memory on the 99,998-record file:" \

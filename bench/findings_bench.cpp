@@ -20,6 +20,7 @@ namespace {
 class CountingSink final : public FindingSink {
   public:
     void junction(std::span<const TrackEnd>) override {}
+    void opposed(TrackEnd, TrackEnd) override {}
     void touch(TrackEnd, std::int32_t, std::int32_t) override {}
     void nearMiss(TrackEnd, TrackEnd, std::span<const std::uint8_t>) override {}
     void kindEnd(FindingKind kind, std::int64_t count, SearchEnd end) override {
@@ -67,7 +68,8 @@ void BM_FindFindings(benchmark::State& state) {
     joinTracks(*tracks, *chains, *ends);
     CountingSink sink;
     for (auto _ : state) {
-        findFindings(*tracks, *ends, static_cast<int>(state.range(1)), *tables, sink);
+        findFindings(*tracks, *ends, static_cast<int>(state.range(1)), ChainJoins::turning, *tables,
+                     sink);
     }
     for (const FindingKindName& kind : kFindingKinds) {
         state.counters[std::string(kind.many)] = static_cast<double>(sink.counts[kind.kind]);

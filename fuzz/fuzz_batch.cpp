@@ -224,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         writeFile(scratchPath(kTrackFileNames[i - 1]), parts[i]);
     }
     const int status = runUntilEnd([] {
-        runBatch();
+        runBatch(ChainJoins::turning);
         finishRun();
     });
     require(isExpectedEnd(status), "the run ended with an unexpected report");

@@ -366,7 +366,7 @@ std::string jsonCheck(int& status) {
     platform::useFileSystem(platform::systemFileSystem());
     memory::reset();
     const int status = runUntilEnd([] {
-        runBatch();
+        runBatch(ChainJoins::turning);
         finishRun();
     });
     const std::string run = memory::standardOutput();

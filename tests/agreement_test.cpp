@@ -1367,8 +1367,9 @@ Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& 
     std::vector<std::string> found;
 
     const auto before = folderState(checked.path());
+    // The run's own arguments (none, or --directed) go with the check, which foretells that run.
     ToolOptions checkOptions = options;
-    checkOptions.arguments = {"--check", "-v", "--chains"};
+    checkOptions.arguments.insert(checkOptions.arguments.end(), {"--check", "-v", "--chains"});
     bool checkTimedOut = false;
     const ToolResult check =
         runLimited(checked.path(), checkOptions, timeLimitSeconds, checkTimedOut);
@@ -1392,7 +1393,7 @@ Verdict checkOneFolder(const Folder& folder, const ToolOptions& options, Tally& 
     }
     // The same check as JSON Lines tells the same facts, line for line, and ends alike.
     ToolOptions jsonOptions = options;
-    jsonOptions.arguments = {"--check", "--json"};
+    jsonOptions.arguments.insert(jsonOptions.arguments.end(), {"--check", "--json"});
     bool jsonTimedOut = false;
     const ToolResult json = runLimited(checked.path(), jsonOptions, timeLimitSeconds, jsonTimedOut);
     if (jsonTimedOut || json.status != check.status || json.err != check.err) {
@@ -1453,9 +1454,22 @@ bool modesBind() {
     return canDropPrivileges() || ::geteuid() != 0;
 }
 
-class Agreement : public ::testing::TestWithParam<int> {};
+class Agreement : public ::testing::TestWithParam<int> {
+  protected:
+    // The folders of this case, each checked and run with `arguments`.
+    void checkFoldersOfTheCase(const std::vector<std::string>& arguments);
+};
 
 TEST_P(Agreement, CheckForetellsARunOfACopy) {
+    checkFoldersOfTheCase({});
+}
+
+// The same folders, checked with --directed and run with it.
+TEST_P(Agreement, DirectedCheckForetellsADirectedRunOfACopy) {
+    checkFoldersOfTheCase({"--directed"});
+}
+
+void Agreement::checkFoldersOfTheCase(const std::vector<std::string>& arguments) {
     const bool linuxKinds = !kToolUnderWine && modesBind();
     if (kToolUnderWine) {
         std::cout << "Linux only, not made on the Windows build: hard links, symbolic links, "
@@ -1466,6 +1480,7 @@ TEST_P(Agreement, CheckForetellsARunOfACopy) {
     }
     ToolOptions options;
     options.unprivileged = !kToolUnderWine && canDropPrivileges();
+    options.arguments = arguments;
     Tally tally;
     const int first = GetParam() * kFoldersPerCase;
     for (int n = first; n < first + kFoldersPerCase; ++n) {
@@ -1669,8 +1684,9 @@ TEST(AgreementOfFixedFolders, CheckForetellsARunUnderALowDescriptorLimit) {
     TempDir ran;
     make(checked, folder);
     make(ran, folder);
+    // The run's own arguments (none, or --directed) go with the check, which foretells that run.
     ToolOptions checkOptions = options;
-    checkOptions.arguments = {"--check", "-v", "--chains"};
+    checkOptions.arguments.insert(checkOptions.arguments.end(), {"--check", "-v", "--chains"});
     const ToolResult check = runTool(checked.path(), checkOptions);
     const ToolResult run = runTool(ran.path(), options);
     EXPECT_EQ(check.status, run.status) << "at limit 3";

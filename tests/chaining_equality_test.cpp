@@ -2,7 +2,9 @@
 // chains in the same order, each with the same members in the same order and orientation.
 // Generated track sets try the shapes where an index can go wrong (shared ends, branches,
 // rings, repeated and reversed tracks, one-point and pointless tracks, inner points that meet
-// other ends); one set of tables serves every set, as it serves every file of a run.
+// other ends); one set of tables serves every set, as it serves every file of a run. Every set
+// is chained twice, with all four joins and directed (joins 1 and 2 only), each mode by the
+// index against the scan in the same mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,11 +27,31 @@ using testing::NumberedTrack;
 using testing::onePerPassTracks;
 using testing::randomTracks;
 
+bool allForward(const Chains& chains) {
+    return std::ranges::all_of(chains, [](const std::vector<int>& members) {
+        return std::ranges::all_of(members, [](int member) { return member > 0; });
+    });
+}
+
+struct ChainsOfBoth {
+    Chains turning;
+    Chains directed;
+};
+
 class ChainingEqualityTest : public ::testing::Test {
   protected:
-    // The chains of the loaded set by the index, after checking them against the scan.
-    Chains expectSameChains(const std::vector<NumberedTrack>& set, const std::string& label) {
+    // The chains of the loaded set by the index with all four joins, after checking them
+    // against the scan; the directed chains of the set likewise, each member forward.
+    ChainsOfBoth expectSameChains(const std::vector<NumberedTrack>& set, const std::string& label) {
         loadNumberedTracks(*tracks_, set);
+        ChainsOfBoth both{expectSameChainsWith(ChainJoins::turning, label),
+                          expectSameChainsWith(ChainJoins::directed, label + ", directed")};
+        EXPECT_TRUE(allForward(both.directed)) << label;
+        return both;
+    }
+
+    Chains expectSameChainsWith(ChainJoins joins, const std::string& label) {
+        chains_->joins = joins;
         const Chains byScan = chainsByScan(*tracks_, *chains_);
         const Chains byIndex = chainsByIndex(*tracks_, *chains_);
         EXPECT_EQ(byIndex, byScan) << label;
@@ -116,9 +138,14 @@ TEST_F(ChainingEqualityTest, OneJoinPerPassGivesTheChainOfTheScan) {
     };
     for (const GrowthCase& c : cases) {
         for (const int trackCount : {1, 2, 3, 10, 1999}) {
-            const Chains chains = expectSameChains(
+            const ChainsOfBoth both = expectSameChains(
                 onePerPassTracks(trackCount, c.growth),
                 std::string(c.name) + ", " + std::to_string(trackCount) + " tracks");
+            const Chains& chains = both.turning;
+            // Grown forward, the directed chaining joins the same one chain.
+            if (c.member > 0) {
+                EXPECT_EQ(both.directed, chains) << c.name;
+            }
             // Every link joins the one chain, the lowest track number last.
             ASSERT_EQ(chains.size(), 1U) << c.name;
             const std::vector<int>& members = chains.front();

@@ -55,6 +55,36 @@ TEST(JoinTracksTest, BuildsTheChainsInOrderAndOrientation) {
     }
 }
 
+// A directed chaining makes joins 1 and 2 only, in the same order: every member is forward, and
+// a track that fits only turned around starts a chain of its own.
+TEST(JoinTracksTest, DirectedChainsTakeEveryTrackForward) {
+    const Case cases[] = {
+        {"no tracks: one chain without members", {}, {{}}},
+        {"one track", {"AB"}, {{1}}},
+        {"worked example", {"ABC", "EDC", "XYA", "PQ", "QR"}, {{3, 1}, {2}, {4, 5}}},
+        {"ring of two equal tracks stays apart", {"AB", "AB"}, {{1}, {2}}},
+        {"reversed pair joins as before", {"AB", "BA"}, {{1, 2}}},
+        {"two last points stay apart", {"AB", "CB"}, {{1}, {2}}},
+        {"two first points stay apart", {"AB", "AC"}, {{1}, {2}}},
+        {"a forward fit after a turned one", {"AB", "CB", "BD"}, {{1, 3}, {2}}},
+        {"a forward fit in front after a turned one", {"AB", "AC", "ZA"}, {{3, 1}, {2}}},
+        {"lower track fits only in a later pass", {"AB", "CD", "BC"}, {{1, 3, 2}}},
+        {"branch point", {"AB", "BC", "BD"}, {{1, 2}, {3}}},
+        {"closed track joins forward at the end", {"AB", "BXB"}, {{1, 2}}},
+        {"closed track joins forward in front", {"AB", "AXA"}, {{2, 1}}},
+        {"closed seed has equal ends", {"AXA", "AB", "CA"}, {{3, 1, 2}}},
+        {"one-point track joins by its point", {"AB", "B", "BC"}, {{1, 2, 3}}},
+        {"seed pushed from position 1", {"BC", "AB", "ZA"}, {{3, 2, 1}}},
+        {"ring then more at the same point", {"AB", "BA", "AC"}, {{1, 2, 3}}},
+        {"tracks without points fit only each other", {"", "AB", "", "B"}, {{1, 3}, {2, 4}}},
+        {"turned seeds of later chains", {"AB", "CB", "DC", "BE"}, {{1, 4}, {3, 2}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chainsByScan(c.tracks, ChainJoins::directed), c.expected) << "scan: " << c.name;
+        EXPECT_EQ(chainsByIndex(c.tracks, ChainJoins::directed), c.expected) << "index: " << c.name;
+    }
+}
+
 TEST(JoinTracksTest, PointsEqualOnlyInAll120Columns) {
     // Track 2 begins on A but for column 120; unchanged, it would join in front as -2.
     auto tracksOwner = std::make_unique<TrackSet>();
@@ -77,6 +107,14 @@ TEST(JoinTracksTest, TablesAreReusedAcrossFiles) {
     loadLetterTracks(tracks, {"QR", "RS"});
     EXPECT_EQ(chainsByIndex(tracks, chains), (Chains{{1, 2}}));
     EXPECT_EQ(chainsByScan(tracks, chains), (Chains{{1, 2}}));
+    // The same tables, directed for another run: the ring of two equal tracks stays apart, and
+    // a file after it chains as directed too.
+    chains.joins = ChainJoins::directed;
+    loadLetterTracks(tracks, {"AB", "AB", "BC"});
+    EXPECT_EQ(chainsByIndex(tracks, chains), (Chains{{1, 3}, {2}}));
+    loadLetterTracks(tracks, {"QR", "SR"});
+    EXPECT_EQ(chainsByIndex(tracks, chains), (Chains{{1}, {2}}));
+    EXPECT_EQ(chainsByScan(tracks, chains), (Chains{{1}, {2}}));
 }
 
 }  // namespace

@@ -322,6 +322,89 @@ TEST(CheckFindingsTest, EachFindingIsToldAfterItsEntry) {
                                            "near", "summary", "touch"}));
 }
 
+// "opposed: entry 1 f.trk: last of 1 (line 7) meets last of 2 (line 11): a run without
+// --directed would turn 2 around"
+std::string opposedLine(const Tracks& tracks, bool last, int a, int b) {
+    return "opposed: entry 1 f.trk: " + endOf(tracks, last, a) + " meets " +
+           endOf(tracks, last, b) + ": a run without --directed would turn " + std::to_string(b) +
+           " around";
+}
+
+FindingCase opposedCapsCase() {
+    FindingCase c{"twenty opposed pairs, then how many more", {}, {"--directed", "--check"}, {}};
+    // Eleven pairs of equal tracks: each pair's firsts and lasts, 22 opposed pairs.
+    for (int i = 0; i < 11; ++i) {
+        c.tracks.push_back({far(2 * i), far(2 * i + 1)});
+        c.tracks.push_back({far(2 * i), far(2 * i + 1)});
+    }
+    c.lines.push_back(checkEntryLine(1, "f.trk", EntryCounts{22, 2, 22, "f_conn.trk"}));
+    for (int i = 0; i < 10; ++i) {
+        c.lines.push_back(opposedLine(c.tracks, false, 2 * i + 1, 2 * i + 2));
+        c.lines.push_back(opposedLine(c.tracks, true, 2 * i + 1, 2 * i + 2));
+    }
+    c.lines.push_back("opposed: entry 1 f.trk: 2 more opposed pairs");
+    c.lines.push_back(summary({.opposed = 22}));
+    return c;
+}
+
+// A directed check tells, after the junctions, each pair of chain ends on one point record that
+// only a piece turned around would join, and tallies them in its summary; the piece turned is
+// the second one's, which a run without the option takes into the first one's chain.
+TEST(CheckFindingsTest, DirectedCheckTellsTheOpposedPairs) {
+    const std::string a = far(0);
+    const std::string b = far(1);
+    const std::string c = far(2);
+    const Tracks worked = {{a, b, c},
+                           {far(4), far(3), c},
+                           {far(23), far(24), a},
+                           {far(15), far(16)},
+                           {far(16), far(17)}};
+    const Tracks ring = {{a, b}, {a, b}};
+    const Tracks reversed = {{a, b}, {b, a}};
+    const Tracks junction = {{a, b}, {c, b}, {far(5), b}};
+    const FindingCase cases[] = {
+        {"the worked example: the last points of 1 and 2",
+         worked,
+         {"--directed", "--check"},
+         {checkEntryLine(1, "f.trk", EntryCounts{5, 3, 3, "f_conn.trk"}),
+          opposedLine(worked, true, 1, 2), summary({.opposed = 1})}},
+        {"the ring of two equal tracks: their firsts and their lasts",
+         ring,
+         {"--check", "--directed"},
+         {checkEntryLine(1, "f.trk", EntryCounts{2, 2, 2, "f_conn.trk"}),
+          opposedLine(ring, false, 1, 2), opposedLine(ring, true, 1, 2), summary({.opposed = 2})}},
+        {"a reversed pair is joined: none",
+         reversed,
+         {"--directed", "--check"},
+         {checkEntryLine(1, "f.trk", EntryCounts{2, 2, 1, "f_conn.trk"}),
+          summary({.opposed = 0, .rings = 1})}},
+        {"three last points: a junction, and three opposed pairs",
+         junction,
+         {"--directed", "--check"},
+         {checkEntryLine(1, "f.trk", EntryCounts{3, 2, 3, "f_conn.trk"}),
+          "junction: entry 1 f.trk: 3 track ends meet at one point: " + endOf(junction, true, 1) +
+              ", " + endOf(junction, true, 2) + ", " + endOf(junction, true, 3) +
+              "; last of 1 ends chain 1, last of 2 ends chain 2, last of 3 ends chain 3",
+          opposedLine(junction, true, 1, 2), opposedLine(junction, true, 1, 3),
+          opposedLine(junction, true, 2, 3), summary({.junctions = 1, .opposed = 3})}},
+        {"without --directed the ring is joined and nothing is opposed",
+         ring,
+         {"--check"},
+         {checkEntryLine(1, "f.trk", EntryCounts{2, 2, 1, "f_conn.trk"}),
+          "reversed: entry 1 f.trk: 1 track a run writes last to first: 2 (line 8)",
+          summary({.reversedTracks = 1, .rings = 1})}},
+        opposedCapsCase(),
+    };
+    std::set<std::string> told;
+    for (const FindingCase& f : cases) {
+        told.merge(expectCheck(f.name,
+                               {{"trklist.txt", "f.trk\r\n"}, {"f.trk", trackFile(f.tracks)}},
+                               f.arguments, 0, f.lines));
+    }
+    EXPECT_TRUE(told.contains("opposed"));
+    EXPECT_TRUE(told.contains("more"));
+}
+
 // The manual page's example ("Why two pieces were not joined"), whole, as the check prints it
 // (the page folds its two long lines).
 TEST(CheckFindingsTest, ConsoleShowsTheManualsExample) {
@@ -355,6 +438,30 @@ TEST(CheckFindingsTest, ConsoleShowsTheManualsExample) {
          "near: entry 1 walk.trk: last of 2 (line 12) and first of 5 (line 20) differ in "
          "1 column: 52: 6/7",
          summary({.junctions = 1, .touches = 1, .nearMisses = 1})});
+}
+
+// The manual page's directed example, whole: two survey lines that end on one benchmark. The
+// same folder checked without the option tells the reversal instead.
+TEST(CheckFindingsTest, ConsoleShowsTheManualsDirectedExample) {
+    const std::string survey =
+        "TRACKFILE\nVERSION 2\n'Survey, two lines'\nWGS84\n"
+        "H  LINE 1\n"
+        "T  N35.10432 E139.10875 BENCH NORTH\n"
+        "T  N35.26919 E139.27306 BENCH MIDDLE\n"
+        "H  LINE 2\n"
+        "T  N35.43187 E139.44560 BENCH SOUTH\n"
+        "T  N35.26919 E139.27306 BENCH MIDDLE\n";
+    const std::map<std::string, std::string> files = {{"trklist.txt", "survey.trk\n"},
+                                                      {"survey.trk", survey}};
+    expectCheck("the manual's directed example", files, {"--directed", "--check"}, 0,
+                {checkEntryLine(1, "survey.trk", EntryCounts{2, 2, 2, "survey_conn.trk"}),
+                 "opposed: entry 1 survey.trk: last of 1 (line 7) meets last of 2 (line 10): a "
+                 "run without --directed would turn 2 around",
+                 summary({.opposed = 1})});
+    expectCheck("the manual's directed example, checked without the option", files, {"--check"}, 0,
+                {checkEntryLine(1, "survey.trk", EntryCounts{2, 2, 1, "survey_conn.trk"}),
+                 "reversed: entry 1 survey.trk: 1 track a run writes last to first: 2 (line 8)",
+                 summary({.reversedTracks = 1})});
 }
 
 // The lines an end names are the track file's own: header items, blank records among them and

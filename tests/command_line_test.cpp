@@ -1,4 +1,5 @@
-// Arguments never start a run: help, version and usage errors, end to end.
+// Arguments never start a run, but for -C DIR and --directed: help, version and usage errors,
+// end to end.
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,8 @@ struct ArgumentCase {
 // the Windows zip holds no manual page but the same page as text beside the exe, and there /?
 // asks for the help as it does of Windows' own programs.
 const char* const kLinuxHelp[] = {
-    "Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] [--json] [--chains]]",
+    "Usage: travenlocke_new [-C DIR] [--directed] [--check [-v] [--near=K] [--json]",
+    "                       [--chains]]",
     "       travenlocke_new [-C DIR] --help | --version",
     "",
     "Joins the pieces of tracks of every track file listed in trklist.txt in the",
@@ -40,6 +42,9 @@ const char* const kLinuxHelp[] = {
     "",
     "  -C DIR         enter the folder DIR first and work as if started there; may be",
     "                 given more than once, each DIR relative to the one before",
+    "  --directed     join pieces only first point to last, never turning one around,",
+    "                 for tracks whose time or travel runs one way; with --check,",
+    "                 foretell such a run and tell the joins it keeps apart",
     "  --check        tell what a run would do with every list entry, and every trap",
     "                 (outputs that replace each other or a listed file, missing",
     "                 names, ...), without creating, changing or writing any file,",
@@ -59,7 +64,8 @@ const char* const kLinuxHelp[] = {
     "end with 0 and no trap was found, else 1. More: man travenlocke_new",
 };
 const char* const kWindowsHelp[] = {
-    "Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] [--json] [--chains]]",
+    "Usage: travenlocke_new [-C DIR] [--directed] [--check [-v] [--near=K] [--json]",
+    "                       [--chains]]",
     "       travenlocke_new [-C DIR] --help | --version",
     "",
     "Joins the pieces of tracks of every track file listed in trklist.txt in the",
@@ -73,6 +79,9 @@ const char* const kWindowsHelp[] = {
     "",
     "  -C DIR         enter the folder DIR first and work as if started there; may be",
     "                 given more than once, each DIR relative to the one before",
+    "  --directed     join pieces only first point to last, never turning one around,",
+    "                 for tracks whose time or travel runs one way; with --check,",
+    "                 foretell such a run and tell the joins it keeps apart",
     "  --check        tell what a run would do with every list entry, and every trap",
     "                 (outputs that replace each other or a listed file, missing",
     "                 names, ...), without creating, changing or writing any file,",
@@ -178,6 +187,19 @@ TEST(CommandLineTest, ArgumentsAreAnsweredWithoutTouchingTheFolder) {
         {{"--JSON", "--check"}, 64, "", "", unknown("--JSON")},
         {{"--json=1", "--check"}, 64, "", "", unknown("--json=1")},
         {{"--help", "--json"}, 64, "", "", notAfter("--json", "--help")},
+        // --directed starts a run by itself (see directed_test.cpp); beside anything but a
+        // check and its additions it is refused like any other argument.
+        {{"--check", "--directed"}, 1, "", kCheckFirstLine, ""},
+        {{"--directed", "--json", "--check"}, 1, "", kJsonFirstLine, ""},
+        {{"--directed", "--directed"}, 64, "", "", notAfter("--directed", "--directed")},
+        {{"--directed", "x.trk"}, 64, "", "", unknown("x.trk")},
+        {{"--directed", "--help"}, 64, "", "", notAfter("--help", "--directed")},
+        {{"--version", "--directed"}, 64, "", "", notAfter("--directed", "--version")},
+        {{"--directed", "-v"}, 64, "", "", needsCheck("-v")},
+        {{"--directed", "--chains"}, 64, "", "", needsCheck("--chains")},
+        {{"--DIRECTED"}, 64, "", "", unknown("--DIRECTED")},
+        {{"--directed=1"}, 64, "", "", unknown("--directed=1")},
+        {{"--direct"}, 64, "", "", unknown("--direct")},
     };
     for (const ArgumentCase& c : cases) {
         std::string label;

@@ -74,6 +74,9 @@ class RecordingSink final : public FindingSink {
         }
         lines.push_back(line);
     }
+    void opposed(TrackEnd a, TrackEnd b) override {
+        lines.push_back("opposed: " + endName(a) + " meets " + endName(b));
+    }
     void touch(TrackEnd end, std::int32_t track, std::int32_t point) override {
         lines.push_back("touch: " + endName(end) + " is point " + std::to_string(point) +
                         " of track " + std::to_string(track));
@@ -154,17 +157,19 @@ Tables& tables() {
     return *shared;
 }
 
-// Loads and joins `set`, then finds its findings; `chains` gets the chains built.
+// Loads and joins `set` with `joins`, then finds its findings; `chains` gets the chains built.
 RecordingSink findingsOf(const std::vector<Track>& set, int nearColumns,
-                         std::vector<std::vector<std::int32_t>>* chains = nullptr) {
+                         std::vector<std::vector<std::int32_t>>* chains = nullptr,
+                         ChainJoins joins = ChainJoins::turning) {
     Tables& t = tables();
+    t.chains->joins = joins;
     loadTracks(*t.tracks, set);
     clearUsed(*t.chains, t.tracks->trackCount);
     t.ends->clear();
     ChainTee tee(*t.ends);
     joinTracks(*t.tracks, *t.chains, tee);
     RecordingSink sink;
-    findFindings(*t.tracks, *t.ends, nearColumns, *t.findings, sink);
+    findFindings(*t.tracks, *t.ends, nearColumns, joins, *t.findings, sink);
     if (chains != nullptr) {
         *chains = tee.chains;
     }
@@ -279,6 +284,74 @@ TEST(FindingsTest, JunctionsAndTouches) {
     for (const Case& c : cases) {
         EXPECT_EQ(findingsOf(c.tracks, c.nearColumns).lines, c.expected) << c.name;
     }
+}
+
+// Directed chains: pairs of chain ends on one record that only a turned piece would join.
+TEST(FindingsTest, OpposedPairsOfDirectedChains) {
+    const Case cases[] = {
+        {"worked example: the last points of 1 and 2",
+         letters({"ABC", "EDC", "XYA", "PQ", "QR"}),
+         8,
+         {"junctions: 0", "opposed: last of 1 meets last of 2", "opposed pairs: 1", "touches: 0",
+          "near misses: 0"}},
+        {"ring of two equal tracks: both pairs",
+         letters({"AB", "AB"}),
+         8,
+         {"junctions: 0", "opposed: first of 1 meets first of 2",
+          "opposed: last of 1 meets last of 2", "opposed pairs: 2", "touches: 0",
+          "near misses: 0"}},
+        {"a reversed pair is joined: none",
+         letters({"AB", "BA"}),
+         8,
+         {"junctions: 0", "opposed pairs: 0", "touches: 0", "near misses: 0"}},
+        {"a first left at a junction meets no chain end of its side",
+         letters({"AB", "BC", "BD"}),
+         8,
+         {"junction: last of 1, first of 2, first of 3", "junctions: 1", "opposed pairs: 0",
+          "touches: 0", "near misses: 0"}},
+        {"a one-point piece at a chain's end is its last point",
+         letters({"AB", "CB", "B"}),
+         8,
+         {"junction: last of 1, last of 2, first of 3", "junctions: 1",
+          "opposed: last of 3 meets last of 2", "opposed pairs: 1", "touches: 0",
+          "near misses: 0"}},
+        {"a one-point piece that ends a chain of two",
+         letters({"AB", "BC", "BD", "D", "XD"}),
+         8,
+         {"junction: last of 1, first of 2, first of 3",
+          "junction: last of 3, first of 4, last of 5", "junctions: 2",
+          "opposed: last of 4 meets last of 5", "opposed pairs: 1", "touches: 0",
+          "near misses: 0"}},
+        {"three first points: three pairs, and the junction",
+         letters({"AB", "AC", "AD"}),
+         0,
+         {"junction: first of 1, first of 2, first of 3", "junctions: 1",
+          "opposed: first of 1 meets first of 2", "opposed: first of 1 meets first of 3",
+          "opposed: first of 2 meets first of 3", "opposed pairs: 3", "touches: 0",
+          "near misses: 0"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(findingsOf(c.tracks, c.nearColumns, nullptr, ChainJoins::directed).lines,
+                  c.expected)
+            << c.name;
+    }
+}
+
+// Chains as the search is handed them, not as a chaining makes them: a last point, a first
+// point and a last point on one record. Only the two last points are a pair.
+TEST(FindingsTest, OpposedPairsAreOfOneSide) {
+    Tables& t = tables();
+    loadTracks(*t.tracks, letters({"XR", "RY", "ZR"}));
+    t.ends->clear();
+    for (const std::int32_t track : {1, 2, 3}) {
+        const std::int32_t members[] = {track};
+        t.ends->chainComplete(Chain{members});
+    }
+    RecordingSink sink;
+    findFindings(*t.tracks, *t.ends, 0, ChainJoins::directed, *t.findings, sink);
+    EXPECT_EQ(sink.lines, (Lines{"junction: last of 1, first of 2, last of 3", "junctions: 1",
+                                 "opposed: last of 1 meets last of 3", "opposed pairs: 1",
+                                 "touches: 0", "near misses: 0"}));
 }
 
 TEST(FindingsTest, NearMisses) {
@@ -614,7 +687,8 @@ GeneratedSet generateSet(std::uint32_t seed, int maxTracks, int maxPool) {
 
 // The findings by the plain quadratic search, as the sink would record them.
 Lines referenceFindings(const std::vector<Track>& set,
-                        const std::vector<std::vector<std::int32_t>>& chains, int nearColumns) {
+                        const std::vector<std::vector<std::int32_t>>& chains, int nearColumns,
+                        ChainJoins joins = ChainJoins::turning) {
     const auto size = [&](int t) {
         return static_cast<int>(set[static_cast<std::size_t>(t - 1)].size());
     };
@@ -662,6 +736,31 @@ Lines referenceFindings(const std::vector<Track>& set,
             chainEnds.push_back({std::abs(last), last > 0 && size(last) > 1});
         }
     }
+    // Directed: every pair of chain starts, and of chain ends, on one record.
+    if (joins == ChainJoins::directed) {
+        std::vector<TrackEnd> sides;
+        for (const std::vector<std::int32_t>& chain : chains) {
+            if (!chain.empty() && size(chain.front()) > 0) {
+                sides.push_back({chain.front(), false});
+            }
+            if (!chain.empty() && size(chain.back()) > 0) {
+                sides.push_back({chain.back(), true});
+            }
+        }
+        count = 0;
+        for (std::size_t a = 0; a < sides.size(); ++a) {
+            for (std::size_t b = a + 1; b < sides.size(); ++b) {
+                const TrackEnd x = sides[a];
+                const TrackEnd y = sides[b];
+                if (x.last == y.last && size(y.track) > 0 && recordOf(x) == recordOf(y) &&
+                    ++count <= kShownFindings) {
+                    lines.push_back("opposed: " + endName(x) + " meets " + endName(y));
+                }
+            }
+        }
+        lines.push_back("opposed pairs: " + std::to_string(count));
+    }
+
     count = 0;
     for (const TrackEnd& end : chainEnds) {
         for (int u = 1; u <= static_cast<int>(set.size()); ++u) {
@@ -725,17 +824,20 @@ TEST(FindingsTest, EqualThePlainQuadraticSearch) {
     for (const Group& group : groups) {
         for (std::uint32_t seed = group.firstSeed; seed < group.firstSeed + group.sets; ++seed) {
             const GeneratedSet set = generateSet(seed, group.maxTracks, group.maxPool);
-            std::vector<std::vector<std::int32_t>> chains;
-            const RecordingSink sink = findingsOf(set.tracks, set.nearColumns, &chains);
-            if (sink.stopped) {
-                continue;
+            for (const ChainJoins joins : {ChainJoins::turning, ChainJoins::directed}) {
+                std::vector<std::vector<std::int32_t>> chains;
+                const RecordingSink sink = findingsOf(set.tracks, set.nearColumns, &chains, joins);
+                if (sink.stopped) {
+                    continue;
+                }
+                ++compared;
+                ASSERT_EQ(sink.lines, referenceFindings(set.tracks, chains, set.nearColumns, joins))
+                    << "seed " << seed << ", near columns " << set.nearColumns
+                    << (joins == ChainJoins::directed ? ", directed" : "");
             }
-            ++compared;
-            ASSERT_EQ(sink.lines, referenceFindings(set.tracks, chains, set.nearColumns))
-                << "seed " << seed << ", near columns " << set.nearColumns;
         }
     }
-    EXPECT_GT(compared, 3000);
+    EXPECT_GT(compared, 6000);
 }
 
 // The walk of the check's tests: 3,998 distinct ends, so many that K times their pairs passes the

@@ -75,6 +75,10 @@ TEST(FolderOptionTest, StartWithTheFolderOptionIsAStartInTheFolder) {
         {{"--version", "-C", "work"}, "work", {"--version"}},
         {{"-C", "work/a/b", "-x"}, "work/a/b", {"-x"}},
         {{"-C", "empty", "--check"}, "empty", {"--check"}},
+        {{"-C", "work/a/b", "--directed"}, "work/a/b", {"--directed"}},
+        {{"--directed", "-C", "work", "--check", "-C", "a/b"},
+         "work/a/b",
+         {"--directed", "--check"}},
     };
     // Under Wine the folder's name is the Windows form of the name entered, not of the folder
     // a link leads to.

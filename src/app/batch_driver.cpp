@@ -82,8 +82,9 @@ void runListEntry(RunTables& run, const EntryRunMode& mode, EntryFacts& facts) {
     joinIntoOutputFile(run.tracks, run.chains, run.names, facts.chainCount, mode.chainWatcher);
 }
 
-void runBatch() {
+void runBatch(ChainJoins joins) {
     RunTables& run = allocateRunTables();
+    run.chains.joins = joins;
     const EntryRunMode mode;
     EntryFacts facts;
     openUnit(kListUnit, kListFileName);

@@ -35,8 +35,9 @@ bool readListEntry(RunTables& run, const EntryRunMode& mode, bool& cutOff);
 // failure report.
 void runListEntry(RunTables& run, const EntryRunMode& mode, EntryFacts& facts);
 
-// Handles every entry of the list file in the working directory and closes it; returns at the
-// end of the list or after kMaxListEntries entries (run_tables.h). Any failure ends the run inside.
-void runBatch();
+// Handles every entry of the list file in the working directory, chaining with `joins`, and
+// closes it; returns at the end of the list or after kMaxListEntries entries (run_tables.h). Any
+// failure ends the run inside.
+void runBatch(ChainJoins joins);
 
 }  // namespace kestro

@@ -547,8 +547,10 @@ bool checkWorkingFolder(const CheckOptions& options) {
     // The report is read when it is done: its lines go out in blocks.
     gatherConsoleRecords();
     RunTables& run = allocateRunTables();
+    run.chains.joins = options.joins;
     CheckTables& check = allocateCheckTables();
     check.nearColumns = options.nearColumns;
+    check.joins = options.joins;
     check.report = options.json ? &jsonReport() : &textReport();
     // JSON Lines tell everything the text tells with -v and --chains.
     check.chainLines = options.chains || options.json;

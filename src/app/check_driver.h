@@ -12,6 +12,7 @@ struct CheckOptions {
     int nearColumns = kDefaultNearColumns;  // --near=K
     bool json = false;    // --json: the report as JSON Lines, with everything -v and --chains add
     bool chains = false;  // --chains: a line per chain a run writes
+    ChainJoins joins = ChainJoins::turning;  // --directed: foretell a directed run
 };
 
 // Reads "trklist.txt" and every listed track file with the run's reader, its limits and its

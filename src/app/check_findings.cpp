@@ -72,6 +72,14 @@ class FindingReporter final : public FindingSink {
                                  .clauses = clausesOf(ends)});
     }
 
+    // A run without --directed would take b's piece, turned around, into a's chain.
+    void opposed(TrackEnd a, TrackEnd b) override {
+        if (shown(FindingKind::opposed)) {
+            check_.report->opposed(
+                {.entry = entry_, .a = reportedEnd(a), .b = reportedEnd(b), .turned = b.track});
+        }
+    }
+
     void touch(TrackEnd end, std::int32_t track, std::int32_t point) override {
         if (shown(FindingKind::touch)) {
             check_.report->touch({.entry = entry_,
@@ -138,7 +146,8 @@ class FindingReporter final : public FindingSink {
 
 void reportFindings(CheckTables& check, const TrackSet& tracks, int number) {
     FindingReporter reporter(check, tracks, number);
-    findFindings(tracks, check.chainEnds, check.nearColumns, check.findingTables, reporter);
+    findFindings(tracks, check.chainEnds, check.nearColumns, check.joins, check.findingTables,
+                 reporter);
 }
 
 }  // namespace kestro::check

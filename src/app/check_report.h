@@ -138,6 +138,16 @@ struct JunctionFact {
     std::span<const JunctionClause> clauses{};  // the joins first, then the chains' ends
 };
 
+// Two ends of directed chains on one point record, both last points or both first points
+// (`a` before `b` in the order the chains are written), that only a piece turned around would
+// join: a run without --directed would turn `turned`, b's track, around into a's chain.
+struct OpposedFact {
+    ReportedEntry entry{};
+    ReportedEnd a{};
+    ReportedEnd b{};
+    int turned = 0;
+};
+
 struct TouchFact {
     ReportedEntry entry{};
     ReportedEnd end{};
@@ -341,6 +351,7 @@ struct SummaryFact {
     std::int64_t recordsNotWritten = 0;  // of all track files
     std::int64_t reversedTracks = 0;     // tracks a run writes last to first
     std::int64_t rings = 0;              // chains whose first and last written points are one
+    bool directed = false;               // tallies the kinds only a directed check looks for
     End end = End::normal;
     int status = 0;                          // normal, beforeFirstEntry, atEntry
     int stopEntry = 0;                       // atEntry
@@ -363,6 +374,7 @@ class CheckReport {
     virtual void notForeseen(const NotForeseenFact& fact) = 0;
     virtual void listFailure(const ListFailureFact& fact) = 0;
     virtual void junction(const JunctionFact& fact) = 0;
+    virtual void opposed(const OpposedFact& fact) = 0;
     virtual void touch(const TouchFact& fact) = 0;
     virtual void nearMiss(const NearFact& fact) = 0;
     virtual void more(const MoreFact& fact) = 0;

@@ -371,6 +371,15 @@ class JsonReport final : public CheckReport {
         json.end();
     }
 
+    void opposed(const OpposedFact& fact) override {
+        JsonLine json("opposed");
+        entryMembers(json, fact.entry);
+        endObject(json, "a", fact.a);
+        endObject(json, "b", fact.b);
+        json.number("turned", fact.turned);
+        json.end();
+    }
+
     void touch(const TouchFact& fact) override {
         JsonLine json("touch");
         entryMembers(json, fact.entry);
@@ -570,6 +579,9 @@ class JsonReport final : public CheckReport {
         }
         json.beginObject("findings");
         for (const FindingKindName& kind : kFindingKinds) {
+            if (kind.directedOnly && !fact.directed) {
+                continue;
+            }
             const FindingTally& tally = fact.findings[kind.kind];
             json.beginObject(kind.label);
             json.number("count", tally.count);

@@ -486,6 +486,18 @@ class TextReport final : public CheckReport {
         line.end();
     }
 
+    // "last of 3 (line 9) meets last of 5 (line 17): a run without --directed would turn 5
+    // around"
+    void opposed(const OpposedFact& fact) override {
+        ConsoleLine line;
+        startFindingLine(line, FindingKind::opposed, fact.entry);
+        appendEnd(line, fact.a);
+        line << " meets ";
+        appendEnd(line, fact.b);
+        line << ": a run without --directed would turn " << fact.turned << " around";
+        line.end();
+    }
+
     void touch(const TouchFact& fact) override {
         ConsoleLine line;
         startFindingLine(line, FindingKind::touch, fact.entry);
@@ -672,6 +684,9 @@ class TextReport final : public CheckReport {
             appendTally(line, fact.notes, "note", "notes");
         }
         for (const FindingKindName& kind : kFindingKinds) {
+            if (kind.directedOnly && !fact.directed) {
+                continue;
+            }
             const FindingTally& tally = fact.findings[kind.kind];
             line << ", ";
             // Where a search stopped, the count is a lower bound: "at least 0 near misses",

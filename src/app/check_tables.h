@@ -107,7 +107,8 @@ struct CheckTables {
     std::unique_ptr<JunctionClause[]> junctionClauses =
         std::make_unique_for_overwrite<JunctionClause[]>(std::size_t{4} * kTrackCapacity);
     int nearColumns = kDefaultNearColumns;
-    bool chainLines = false;  // --chains: a line per chain a run writes
+    ChainJoins joins = ChainJoins::turning;  // --directed: the run foretold is directed
+    bool chainLines = false;                 // --chains: a line per chain a run writes
     std::unique_ptr<ChainMember[]> chainMembers =
         std::make_unique_for_overwrite<ChainMember[]>(kTrackCapacity);
     PerFindingKind<FindingTally> findings;

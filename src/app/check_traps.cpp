@@ -336,6 +336,7 @@ void reportSummary(const CheckTables& check, bool notesTold) {
                         .recordsNotWritten = check.recordsNotWritten,
                         .reversedTracks = check.reversedTracks,
                         .rings = check.rings,
+                        .directed = check.joins == ChainJoins::directed,
                         .status = check.stopStatus};
     if (forecastEnded(check)) {
         summary.end = SummaryFact::End::cannotTell;

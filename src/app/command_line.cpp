@@ -14,12 +14,13 @@ constexpr std::string_view kProgramName = "travenlocke_new";
 constexpr std::string_view kCheckName = "--check";
 constexpr std::string_view kNearName = "--near";
 constexpr std::string_view kChainsName = "--chains";
+constexpr std::string_view kDirectedName = "--directed";
 constexpr std::string_view kFolderName = "-C";
 
-// What an argument asks for. -v, --near=K and --json only add to a check, and so have no action
-// of their own.
-enum class Meaning { help, version, check, verbose, nearColumns, json, chains };
-constexpr int kMeaningCount = 7;
+// What an argument asks for. -v, --near=K, --json and --chains only add to a check, and so have
+// no action of their own; --directed changes how a run or a check joins.
+enum class Meaning { help, version, check, verbose, nearColumns, json, chains, directed };
+constexpr int kMeaningCount = 8;
 
 int meaningIndex(Meaning meaning) {
     return static_cast<int>(meaning);
@@ -35,15 +36,15 @@ constexpr KnownArgument kKnownArguments[] = {
     {"-h", "--help", Meaning::help},       {"-V", "--version", Meaning::version},
     {"", kCheckName, Meaning::check},      {"-v", "", Meaning::verbose},
     {"", kNearName, Meaning::nearColumns}, {"", "--json", Meaning::json},
-    {"", kChainsName, Meaning::chains},
+    {"", kChainsName, Meaning::chains},    {"", kDirectedName, Meaning::directed},
 };
 
 int meaningIndex(const KnownArgument& known) {
     return meaningIndex(known.meaning);
 }
 
-// Help and version stand alone; --check, -v, --near=K, --json and --chains go together, once
-// each.
+// Help and version stand alone; --check, -v, --near=K, --json, --chains and --directed go
+// together, once each.
 bool standsAlone(const KnownArgument& known) {
     return known.meaning == Meaning::help || known.meaning == Meaning::version;
 }
@@ -109,7 +110,8 @@ struct HelpLine {
 };
 
 constexpr HelpLine kHelpLines[] = {
-    {"Usage: travenlocke_new [-C DIR] [--check [-v] [--near=K] [--json] [--chains]]"},
+    {"Usage: travenlocke_new [-C DIR] [--directed] [--check [-v] [--near=K] [--json]"},
+    {"                       [--chains]]"},
     {"       travenlocke_new [-C DIR] --help | --version"},
     {""},
     {"Joins the pieces of tracks of every track file listed in trklist.txt in the"},
@@ -123,6 +125,9 @@ constexpr HelpLine kHelpLines[] = {
     {""},
     {"  -C DIR         enter the folder DIR first and work as if started there; may be"},
     {"                 given more than once, each DIR relative to the one before"},
+    {"  --directed     join pieces only first point to last, never turning one around,"},
+    {"                 for tracks whose time or travel runs one way; with --check,"},
+    {"                 foretell such a run and tell the joins it keeps apart"},
     {"  --check        tell what a run would do with every list entry, and every trap"},
     {"                 (outputs that replace each other or a listed file, missing"},
     {"                 names, ...), without creating, changing or writing any file,"},
@@ -324,10 +329,12 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
     if (seen[meaningIndex(Meaning::version)]) {
         return {.action = CommandAction::showVersion, .arguments = arguments};
     }
+    const bool directed = seen[meaningIndex(Meaning::directed)];
     if (seen[meaningIndex(Meaning::check)]) {
         const bool verbose = seen[meaningIndex(Meaning::verbose)];
         return {.action = CommandAction::check,
                 .arguments = arguments,
+                .directed = directed,
                 .verbose = verbose,
                 .nearColumns = nearColumns,
                 .json = seen[meaningIndex(Meaning::json)],
@@ -336,7 +343,7 @@ CommandLine parseCommandLine(std::span<const char* const> arguments) {
     if (!addition.empty()) {
         return refusal({.badArgument = addition, .needs = kCheckName}, arguments, arguments.size());
     }
-    return {.arguments = arguments};
+    return {.arguments = arguments, .directed = directed};
 }
 
 void enterFolders(const CommandLine& commandLine) {

@@ -1,5 +1,5 @@
 // The command line: the tool runs only when it is given no argument but the folders to work in
-// (-C DIR).
+// (-C DIR) and --directed, which keeps every piece the way it runs.
 //
 // A run overwrites outputs and creates listed names that do not exist, so no other argument
 // starts one: a user who types --help before reading the manual must find the folder as it
@@ -21,6 +21,7 @@ enum class CommandAction { run, check, showHelp, showVersion, refuse };
 struct CommandLine {
     CommandAction action = CommandAction::run;
     std::span<const char* const> arguments{};  // all of them, for the folders of -C
+    bool directed = false;                     // with run or check: --directed
     bool verbose = false;                      // with check: -v
     int nearColumns = kDefaultNearColumns;     // with check: --near=K
     bool json = false;                         // with check: --json
@@ -37,12 +38,13 @@ struct CommandLine {
 };
 
 // Reads the arguments after the program name. "-C DIR" may stand anywhere, any number of times,
-// and is left out of what follows; DIR may not be empty. No other arguments: run. Exactly one of
-// -h, --help (or the system's own request for help, "/?" on Windows), -V or --version: show that.
-// --check, alone or with -v, --near=K, --json and --chains in any order: check. Anything else is
-// refused, naming the first argument that is not understood, the first one that follows an argument
-// it may not follow (one that must stand alone, or itself), a --near without a K from 0 to 40, or a
-// -v, --near=K, --json or --chains without --check.
+// and is left out of what follows; DIR may not be empty. No other arguments, or --directed
+// alone: run. Exactly one of -h, --help (or the system's own request for help, "/?" on
+// Windows), -V or --version: show that. --check, alone or with -v, --near=K, --json, --chains
+// and --directed in any order: check. Anything else is refused, naming the first argument that
+// is not understood, the first one that follows an argument it may not follow (one that must
+// stand alone, or itself), a --near without a K from 0 to 40, or a -v, --near=K, --json or
+// --chains without --check.
 CommandLine parseCommandLine(std::span<const char* const> arguments);
 
 // Enters the folders of -C, in the order given, each relative to the one before. A folder that

@@ -26,12 +26,15 @@ int main(int argc, char* argv[]) {
     kestro::installConsoleInterruptHandler();
     kestro::primeCallStackListing();
     kestro::setListingAppender(kestro::appendCallStackListing);
+    const kestro::ChainJoins joins =
+        commandLine.directed ? kestro::ChainJoins::directed : kestro::ChainJoins::turning;
     if (check) {
         kestro::finishCheck(kestro::runCheck({.verbose = commandLine.verbose,
                                               .nearColumns = commandLine.nearColumns,
                                               .json = commandLine.json,
-                                              .chains = commandLine.chains}));
+                                              .chains = commandLine.chains,
+                                              .joins = joins}));
     }
-    kestro::runBatch();
+    kestro::runBatch(joins);
     kestro::finishRun();
 }

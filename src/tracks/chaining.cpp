@@ -50,16 +50,18 @@ void placeSeed(const TrackSet& tracks, ChainTables& chains, int seed) {
 bool joinByRecords(const TrackSet& tracks, ChainTables& chains, int t) {
     const PointRecord& first = tracks.firstPoint[t];
     const PointRecord& last = tracks.lastPoint[t];
+    // A directed chaining makes joins 1 and 2 only.
+    const bool mayTurn = chains.joins == ChainJoins::turning;
     if (samePoint(chains.endRecord, first)) {
         addAfter(chains, t);
         chains.endRecord = last;
     } else if (samePoint(chains.startRecord, last)) {
         putInFront(chains, t);
         chains.startRecord = first;
-    } else if (samePoint(chains.endRecord, last)) {
+    } else if (mayTurn && samePoint(chains.endRecord, last)) {
         addAfter(chains, -t);
         chains.endRecord = first;
-    } else if (samePoint(chains.startRecord, first)) {
+    } else if (mayTurn && samePoint(chains.startRecord, first)) {
         putInFront(chains, -t);
         chains.startRecord = last;
     } else {
@@ -95,8 +97,10 @@ struct ChainEnds {
 };
 
 // Applies the first of the four joins that holds for track t, which the index found fitting
-// one of the two ends.
-void joinByKeys(const TrackSet& tracks, ChainTables& chains, ChainEnds& ends, int t) {
+// one of the two ends. A directed index finds only tracks that join 1 or 2 fits. Inlined into
+// the chain builder of each kind of joins, as it was when there was one: it is the work per join.
+[[gnu::always_inline]] inline void joinByKeys(const TrackSet& tracks, ChainTables& chains,
+                                              ChainEnds& ends, int t) {
     const EndRecordIndex& index = chains.index;
     const int first = index.firstKey(t);
     const int last = index.lastKey(t);
@@ -123,21 +127,27 @@ void joinByKeys(const TrackSet& tracks, ChainTables& chains, ChainEnds& ends, in
 
 // The lowest unused track numbered `from` or above that fits either end; 0 when none does.
 // Every track below it that the scan would test at this point fits neither end, so the scan
-// would pass over them and take this one.
+// would pass over them and take this one. The chain's end takes the tracks that begin on it
+// and its start those that end on it; an index for turning joins lists both alike.
+template <ChainJoins kJoins>
 int nextFittingTrack(EndRecordIndex& index, const ChainEnds& ends, int from) {
-    const int atEnd = index.nextTrack(ends.end, from);
-    if (ends.start == ends.end) {
+    const int endList = EndRecordIndex::listBeginningOn<kJoins>(ends.end);
+    const int startList = EndRecordIndex::listEndingOn<kJoins>(ends.start);
+    const int atEnd = index.nextTrack(endList, from);
+    if (startList == endList) {
         return atEnd;
     }
-    const int atStart = index.nextTrack(ends.start, from);
+    const int atStart = index.nextTrack(startList, from);
     if (atEnd == 0 || atStart == 0) {
         return std::max(atEnd, atStart);
     }
     return std::min(atEnd, atStart);
 }
 
-// The scan's passes, with each pass jumping from one fitting track to the next.
-void buildChainIndexed(const TrackSet& tracks, ChainTables& chains) {
+// The scan's passes, with each pass jumping from one fitting track to the next. Inlined into
+// the loop of its kind: a call per chain is felt in a run of many small files.
+template <ChainJoins kJoins>
+[[gnu::always_inline]] inline void buildChainIndexed(const TrackSet& tracks, ChainTables& chains) {
     startEmptyChain(chains);
     if (tracks.trackCount == 0) {
         return;
@@ -149,7 +159,7 @@ void buildChainIndexed(const TrackSet& tracks, ChainTables& chains) {
     ChainEnds ends{index.firstKey(seed), index.lastKey(seed)};
     bool changed = true;  // the pass that placed the seed
     for (int from = seed + 1;;) {
-        const int t = nextFittingTrack(index, ends, from);
+        const int t = nextFittingTrack<kJoins>(index, ends, from);
         if (t != 0) {
             joinByKeys(tracks, chains, ends, t);
             changed = true;
@@ -172,6 +182,15 @@ void joinAllTracks(const TrackSet& tracks, ChainTables& chains, ChainSink& sink,
     } while (chains.usedCount < tracks.trackCount);
 }
 
+// A lambda, not a pointer to the builder: the loop then calls its builder directly and the
+// compiler can inline it.
+template <ChainJoins kJoins>
+void joinTracksIndexed(const TrackSet& tracks, ChainTables& chains, ChainSink& sink) {
+    chains.index.build<kJoins>(tracks);
+    joinAllTracks(tracks, chains, sink,
+                  [](const TrackSet& t, ChainTables& c) { buildChainIndexed<kJoins>(t, c); });
+}
+
 }  // namespace
 
 ChainTables::ChainTables()
@@ -190,8 +209,11 @@ void clearUsed(ChainTables& chains, int trackCount) {
 }
 
 void joinTracks(const TrackSet& tracks, ChainTables& chains, ChainSink& sink) {
-    chains.index.build(tracks);
-    joinAllTracks(tracks, chains, sink, buildChainIndexed);
+    if (chains.joins == ChainJoins::directed) {
+        joinTracksIndexed<ChainJoins::directed>(tracks, chains, sink);
+    } else {
+        joinTracksIndexed<ChainJoins::turning>(tracks, chains, sink);
+    }
 }
 
 void joinTracksByScan(const TrackSet& tracks, ChainTables& chains, ChainSink& sink) {

@@ -10,7 +10,8 @@
 //   3. the end record is the track's last point:   -t after the last member
 //   4. the start record is the track's first point: -t in front of member 1
 // A track that fits joins at once and later tracks are tested against the new ends; a chain is
-// complete after a whole pass that joined nothing.
+// complete after a whole pass that joined nothing. A directed chaining (--directed) makes only
+// joins 1 and 2, in the same order, so that every member is +t.
 #pragma once
 
 #include <cstdint>
@@ -55,8 +56,9 @@ struct ChainTables {
     std::unique_ptr<std::int32_t[]> memberSlots;
     int firstMember = 0;
     int memberCount = 0;
-    PointRecord startRecord{};  // the entry point of member 1
-    PointRecord endRecord{};    // the exit point of the last member
+    PointRecord startRecord{};               // the entry point of member 1
+    PointRecord endRecord{};                 // the exit point of the last member
+    ChainJoins joins = ChainJoins::turning;  // set once for the run
     EndRecordIndex index;
 };
 

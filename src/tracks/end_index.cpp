@@ -9,11 +9,13 @@ namespace kestro {
 namespace {
 
 constexpr int kMaxKeys = 2 * kTrackCapacity;
+// Two lists per key where the index keeps the tracks that begin and those that end apart.
+constexpr int kMaxLists = 2 * kMaxKeys;
 // A power of two at least twice the number of keys, so that probes stay short.
 constexpr int kTableSize = 8192;
 static_assert(kTableSize >= 2 * kMaxKeys && (kTableSize & (kTableSize - 1)) == 0);
-// Each key's tracks plus one sentinel slot per key.
-constexpr int kMaxSlots = 2 * kTrackCapacity + kMaxKeys;
+// Each list's tracks plus one sentinel slot per list.
+constexpr int kMaxSlots = 2 * kTrackCapacity + kMaxLists;
 constexpr std::int32_t kEmpty = -1;
 
 std::uint64_t hashRecord(const PointRecord& record) {
@@ -38,8 +40,8 @@ EndRecordIndex::EndRecordIndex()
       keyRecord_(std::make_unique_for_overwrite<const PointRecord*[]>(kMaxKeys)),
       firstKey_(std::make_unique_for_overwrite<std::int32_t[]>(kTrackCapacity + 1)),
       lastKey_(std::make_unique_for_overwrite<std::int32_t[]>(kTrackCapacity + 1)),
-      keyStart_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxKeys + 1)),
-      keyFill_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxKeys)),
+      listStart_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxLists + 1)),
+      listFill_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxLists)),
       entryTrack_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxSlots)),
       nextUnretired_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxSlots)),
       firstSlot_(std::make_unique_for_overwrite<std::int32_t[]>(kTrackCapacity + 1)),
@@ -63,6 +65,7 @@ int EndRecordIndex::keyOf(const PointRecord& record) {
     }
 }
 
+template <ChainJoins kJoins>
 void EndRecordIndex::build(const TrackSet& tracks) {
     for (int i = 0; i < occupiedCount_; ++i) {
         tableKey_[occupiedSlots_[i]] = kEmpty;
@@ -74,34 +77,43 @@ void EndRecordIndex::build(const TrackSet& tracks) {
         firstKey_[t] = keyOf(tracks.firstPoint[t]);
         lastKey_[t] = keyOf(tracks.lastPoint[t]);
     }
-    layOutKeys(n);
-    // Filling in ascending track order keeps every key's tracks sorted.
+    listCount_ = kJoins == ChainJoins::directed ? 2 * keyCount_ : keyCount_;
+    layOutLists<kJoins>(n);
+    // Filling in ascending track order keeps every list's tracks sorted.
     for (int t = 1; t <= n; ++t) {
-        firstSlot_[t] = fillSlot(firstKey_[t], t);
-        lastSlot_[t] = lastKey_[t] == firstKey_[t] ? -1 : fillSlot(lastKey_[t], t);
+        const int first = listBeginningOn<kJoins>(firstKey_[t]);
+        const int last = listEndingOn<kJoins>(lastKey_[t]);
+        firstSlot_[t] = fillSlot(first, t);
+        lastSlot_[t] = last == first ? -1 : fillSlot(last, t);
     }
 }
 
-// Each key gets room for its tracks and one sentinel slot after them.
-void EndRecordIndex::layOutKeys(int trackCount) {
-    std::fill_n(keyStart_.get(), keyCount_ + 1, 0);
+template void EndRecordIndex::build<ChainJoins::turning>(const TrackSet& tracks);
+template void EndRecordIndex::build<ChainJoins::directed>(const TrackSet& tracks);
+
+// Each list gets room for its tracks and one sentinel slot after them.
+template <ChainJoins kJoins>
+void EndRecordIndex::layOutLists(int trackCount) {
+    std::fill_n(listStart_.get(), listCount_ + 1, 0);
     for (int t = 1; t <= trackCount; ++t) {
-        ++keyStart_[firstKey_[t] + 1];
-        if (lastKey_[t] != firstKey_[t]) {
-            ++keyStart_[lastKey_[t] + 1];
+        const int first = listBeginningOn<kJoins>(firstKey_[t]);
+        const int last = listEndingOn<kJoins>(lastKey_[t]);
+        ++listStart_[first + 1];
+        if (last != first) {
+            ++listStart_[last + 1];
         }
     }
-    for (int k = 0; k < keyCount_; ++k) {
-        keyStart_[k + 1] += keyStart_[k] + 1;
-        keyFill_[k] = keyStart_[k];
-        const int sentinel = keyStart_[k + 1] - 1;
+    for (int l = 0; l < listCount_; ++l) {
+        listStart_[l + 1] += listStart_[l] + 1;
+        listFill_[l] = listStart_[l];
+        const int sentinel = listStart_[l + 1] - 1;
         entryTrack_[sentinel] = 0;
         nextUnretired_[sentinel] = sentinel;
     }
 }
 
-int EndRecordIndex::fillSlot(int key, int t) {
-    const int slot = keyFill_[key]++;
+int EndRecordIndex::fillSlot(int list, int t) {
+    const int slot = listFill_[list]++;
     entryTrack_[slot] = t;
     nextUnretired_[slot] = slot;
     return slot;
@@ -115,9 +127,9 @@ int EndRecordIndex::findUnretired(int slot) {
     return slot;
 }
 
-int EndRecordIndex::nextTrack(int key, int from) {
-    const std::int32_t* begin = entryTrack_.get() + keyStart_[key];
-    const int sentinel = keyStart_[key + 1] - 1;
+int EndRecordIndex::nextTrack(int list, int from) {
+    const std::int32_t* begin = entryTrack_.get() + listStart_[list];
+    const int sentinel = listStart_[list + 1] - 1;
     const std::int32_t* atOrAbove = std::lower_bound(
         begin, static_cast<const std::int32_t*>(entryTrack_.get() + sentinel), from);
     const int slot = findUnretired(static_cast<int>(atOrAbove - entryTrack_.get()));

@@ -18,6 +18,7 @@ struct Searches {
     LentTables lent;
     JunctionSearch junctions;
     ChainEndRecords chainEnds;
+    OpposedSearch opposed;
     TouchSearch touches;
     NearMissSearch nearMisses;
 };
@@ -55,11 +56,14 @@ void ChainEnds::chainComplete(const Chain& chain) {
 // The searches run in the order their findings are told, which is also the order in which the
 // lent tables pass from one to the next (finding_tables.h).
 void findFindings(const TrackSet& tracks, const ChainEnds& chainEnds, int nearColumns,
-                  FindingTables& tables, FindingSink& sink) {
+                  ChainJoins joins, FindingTables& tables, FindingSink& sink) {
     findings::Searches& s = tables.searches();
     const findings::JunctionsTold told = s.junctions.find(tracks, s.lent.toJunctions(), sink);
     const findings::ChainEndRecords& records =
         s.chainEnds.collect(tracks, chainEnds, s.lent.toChainEnds(told));
+    if (joins == ChainJoins::directed) {
+        s.opposed.find(tracks, chainEnds, records, sink);
+    }
     s.touches.find(tracks, records, sink);
     s.nearMisses.find(records, std::clamp(nearColumns, 0, kMaxNearColumns),
                       s.lent.toNearMisses(told), sink);

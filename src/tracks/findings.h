@@ -2,6 +2,8 @@
 // records are equal in all 120 columns; a check tells the three usual reasons a user's pieces
 // still come out as separate chains:
 //   - a junction: three or more track ends are one point record, and a run joins two of them;
+//   - with --directed, an opposed pair: two chain ends are one point record, but both are last
+//     points or both first points, so only a piece turned around would join them;
 //   - a touch: a chain's end equals a point inside a track (not at its ends), where a run
 //     never splits a track;
 //   - a near miss: two chain ends differ in only a few columns, so they are different records.
@@ -65,21 +67,28 @@ class ChainEnds final : public ChainSink {
 // The kinds of findings, in the order a file's are told. `count` is no kind: it counts them, so
 // that every table of the kinds (kFindingKinds, and each PerFindingKind) grows with a kind added
 // above it, and the build fails until kFindingKinds describes the new kind.
-enum class FindingKind : std::uint8_t { junction, touch, nearMiss, count };
+enum class FindingKind : std::uint8_t { junction, opposed, touch, nearMiss, count };
 inline constexpr int kFindingKindCount = static_cast<int>(FindingKind::count);
 
 // What a kind of findings is called: its lines start with `label` and ": "; one finding of it
-// is `one`, more are `many`.
+// is `one`, more are `many`. A kind that only a directed check looks for (`directedOnly`) is
+// told, and tallied in the summary, only by one.
 struct FindingKindName {
     FindingKind kind;
     std::string_view label;
     std::string_view one;
     std::string_view many;
+    bool directedOnly = false;
 };
 
 // One entry per kind, in the order of FindingKind.
 inline constexpr FindingKindName kFindingKinds[] = {
     {.kind = FindingKind::junction, .label = "junction", .one = "junction", .many = "junctions"},
+    {.kind = FindingKind::opposed,
+     .label = "opposed",
+     .one = "opposed pair",
+     .many = "opposed pairs",
+     .directedOnly = true},
     {.kind = FindingKind::touch, .label = "touch", .one = "touch", .many = "touches"},
     {.kind = FindingKind::nearMiss, .label = "near", .one = "near miss", .many = "near misses"},
 };
@@ -125,12 +134,18 @@ struct SearchEnd {
     std::int64_t completeCount = 0;
 };
 
-// Receives the findings of one file, kind by kind (junctions, then touches, then near misses),
-// each kind's first kShownFindings in order, then that kind's total.
+// Receives the findings of one file, kind by kind (junctions, opposed pairs, touches, near
+// misses), each kind's first kShownFindings in order, then that kind's total. Opposed pairs are
+// looked for, and told with their total, only where the chains are directed.
 class FindingSink {
   public:
     // Every end that meets at the point, by track number, a track's first end before its last.
     virtual void junction(std::span<const TrackEnd> ends) = 0;
+    // Two chain ends of directed chains, `a` before `b` in the order of ChainEnds, are one point
+    // record and both last points or both first points of pieces of two points or more; in
+    // order of `a`, then `b`. A chaining that turns pieces would take b's piece turned around
+    // into a's chain: it builds a's chain first.
+    virtual void opposed(TrackEnd a, TrackEnd b) = 0;
     // A chain end equals point `point` (2 .. count - 1) of track `track`.
     virtual void touch(TrackEnd end, std::int32_t track, std::int32_t point) = 0;
     // Two chain ends, `a` before `b` in the order of ChainEnds, differ in `columns` (1..120,
@@ -163,10 +178,11 @@ class FindingTables {
     std::unique_ptr<findings::Searches> searches_;
 };
 
-// Finds the junctions, touches and near misses (pairs of chain ends that differ in 1 to
-// `nearColumns` columns; none are looked for when it is 0) of the loaded file `tracks`, whose
-// chains left the ends `chainEnds`, and hands them to `sink`.
+// Finds the junctions, the opposed pairs (where `joins` is directed), the touches and the near
+// misses (pairs of chain ends that differ in 1 to `nearColumns` columns; none are looked for
+// when it is 0) of the loaded file `tracks`, whose chains, made with `joins`, left the ends
+// `chainEnds`, and hands them to `sink`.
 void findFindings(const TrackSet& tracks, const ChainEnds& chainEnds, int nearColumns,
-                  FindingTables& tables, FindingSink& sink);
+                  ChainJoins joins, FindingTables& tables, FindingSink& sink);
 
 }  // namespace kestro

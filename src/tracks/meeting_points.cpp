@@ -7,6 +7,7 @@ namespace kestro::findings {
 namespace {
 
 constexpr std::int32_t kNotTold = -1;
+constexpr std::int32_t kNoRow = -1;
 
 // Every track end of the file, keyed by its record and grouped by key. Keys are numbered in the
 // order of their lowest end, which is the order junctions are told in.
@@ -41,6 +42,59 @@ void forEachInsideEnd(const TrackSet& tracks, const ChainEndRecords& records, Fo
 }
 
 }  // namespace
+
+OpposedSearch::OpposedSearch()
+    : rowOfEnd_(std::make_unique_for_overwrite<std::int32_t[]>(kMaxEnds)),
+      sideCount_(
+          std::make_unique_for_overwrite<std::int32_t[]>(2 * static_cast<std::size_t>(kMaxEnds))) {}
+
+void OpposedSearch::find(const TrackSet& tracks, const ChainEnds& chainEnds,
+                         const ChainEndRecords& records, FindingSink& sink) {
+    const std::int64_t pairs = count(tracks, chainEnds, records);
+    tell(chainEnds, std::min<std::int64_t>(pairs, kShownFindings), sink);
+    sink.kindEnd(FindingKind::opposed, pairs, {});
+}
+
+// The row of every chain end that can meet another only with a piece turned, and how many
+// ends of each row are starts and ends of chains; returns the pairs.
+std::int64_t OpposedSearch::count(const TrackSet& tracks, const ChainEnds& chainEnds,
+                                  const ChainEndRecords& records) {
+    const std::span<const TrackEnd> ends = chainEnds.ends();
+    std::fill_n(sideCount_.get(), 2 * static_cast<std::size_t>(records.rowCount()), 0);
+    std::int64_t pairs = 0;
+    for (std::size_t index = 0; index < ends.size(); ++index) {
+        rowOfEnd_[index] = kNoRow;
+        const TrackEnd end = ends[index];
+        // A track without points has no end to meet. (A chain of one one-point track meets no
+        // chain end: any piece that ends or begins on its point joins it, as it is.)
+        if (tracks.pointCount[end.track] == 0) {
+            continue;
+        }
+        const int row = records.rowOfRecord(recordBytes(tracks, end));
+        rowOfEnd_[index] = row;
+        // Each end of the same side already counted makes one more pair with this one.
+        pairs += sideCount_[2 * row + (end.last ? 1 : 0)]++;
+    }
+    return pairs;
+}
+
+// The first `wanted` pairs, by their first end, then their second, in the order of the ends.
+void OpposedSearch::tell(const ChainEnds& chainEnds, std::int64_t wanted, FindingSink& sink) const {
+    const std::span<const TrackEnd> ends = chainEnds.ends();
+    std::int64_t told = 0;
+    for (std::size_t a = 0; a < ends.size() && told < wanted; ++a) {
+        const int row = rowOfEnd_[a];
+        if (row == kNoRow || sideCount_[2 * row + (ends[a].last ? 1 : 0)] < 2) {
+            continue;
+        }
+        for (std::size_t b = a + 1; b < ends.size() && told < wanted; ++b) {
+            if (rowOfEnd_[b] == row && ends[b].last == ends[a].last) {
+                sink.opposed(ends[a], ends[b]);
+                ++told;
+            }
+        }
+    }
+}
 
 JunctionSearch::JunctionSearch() : told_(std::make_unique_for_overwrite<TrackEnd[]>(kMaxEnds)) {}
 

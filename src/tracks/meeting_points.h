@@ -1,5 +1,6 @@
 // The findings of ends that are the very point of others, all 120 columns equal: junctions,
-// where three or more track ends meet, and touches, where a chain end is a point inside a
+// where three or more track ends meet; opposed pairs, where two ends of directed chains meet
+// that only a piece turned around would join; and touches, where a chain end is a point inside a
 // track. Both hash whole records, so each costs a pass over the ends or the points it reads.
 #pragma once
 
@@ -22,6 +23,30 @@ class JunctionSearch {
 
   private:
     std::unique_ptr<TrackEnd[]> told_;  // the ends of the junction being told
+};
+
+// The opposed pairs of directed chains: two chain ends on one record that are both starts of
+// chains (first points) or both ends (last points). Counted per distinct chain-end record from
+// how many of its ends are starts and how many ends, in one pass over the ends; only the pairs
+// told are looked for one by one.
+class OpposedSearch {
+  public:
+    OpposedSearch();
+
+    // Tells the opposed pairs among `chainEnds` of `tracks`, whose distinct records are
+    // `records`, to `sink`: at most kShownFindings of them, then their total.
+    void find(const TrackSet& tracks, const ChainEnds& chainEnds, const ChainEndRecords& records,
+              FindingSink& sink);
+
+  private:
+    std::int64_t count(const TrackSet& tracks, const ChainEnds& chainEnds,
+                       const ChainEndRecords& records);
+    void tell(const ChainEnds& chainEnds, std::int64_t wanted, FindingSink& sink) const;
+
+    // Per chain end: its row (distinct record), or -1 for the end of a track without points; per
+    // row, its chain starts (2 row) and chain ends (2 row + 1).
+    std::unique_ptr<std::int32_t[]> rowOfEnd_;
+    std::unique_ptr<std::int32_t[]> sideCount_;
 };
 
 // Touches are counted per distinct chain-end record in one pass over the inside points; then,

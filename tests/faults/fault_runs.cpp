@@ -33,7 +33,7 @@ int runBatchInProcess(RunKind kind) {
         if (kind == RunKind::check) {
             finishCheck(runCheck({}));
         }
-        runBatch();
+        runBatch(ChainJoins::turning);
         finishRun();
     } catch (const EndedRun& end) {
         return end.status;

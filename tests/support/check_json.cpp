@@ -435,6 +435,7 @@ struct KindWords {
 
 constexpr KindWords kKinds[] = {
     {"junction", "junction", "junctions"},
+    {"opposed", "opposed pair", "opposed pairs"},
     {"touch", "touch", "touches"},
     {"near", "near miss", "near misses"},
 };
@@ -456,17 +457,24 @@ std::string summaryOf(Fact& fact) {
     if (!fact.isNull("notes")) {
         summary.notes = static_cast<int>(fact.number("notes"));
     }
+    // Opposed pairs are counted by a directed check only.
     const json& findings = fact.at("findings");
-    if (findings.size() != std::size(kKinds)) {
+    const bool directed = findings.contains("opposed");
+    if (findings.size() != std::size(kKinds) - (directed ? 0 : 1)) {
         throw std::invalid_argument("the summary counts every kind of findings");
     }
     for (const KindWords& kind : kKinds) {
+        if (!directed && std::string_view(kind.label) == "opposed") {
+            continue;
+        }
         Fact tally(findings.at(kind.label));
         const long long count = tally.number("count");
         const bool atLeast = tally.flag("at_least");
         tally.done();
         if (std::string_view(kind.label) == "junction") {
             summary.junctions = static_cast<int>(count);
+        } else if (std::string_view(kind.label) == "opposed") {
+            summary.opposed = static_cast<int>(count);
         } else if (std::string_view(kind.label) == "touch") {
             summary.touches = static_cast<int>(count);
         } else {
@@ -602,6 +610,10 @@ void linesOf(Fact& fact, std::set<std::string>& lookalikeKinds, bool& inLookalik
         for (std::size_t at = 0; at < clauses.size(); ++at) {
             line += (at == 0 ? "" : ", ") + clauseOf(clauses[at]);
         }
+    } else if (type == "opposed") {
+        line = "opposed: " + entryStart(fact) + endOf(fact.at("a")) + " meets " +
+               endOf(fact.at("b")) + ": a run without --directed would turn " + fact.num("turned") +
+               " around";
     } else if (type == "touch") {
         line = "touch: " + entryStart(fact) + endOf(fact.at("end")) + " is point " +
                fact.num("point") + " of track " + fact.num("track") + " (line " +

@@ -237,10 +237,11 @@ Fields countFields(const EntryCounts& counts) {
 }
 
 // The summary's form for the parts a summary has.
-std::vector<Piece> summaryForm(bool notes, bool nearSearchStopped, ForetoldEnd::Kind end,
-                               bool notForeseen) {
+std::vector<Piece> summaryForm(bool notes, bool opposed, bool nearSearchStopped,
+                               ForetoldEnd::Kind end, bool notForeseen) {
     std::vector<Piece> pieces =
         joined({form::kSummaryStart, notes ? form::Form(form::kSummaryNotes) : form::Form(),
+                form::kSummaryJunctions, opposed ? form::Form(form::kSummaryOpposed) : form::Form(),
                 form::kSummaryFindings,
                 nearSearchStopped ? form::Form(form::kSummaryNearBound)
                                   : form::Form(form::kSummaryNearMisses),
@@ -276,6 +277,9 @@ Fields summaryFields(const CheckSummary& summary) {
     if (summary.notes) {
         fields["notes"] = decimal(*summary.notes);
     }
+    if (summary.opposed) {
+        fields["opposed"] = decimal(*summary.opposed);
+    }
     return fields;
 }
 
@@ -285,41 +289,48 @@ std::optional<CheckSummary> readSummary(std::string_view line) {
         ForetoldEnd::Kind::stopAtEntry, ForetoldEnd::Kind::cannotTell};
     for (const ForetoldEnd::Kind end : kEnds) {
         for (const bool notes : {false, true}) {
-            for (const bool bound : {false, true}) {
-                for (const bool notForeseen : {true, false}) {
-                    if (notForeseen && end != ForetoldEnd::Kind::cannotTell) {
-                        continue;
+            for (const bool opposed : {false, true}) {
+                for (const bool bound : {false, true}) {
+                    for (const bool notForeseen : {true, false}) {
+                        if (notForeseen && end != ForetoldEnd::Kind::cannotTell) {
+                            continue;
+                        }
+                        Fields fields;
+                        if (!form::read(summaryForm(notes, opposed, bound, end, notForeseen), line,
+                                        fields)) {
+                            continue;
+                        }
+                        CheckSummary summary;
+                        summary.entries = numberOf(fields, "entries");
+                        summary.failures = numberOf(fields, "failures");
+                        summary.traps = numberOf(fields, "traps");
+                        if (notes) {
+                            summary.notes = numberOf(fields, "notes");
+                        }
+                        summary.junctions = numberOf(fields, "junctions");
+                        if (opposed) {
+                            summary.opposed = numberOf(fields, "opposed");
+                        }
+                        summary.touches = numberOf(fields, "touches");
+                        summary.nearMisses = std::stoll(fields.at("nearMisses"));
+                        summary.recordsNotWritten = std::stoll(fields.at("notWritten"));
+                        summary.reversedTracks = std::stoll(fields.at("reversed"));
+                        summary.rings = std::stoll(fields.at("rings"));
+                        summary.nearSearchStopped = bound;
+                        summary.end.kind = end;
+                        if (end != ForetoldEnd::Kind::normalEnd &&
+                            end != ForetoldEnd::Kind::beforeFirstEntry) {
+                            summary.end.entry = numberOf(fields, "entry");
+                        }
+                        if (end != ForetoldEnd::Kind::cannotTell) {
+                            summary.end.status = numberOf(fields, "status");
+                        } else {
+                            summary.end.what = fields.at("what");
+                            summary.end.notForeseen =
+                                notForeseen ? numberOf(fields, "notForeseen") : 0;
+                        }
+                        return summary;
                     }
-                    Fields fields;
-                    if (!form::read(summaryForm(notes, bound, end, notForeseen), line, fields)) {
-                        continue;
-                    }
-                    CheckSummary summary;
-                    summary.entries = numberOf(fields, "entries");
-                    summary.failures = numberOf(fields, "failures");
-                    summary.traps = numberOf(fields, "traps");
-                    if (notes) {
-                        summary.notes = numberOf(fields, "notes");
-                    }
-                    summary.junctions = numberOf(fields, "junctions");
-                    summary.touches = numberOf(fields, "touches");
-                    summary.nearMisses = std::stoll(fields.at("nearMisses"));
-                    summary.recordsNotWritten = std::stoll(fields.at("notWritten"));
-                    summary.reversedTracks = std::stoll(fields.at("reversed"));
-                    summary.rings = std::stoll(fields.at("rings"));
-                    summary.nearSearchStopped = bound;
-                    summary.end.kind = end;
-                    if (end != ForetoldEnd::Kind::normalEnd &&
-                        end != ForetoldEnd::Kind::beforeFirstEntry) {
-                        summary.end.entry = numberOf(fields, "entry");
-                    }
-                    if (end != ForetoldEnd::Kind::cannotTell) {
-                        summary.end.status = numberOf(fields, "status");
-                    } else {
-                        summary.end.what = fields.at("what");
-                        summary.end.notForeseen = notForeseen ? numberOf(fields, "notForeseen") : 0;
-                    }
-                    return summary;
                 }
             }
         }
@@ -824,9 +835,10 @@ std::ostream& operator<<(std::ostream& out, const ForetoldEnd& end) {
 }
 
 std::string checkSummary(const CheckSummary& summary) {
-    return form::written(summaryForm(summary.notes.has_value(), summary.nearSearchStopped,
-                                     summary.end.kind, summary.end.notForeseen > 0),
-                         summaryFields(summary));
+    return form::written(
+        summaryForm(summary.notes.has_value(), summary.opposed.has_value(),
+                    summary.nearSearchStopped, summary.end.kind, summary.end.notForeseen > 0),
+        summaryFields(summary));
 }
 
 std::vector<std::string> CheckConsole::linesOfEntry(int entry) const {

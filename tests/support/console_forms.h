@@ -167,8 +167,12 @@ inline constexpr Piece kSummaryStart[] = {
     literal(": "), tally("failures", "failure", "failures"),
     literal(", "), tally("traps", "trap", "traps")};
 inline constexpr Piece kSummaryNotes[] = {literal(", "), tally("notes", "note", "notes")};
+inline constexpr Piece kSummaryJunctions[] = {
+    literal(", "), tally("junctions", "junction", "junctions")};
+// ... with --directed, the opposed pairs...
+inline constexpr Piece kSummaryOpposed[] = {
+    literal(", "), tally("opposed", "opposed pair", "opposed pairs")};
 inline constexpr Piece kSummaryFindings[] = {
-    literal(", "), tally("junctions", "junction", "junctions"),
     literal(", "), tally("touches", "touch", "touches"),
     literal(", ")};
 inline constexpr Piece kSummaryNearMisses[] = {tally("nearMisses", "near miss", "near misses")};
@@ -357,6 +361,7 @@ struct CheckSummary {
     int traps = 0;
     std::optional<int> notes{};  // told with -v
     int junctions = 0;
+    std::optional<int> opposed{};  // told with --directed
     int touches = 0;
     long long nearMisses = 0;
     bool nearSearchStopped = false;  // a search stopped at its bound: a lower bound

@@ -85,16 +85,18 @@ Chains chainsByIndex(const TrackSet& tracks, ChainTables& chains) {
     return collector.chains;
 }
 
-Chains chainsByScan(const std::vector<std::string>& letterTracks) {
+Chains chainsByScan(const std::vector<std::string>& letterTracks, ChainJoins joins) {
     auto tracks = std::make_unique<TrackSet>();
     auto chains = std::make_unique<ChainTables>();
+    chains->joins = joins;
     loadLetterTracks(*tracks, letterTracks);
     return chainsByScan(*tracks, *chains);
 }
 
-Chains chainsByIndex(const std::vector<std::string>& letterTracks) {
+Chains chainsByIndex(const std::vector<std::string>& letterTracks, ChainJoins joins) {
     auto tracks = std::make_unique<TrackSet>();
     auto chains = std::make_unique<ChainTables>();
+    chains->joins = joins;
     loadLetterTracks(*tracks, letterTracks);
     return chainsByIndex(*tracks, *chains);
 }

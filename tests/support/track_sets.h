@@ -24,12 +24,15 @@ using NumberedTrack = std::vector<int>;
 // Fills `tracks` as the reader would from a file with these tracks.
 void loadNumberedTracks(TrackSet& tracks, const std::vector<NumberedTrack>& numberedTracks);
 
-// The chains of the loaded tracks, each as its members in order.
+// The chains of the loaded tracks, each as its members in order, with the joins `chains` is set
+// to make.
 Chains chainsByScan(const TrackSet& tracks, ChainTables& chains);
 Chains chainsByIndex(const TrackSet& tracks, ChainTables& chains);
 
-// The same for letter tracks, with tables of their own.
-Chains chainsByScan(const std::vector<std::string>& letterTracks);
-Chains chainsByIndex(const std::vector<std::string>& letterTracks);
+// The same for letter tracks, with tables of their own that make `joins`.
+Chains chainsByScan(const std::vector<std::string>& letterTracks,
+                    ChainJoins joins = ChainJoins::turning);
+Chains chainsByIndex(const std::vector<std::string>& letterTracks,
+                     ChainJoins joins = ChainJoins::turning);
 
 }  // namespace kestro::testing
