@@ -323,11 +323,12 @@ TEST(CheckFindingsTest, EachFindingIsToldAfterItsEntry) {
 }
 
 // "opposed: entry 1 f.trk: last of 1 (line 7) meets last of 2 (line 11): a run without
-// --directed would turn 2 around"
-std::string opposedLine(const Tracks& tracks, bool last, int a, int b) {
+// --directed would turn 2 around"; with `turned` 0, "...: a run without --directed would not
+// join them either"
+std::string opposedLine(const Tracks& tracks, bool last, int a, int b, int turned) {
     return "opposed: entry 1 f.trk: " + endOf(tracks, last, a) + " meets " +
-           endOf(tracks, last, b) + ": a run without --directed would turn " + std::to_string(b) +
-           " around";
+           endOf(tracks, last, b) + ": a run without --directed would " +
+           (turned != 0 ? "turn " + std::to_string(turned) + " around" : "not join them either");
 }
 
 FindingCase opposedCapsCase() {
@@ -338,9 +339,10 @@ FindingCase opposedCapsCase() {
         c.tracks.push_back({far(2 * i), far(2 * i + 1)});
     }
     c.lines.push_back(checkEntryLine(1, "f.trk", EntryCounts{22, 2, 22, "f_conn.trk"}));
+    // A run without the option joins each pair's lasts, turning the second, into a ring.
     for (int i = 0; i < 10; ++i) {
-        c.lines.push_back(opposedLine(c.tracks, false, 2 * i + 1, 2 * i + 2));
-        c.lines.push_back(opposedLine(c.tracks, true, 2 * i + 1, 2 * i + 2));
+        c.lines.push_back(opposedLine(c.tracks, false, 2 * i + 1, 2 * i + 2, 0));
+        c.lines.push_back(opposedLine(c.tracks, true, 2 * i + 1, 2 * i + 2, 2 * i + 2));
     }
     c.lines.push_back("opposed: entry 1 f.trk: 2 more opposed pairs");
     c.lines.push_back(summary({.opposed = 22}));
@@ -348,8 +350,9 @@ FindingCase opposedCapsCase() {
 }
 
 // A directed check tells, after the junctions, each pair of chain ends on one point record that
-// only a piece turned around would join, and tallies them in its summary; the piece turned is
-// the second one's, which a run without the option takes into the first one's chain.
+// only a piece turned around would join, and tallies them in its summary; and of each pair,
+// which piece a run without the option turns to join them, or that it does not join them
+// either, having taken another piece at that point or closed a ring there.
 TEST(CheckFindingsTest, DirectedCheckTellsTheOpposedPairs) {
     const std::string a = far(0);
     const std::string b = far(1);
@@ -367,12 +370,13 @@ TEST(CheckFindingsTest, DirectedCheckTellsTheOpposedPairs) {
          worked,
          {"--directed", "--check"},
          {checkEntryLine(1, "f.trk", EntryCounts{5, 3, 3, "f_conn.trk"}),
-          opposedLine(worked, true, 1, 2), summary({.opposed = 1})}},
+          opposedLine(worked, true, 1, 2, 2), summary({.opposed = 1})}},
         {"the ring of two equal tracks: their firsts and their lasts",
          ring,
          {"--check", "--directed"},
          {checkEntryLine(1, "f.trk", EntryCounts{2, 2, 2, "f_conn.trk"}),
-          opposedLine(ring, false, 1, 2), opposedLine(ring, true, 1, 2), summary({.opposed = 2})}},
+          opposedLine(ring, false, 1, 2, 0), opposedLine(ring, true, 1, 2, 2),
+          summary({.opposed = 2})}},
         {"a reversed pair is joined: none",
          reversed,
          {"--directed", "--check"},
@@ -385,8 +389,8 @@ TEST(CheckFindingsTest, DirectedCheckTellsTheOpposedPairs) {
           "junction: entry 1 f.trk: 3 track ends meet at one point: " + endOf(junction, true, 1) +
               ", " + endOf(junction, true, 2) + ", " + endOf(junction, true, 3) +
               "; last of 1 ends chain 1, last of 2 ends chain 2, last of 3 ends chain 3",
-          opposedLine(junction, true, 1, 2), opposedLine(junction, true, 1, 3),
-          opposedLine(junction, true, 2, 3), summary({.junctions = 1, .opposed = 3})}},
+          opposedLine(junction, true, 1, 2, 2), opposedLine(junction, true, 1, 3, 0),
+          opposedLine(junction, true, 2, 3, 0), summary({.junctions = 1, .opposed = 3})}},
         {"without --directed the ring is joined and nothing is opposed",
          ring,
          {"--check"},

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/check_json.h"
 #include "support/console_forms.h"
 #include "support/tool_run.h"
 #include "support/track_text.h"
@@ -133,6 +138,107 @@ TEST(DirectedTest, EveryEntryOfAListIsDirectedAndFailuresStayTheSame) {
               visible(chainBlock("one(00000)", {"A", "B", "A"})));
     EXPECT_EQ(directed.files().count("never_conn.trk"), 0U);
     EXPECT_EQ(directed.read("missing.trk"), "");
+}
+
+// An end of a track: its number and whether it is its last point; a one-point track's one end
+// is its first.
+using End = std::pair<int, bool>;
+
+End endOfJson(const nlohmann::json& end) {
+    return {end.at("track").get<int>(), end.at("end") == "last"};
+}
+
+// What a run without the option does at each point its chains join: for each joint, the two
+// ends it joins (each way round) and the track it turns there, or 0. Read from the chain objects
+// of a check, whose members the agreement test holds to the files a run writes.
+using Joints = std::map<std::pair<End, End>, int>;
+
+Joints jointsOf(const std::vector<nlohmann::json>& members, const PointLists& tracks) {
+    const auto endOf = [&](int track, bool last) {
+        return End{track, last && tracks[static_cast<std::size_t>(track - 1)].size() != 1};
+    };
+    Joints joints;
+    for (std::size_t k = 1; k < members.size(); ++k) {
+        const nlohmann::json& before = members[k - 1];
+        const nlohmann::json& after = members[k];
+        const int x = before.at("track").get<int>();
+        const int y = after.at("track").get<int>();
+        const bool xTurned = before.at("reversed").get<bool>();
+        const bool yTurned = after.at("reversed").get<bool>();
+        const End exit = endOf(x, !xTurned);
+        const End entry = endOf(y, yTurned);
+        const int turned = xTurned ? x : (yTurned ? y : 0);
+        joints[{exit, entry}] = turned;
+        joints[{entry, exit}] = turned;
+    }
+    return joints;
+}
+
+// Small files of two to six tracks over five points, one-point tracks among them, made the same
+// on every machine.
+std::vector<PointLists> generatedFiles(int count) {
+    std::mt19937 random(20261218);
+    const std::string names = "ABCDE";
+    std::vector<PointLists> files;
+    for (int f = 0; f < count; ++f) {
+        PointLists tracks(2 + random() % 5);
+        for (auto& points : tracks) {
+            const std::size_t length = random() % 7 == 0 ? 1 : 2;
+            for (std::size_t k = 0; k < length; ++k) {
+                points.emplace_back(1, names[random() % names.size()]);
+            }
+        }
+        files.push_back(tracks);
+    }
+    return files;
+}
+
+// Of every opposed pair, a directed check says which piece a run without the option turns to
+// join the two ends, or that it does not join them: exactly what that run's chains do there.
+TEST(DirectedTest, OpposedPairsTellWhatARunWithoutTheOptionDoesThere) {
+    const std::vector<PointLists> files = generatedFiles(300);
+    TempDir dir;
+    std::string list;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+        const std::string name = "g" + std::to_string(f + 1) + ".trk";
+        dir.write(name, trackFile(files[f]));
+        list += name + "\r\n";
+    }
+    dir.write("trklist.txt", list);
+    const CheckJson directed = readCheckJson(runOn(dir, {"--directed", "--check", "--json"}).out);
+    const CheckJson turning = readCheckJson(runOn(dir, {"--check", "--json"}).out);
+    ASSERT_EQ(directed.error, "");
+    ASSERT_EQ(turning.error, "");
+    std::map<int, Joints> joints;
+    for (const nlohmann::json& object : turning.objects) {
+        if (object.at("type") == "chain") {
+            const int entry = object.at("entry").get<int>();
+            joints[entry].merge(jointsOf(object.at("members").get<std::vector<nlohmann::json>>(),
+                                         files[static_cast<std::size_t>(entry - 1)]));
+        }
+    }
+    int told = 0;
+    int turnedTold = 0;
+    int firstTurned = 0;  // pairs whose first end's piece is the one turned
+    for (const nlohmann::json& object : directed.objects) {
+        if (object.at("type") != "opposed") {
+            continue;
+        }
+        const int entry = object.at("entry").get<int>();
+        const auto joint =
+            joints[entry].find({endOfJson(object.at("a")), endOfJson(object.at("b"))});
+        const int expected = joint == joints[entry].end() ? 0 : joint->second;
+        const int turned = object.at("turned").is_null() ? 0 : object.at("turned").get<int>();
+        EXPECT_EQ(turned, expected) << object.dump();
+        EXPECT_TRUE(object.at("turned").is_null() || turned != 0) << object.dump();
+        ++told;
+        turnedTold += turned != 0 ? 1 : 0;
+        firstTurned += turned == object.at("a").at("track").get<int>() ? 1 : 0;
+    }
+    // The set holds both kinds of pairs, and a turn of either piece.
+    EXPECT_GT(firstTurned, 0);
+    EXPECT_GT(turnedTold, firstTurned);
+    EXPECT_LT(turnedTold, told);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <span>
 
 #include "app/check_report.h"
+#include "app/written_chains.h"
 #include "records/text_field.h"
+#include "tracks/chaining.h"
 #include "tracks/findings.h"
 
 namespace kestro::check {
@@ -72,12 +74,22 @@ class FindingReporter final : public FindingSink {
                                  .clauses = clausesOf(ends)});
     }
 
-    // A run without --directed would take b's piece, turned around, into a's chain.
+    // Whether a run without --directed joins the two ends, and by turning which piece, its own
+    // chaining tells: it may have taken another piece at that point first.
     void opposed(TrackEnd a, TrackEnd b) override {
-        if (shown(FindingKind::opposed)) {
-            check_.report->opposed(
-                {.entry = entry_, .a = reportedEnd(a), .b = reportedEnd(b), .turned = b.track});
+        if (!shown(FindingKind::opposed)) {
+            return;
         }
+        if (!turningChainsMade_) {
+            clearUsed(check_.turningChains, tracks_.trackCount);
+            check_.turningWritten.clear();
+            joinTracks(tracks_, check_.turningChains, check_.turningWritten);
+            turningChainsMade_ = true;
+        }
+        check_.report->opposed({.entry = entry_,
+                                .a = reportedEnd(existing(a)),
+                                .b = reportedEnd(existing(b)),
+                                .turned = turnedToJoin(check_.turningWritten, tracks_, a, b)});
     }
 
     void touch(TrackEnd end, std::int32_t track, std::int32_t point) override {
@@ -126,6 +138,11 @@ class FindingReporter final : public FindingSink {
     }
 
   private:
+    // A one-point track has one end, its first, as every other finding names it.
+    TrackEnd existing(TrackEnd end) const {
+        return {end.track, end.last && tracks_.pointCount[end.track] != 1};
+    }
+
     // Whether a finding of `kind` is told: false when the kind's kShownFindings are out already.
     bool shown(FindingKind kind) {
         if (shown_[kind] == kShownFindings) {
@@ -140,6 +157,7 @@ class FindingReporter final : public FindingSink {
     ReportedEntry entry_;
     PerFindingKind<int> shown_;
     NearColumn columns_[kRecordColumns];
+    bool turningChainsMade_ = false;
 };
 
 }  // namespace

@@ -140,7 +140,8 @@ struct JunctionFact {
 
 // Two ends of directed chains on one point record, both last points or both first points
 // (`a` before `b` in the order the chains are written), that only a piece turned around would
-// join: a run without --directed would turn `turned`, b's track, around into a's chain.
+// join: a run without --directed joins them by turning track `turned` around, or, 0, does not
+// join them either (it took another piece at that point, or made a ring there).
 struct OpposedFact {
     ReportedEntry entry{};
     ReportedEnd a{};

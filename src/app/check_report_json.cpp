@@ -376,7 +376,11 @@ class JsonReport final : public CheckReport {
         entryMembers(json, fact.entry);
         endObject(json, "a", fact.a);
         endObject(json, "b", fact.b);
-        json.number("turned", fact.turned);
+        if (fact.turned != 0) {
+            json.number("turned", fact.turned);
+        } else {
+            json.null("turned");
+        }
         json.end();
     }
 

@@ -487,14 +487,18 @@ class TextReport final : public CheckReport {
     }
 
     // "last of 3 (line 9) meets last of 5 (line 17): a run without --directed would turn 5
-    // around"
+    // around", or "...: a run without --directed would not join them either"
     void opposed(const OpposedFact& fact) override {
         ConsoleLine line;
         startFindingLine(line, FindingKind::opposed, fact.entry);
         appendEnd(line, fact.a);
         line << " meets ";
         appendEnd(line, fact.b);
-        line << ": a run without --directed would turn " << fact.turned << " around";
+        if (fact.turned != 0) {
+            line << ": a run without --directed would turn " << fact.turned << " around";
+        } else {
+            line << ": a run without --directed would not join them either";
+        }
         line.end();
     }
 

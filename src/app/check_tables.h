@@ -14,6 +14,7 @@
 #include "records/run_end.h"
 #include "records/text_field.h"
 #include "records/viewed_files.h"
+#include "tracks/chaining.h"
 #include "tracks/findings.h"
 
 namespace kestro::check {
@@ -98,6 +99,11 @@ struct CheckTables {
     // tables, and the findings of all entries.
     ChainEnds chainEnds;
     WrittenChains writtenChains{chainEnds};  // the chains themselves, member by member
+    // For the opposed pairs of a directed check: the chains of a run without --directed, made
+    // for an entry when it has such a pair.
+    ChainTables turningChains;
+    ChainEnds turningEnds;
+    WrittenChains turningWritten{turningEnds};
     FindingTables findingTables;
     // The ends of the junction at hand, as the report names them: as many as a file has.
     std::unique_ptr<ReportedEnd[]> junctionEnds =

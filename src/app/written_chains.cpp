@@ -92,6 +92,32 @@ int rolesOf(const WrittenChains& chains, const TrackSet& tracks, TrackEnd end,
     return count;
 }
 
+namespace {
+
+std::int32_t memberOf(const WrittenChains& chains, std::int32_t track) {
+    return chains.members(
+        chains.chainOf(track))[static_cast<std::size_t>(chains.placeOf(track) - 1)];
+}
+
+}  // namespace
+
+int turnedToJoin(const WrittenChains& chains, const TrackSet& tracks, TrackEnd a, TrackEnd b) {
+    const TrackEnd from = endOf(tracks, a.track, a.last);
+    const TrackEnd to = endOf(tracks, b.track, b.last);
+    EndRole roles[2];
+    const int roleCount = rolesOf(chains, tracks, from, roles);
+    for (int at = 0; at < roleCount; ++at) {
+        if (roles[at].kind != EndRole::Kind::joined || !sameEnd(roles[at].other, to)) {
+            continue;
+        }
+        if (memberOf(chains, a.track) < 0) {
+            return a.track;
+        }
+        return memberOf(chains, b.track) < 0 ? b.track : 0;
+    }
+    return 0;
+}
+
 ReversedFact reversedTracks(const WrittenChains& chains, int trackCount,
                             const RecordAccount& account) {
     ReversedFact fact;

@@ -55,6 +55,10 @@ struct EndRole {
 // its entry and its exit point), into `roles`; returns how many.
 int rolesOf(const WrittenChains& chains, const TrackSet& tracks, TrackEnd end, EndRole (&roles)[2]);
 
+// The track these chains turn around where they join end `a` to end `b`, ends of one side on one
+// point record; 0 when they do not join those two ends.
+int turnedToJoin(const WrittenChains& chains, const TrackSet& tracks, TrackEnd a, TrackEnd b);
+
 // The tracks a run writes last to first, each with the line of its "H" record.
 ReversedFact reversedTracks(const WrittenChains& chains, int trackCount,
                             const RecordAccount& account);

@@ -612,8 +612,9 @@ void linesOf(Fact& fact, std::set<std::string>& lookalikeKinds, bool& inLookalik
         }
     } else if (type == "opposed") {
         line = "opposed: " + entryStart(fact) + endOf(fact.at("a")) + " meets " +
-               endOf(fact.at("b")) + ": a run without --directed would turn " + fact.num("turned") +
-               " around";
+               endOf(fact.at("b")) + ": a run without --directed would " +
+               (fact.at("turned").is_null() ? "not join them either"
+                                            : "turn " + fact.num("turned") + " around");
     } else if (type == "touch") {
         line = "touch: " + entryStart(fact) + endOf(fact.at("end")) + " is point " +
                fact.num("point") + " of track " + fact.num("track") + " (line " +
