@@ -365,6 +365,7 @@ TEST(CheckFindingsTest, DirectedCheckTellsTheOpposedPairs) {
     const Tracks ring = {{a, b}, {a, b}};
     const Tracks reversed = {{a, b}, {b, a}};
     const Tracks junction = {{a, b}, {c, b}, {far(5), b}};
+    const Tracks onePoint = {{c, a}, {a}, {far(5), a}};
     const FindingCase cases[] = {
         {"the worked example: the last points of 1 and 2",
          worked,
@@ -391,6 +392,17 @@ TEST(CheckFindingsTest, DirectedCheckTellsTheOpposedPairs) {
               "; last of 1 ends chain 1, last of 2 ends chain 2, last of 3 ends chain 3",
           opposedLine(junction, true, 1, 2, 2), opposedLine(junction, true, 1, 3, 0),
           opposedLine(junction, true, 2, 3, 0), summary({.junctions = 1, .opposed = 3})}},
+        {"a one-point track ends a chain: its one end is its first",
+         onePoint,
+         {"--directed", "--check"},
+         {checkEntryLine(1, "f.trk", EntryCounts{3, 2, 2, "f_conn.trk"}),
+          "junction: entry 1 f.trk: 3 track ends meet at one point: " + endOf(onePoint, true, 1) +
+              ", " + endOf(onePoint, false, 2) + ", " + endOf(onePoint, true, 3) +
+              "; a run joins last of 1 and first of 2, first of 2 ends chain 1, last of 3 ends "
+              "chain 2",
+          "opposed: entry 1 f.trk: " + endOf(onePoint, false, 2) + " meets " +
+              endOf(onePoint, true, 3) + ": a run without --directed would turn 3 around",
+          summary({.junctions = 1, .opposed = 1})}},
         {"without --directed the ring is joined and nothing is opposed",
          ring,
          {"--check"},
