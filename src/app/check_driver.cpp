@@ -551,6 +551,9 @@ bool checkWorkingFolder(const CheckOptions& options) {
     CheckTables& check = allocateCheckTables();
     check.nearColumns = options.nearColumns;
     check.joins = options.joins;
+    if (options.joins == ChainJoins::directed) {
+        check.turning = std::make_unique<TurningChains>();
+    }
     check.report = options.json ? &jsonReport() : &textReport();
     // JSON Lines tell everything the text tells with -v and --chains.
     check.chainLines = options.chains || options.json;

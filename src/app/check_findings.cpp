@@ -80,16 +80,17 @@ class FindingReporter final : public FindingSink {
         if (!shown(FindingKind::opposed)) {
             return;
         }
+        TurningChains& turning = *check_.turning;
         if (!turningChainsMade_) {
-            clearUsed(check_.turningChains, tracks_.trackCount);
-            check_.turningWritten.clear();
-            joinTracks(tracks_, check_.turningChains, check_.turningWritten);
+            clearUsed(turning.tables, tracks_.trackCount);
+            turning.written.clear();
+            joinTracks(tracks_, turning.tables, turning.written);
             turningChainsMade_ = true;
         }
         check_.report->opposed({.entry = entry_,
                                 .a = reportedEnd(existing(a)),
                                 .b = reportedEnd(existing(b)),
-                                .turned = turnedToJoin(check_.turningWritten, tracks_, a, b)});
+                                .turned = turnedToJoin(turning.written, tracks_, a, b)});
     }
 
     void touch(TrackEnd end, std::int32_t track, std::int32_t point) override {

@@ -58,6 +58,13 @@ struct KeyRef {
     KeyRole role : 2;
 };
 
+// The chains a run without --directed makes of an entry, for a directed check to compare.
+struct TurningChains {
+    ChainTables tables;
+    ChainEnds ends;
+    WrittenChains written{ends};
+};
+
 // The check's own tables, sized once for the longest list and filled only as far as the list
 // goes. Left uninitialised, in small pages: a short list touches only the little it fills.
 struct CheckTables {
@@ -99,11 +106,9 @@ struct CheckTables {
     // tables, and the findings of all entries.
     ChainEnds chainEnds;
     WrittenChains writtenChains{chainEnds};  // the chains themselves, member by member
-    // For the opposed pairs of a directed check: the chains of a run without --directed, made
-    // for an entry when it has such a pair.
-    ChainTables turningChains;
-    ChainEnds turningEnds;
-    WrittenChains turningWritten{turningEnds};
+    // For the opposed pairs of a directed check only: the chains of a run without --directed,
+    // made for an entry when it has such a pair.
+    std::unique_ptr<TurningChains> turning;
     FindingTables findingTables;
     // The ends of the junction at hand, as the report names them: as many as a file has.
     std::unique_ptr<ReportedEnd[]> junctionEnds =
