@@ -35,6 +35,11 @@ int writtenPoints(std::span<const std::int32_t> members, const TrackSet& tracks)
     return points;
 }
 
+// Track t as its chain has it: +t forward, -t turned around.
+std::int32_t memberOf(const WrittenChains& chains, std::int32_t t) {
+    return chains.members(chains.chainOf(t))[static_cast<std::size_t>(chains.placeOf(t) - 1)];
+}
+
 const PointRecord& recordOf(const TrackSet& tracks, TrackEnd end) {
     return end.last ? tracks.point(end.track, tracks.pointCount[end.track])
                     : tracks.point(end.track, 1);
@@ -92,15 +97,6 @@ int rolesOf(const WrittenChains& chains, const TrackSet& tracks, TrackEnd end,
     return count;
 }
 
-namespace {
-
-std::int32_t memberOf(const WrittenChains& chains, std::int32_t track) {
-    return chains.members(
-        chains.chainOf(track))[static_cast<std::size_t>(chains.placeOf(track) - 1)];
-}
-
-}  // namespace
-
 int turnedToJoin(const WrittenChains& chains, const TrackSet& tracks, TrackEnd a, TrackEnd b) {
     const TrackEnd from = endOf(tracks, a.track, a.last);
     const TrackEnd to = endOf(tracks, b.track, b.last);
@@ -122,8 +118,7 @@ ReversedFact reversedTracks(const WrittenChains& chains, int trackCount,
                             const RecordAccount& account) {
     ReversedFact fact;
     for (int t = 1; t <= trackCount; ++t) {
-        const std::span<const std::int32_t> members = chains.members(chains.chainOf(t));
-        if (members[static_cast<std::size_t>(chains.placeOf(t) - 1)] > 0) {
+        if (memberOf(chains, t) > 0) {
             continue;
         }
         if (fact.shownCount < kShownReversed) {

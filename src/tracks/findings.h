@@ -142,9 +142,10 @@ class FindingSink {
     // Every end that meets at the point, by track number, a track's first end before its last.
     virtual void junction(std::span<const TrackEnd> ends) = 0;
     // Two chain ends of directed chains, `a` before `b` in the order of ChainEnds, are one point
-    // record and both last points or both first points of pieces of two points or more; in
-    // order of `a`, then `b`. A chaining that turns pieces would take b's piece turned around
-    // into a's chain: it builds a's chain first.
+    // record and both last points or both first points, as the chains' members give them (a
+    // one-point piece ending a chain gives its last point); in order of `a`, then `b`. Only a
+    // piece turned around would join them; whether a chaining that turns pieces does, and
+    // which piece it turns, only that chaining tells.
     virtual void opposed(TrackEnd a, TrackEnd b) = 0;
     // A chain end equals point `point` (2 .. count - 1) of track `track`.
     virtual void touch(TrackEnd end, std::int32_t track, std::int32_t point) = 0;
